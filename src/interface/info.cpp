@@ -1,0 +1,53 @@
+// Information items: fixed facts about the filter that a host asks for by
+// number (sizes, the file types read, the build date and time).
+#include <cstdint>
+#include <cstring>
+
+#include "interface/blocks.h"
+
+namespace {
+
+struct FileType {
+  uint16_t id;
+  const char* name;
+};
+
+constexpr FileType kFileTypes[] = {{SC5_FILE_TYPE, SC5_FORMAT_NAME}};
+constexpr uint16_t kFileTypeCount = sizeof kFileTypes / sizeof kFileTypes[0];
+
+// A fixed marker of this filter: "SC5F".
+constexpr uint32_t kMarker = 0x53433546;
+
+// The compiler's build date ("Mmm dd yyyy", day padded with a space) and
+// time ("hh:mm:ss"), each with its NUL.
+constexpr char kBuildDate[] = __DATE__;
+constexpr char kBuildTime[] = __TIME__;
+static_assert(sizeof kBuildDate == 12 && sizeof kBuildTime == 9);
+
+void writeU16(void* area, uint16_t value) { std::memcpy(area, &value, sizeof value); }
+void writeU32(void* area, uint32_t value) { std::memcpy(area, &value, sizeof value); }
+
+}  // namespace
+
+extern "C" uint32_t FxGetInfo(void* area, uint16_t item) {
+  switch (item) {
+    case InfoPositionSize: writeU16(area, SC5_POSITION_SIZE); break;
+    case InfoStateSize: writeU16(area, sizeof(FilterState)); break;
+    case InfoItem3: writeU16(area, 14); break;
+    case InfoItem4: writeU16(area, 400); break;
+    case InfoItem5: writeU16(area, 440); break;
+    case InfoFileTypeCount: writeU16(area, kFileTypeCount); break;
+    case InfoFileTypes:
+      for (uint16_t i = 0; i < kFileTypeCount; ++i)
+        writeU16(static_cast<uint8_t*>(area) + 2 * i, kFileTypes[i].id);
+      break;
+    case InfoBuildDate: std::memcpy(area, kBuildDate, sizeof kBuildDate); break;
+    case InfoBuildTime: std::memcpy(area, kBuildTime, sizeof kBuildTime); break;
+    case InfoItem10: writeU16(area, 0); break;
+    case InfoItem11: writeU16(area, 0); break;
+    case InfoMarker: writeU32(area, kMarker); break;
+    case InfoItem13: writeU32(area, 0); break;
+    default: return 0;
+  }
+  return 1;
+}

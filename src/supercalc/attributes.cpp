@@ -1,0 +1,246 @@
+// Decoding, inheritance and mapping of display attributes.  Every table is
+// laid out as data, row for row.
+#include "supercalc/attributes.h"
+
+namespace sc5 {
+
+namespace {
+
+struct KindAndDecimals {
+  uint8_t kind;
+  uint8_t decimals;
+};
+
+// Byte form: kind byte and added decimal count by bit 5 and bits 0-2.
+constexpr KindAndDecimals kByteFormKinds[16] = {
+    // bit 5 clear, bits 0-2 = 0..7
+    {0x00, 0}, {0x82, 2}, {0x02, 0}, {0x03, 0}, {0x01, 0}, {0x05, 0}, {0x01, 0}, {0x01, 0},
+    // bit 5 set, bits 0-2 = 0..7
+    {0x87, 2}, {0x87, 2}, {0x87, 2}, {0x87, 2}, {0x87, 0}, {0x88, 0}, {0x88, 0}, {0x89, 2},
+};
+
+struct CodeFormEntry {
+  uint8_t kind;
+  uint8_t detail;
+  bool countFromByte;  // decimal count = bits 0-3 of the format byte
+};
+
+constexpr uint8_t kCodeFormDetail = 0x50;  // text and number alignment code 1
+
+// Code form, groups 0 to 6 (bits 4-6 of the format byte; bit 7 unused).
+constexpr CodeFormEntry kCodeFormGroups[7] = {
+    {0x82, kCodeFormDetail, true},   // 0: class 2, decimals
+    {0x84, kCodeFormDetail, true},   // 1: class 4, decimals
+    {0x87, kCodeFormDetail, true},   // 2: class 7, decimals
+    {0x89, kCodeFormDetail, true},   // 3: class 9, decimals
+    {0x88, kCodeFormDetail, true},   // 4: class 8, decimals
+    {0x01, kCodeFormDetail, false},  // 5: class 1
+    {0x01, kCodeFormDetail, false},  // 6: class 1
+};
+
+// Code form, group 7, by bits 0-3 of the format byte.
+constexpr CodeFormEntry kCodeFormGroup7[16] = {
+    {0x06, 0x50, false},  //  0: class 6
+    {0x01, 0x50, false},  //  1: class 1
+    {0x1B, 0x50, false},  //  2: class 11, sub-code 1
+    {0x2B, 0x50, false},  //  3: class 11, sub-code 2
+    {0x3B, 0x50, false},  //  4: class 11, sub-code 3
+    {0x01, 0x90, false},  //  5: class 1, number alignment code 2
+    {0x01, 0x50, false},  //  6: class 1
+    {0x6C, 0x50, false},  //  7: class 12, sub-code 6
+    {0x7C, 0x50, false},  //  8: class 12, sub-code 7
+    {0x4B, 0x50, false},  //  9: class 11, sub-code 4
+    {0x5B, 0x50, false},  // 10: class 11, sub-code 5
+    {0x6C, 0x50, false},  // 11: class 12, sub-code 6
+    {0x7C, 0x50, false},  // 12: class 12, sub-code 7
+    {0x01, 0x50, false},  // 13: class 1
+    {0x01, 0x50, false},  // 14: class 1
+    {0x01, 0x50, false},  // 15: class 1
+};
+
+// Sub-code given by the secondary format nibble when the format left it 0.
+constexpr uint8_t kSubCodeOfSecondary[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0};
+
+AttributePair decodeByteForm(uint8_t formatByte) {
+  const int index = ((formatByte >> 5) & 1) << 3 | (formatByte & 0x07);
+  const KindAndDecimals entry = kByteFormKinds[index];
+  const auto numberAlign = static_cast<uint8_t>(formatByte & 0xC0);
+  const auto textAlign = static_cast<uint8_t>((formatByte & 0x18) << 1);
+  return {entry.kind, static_cast<uint8_t>(numberAlign | textAlign | entry.decimals)};
+}
+
+AttributePair decodeCodeForm(uint8_t formatByte) {
+  const int group = (formatByte >> 4) & 0x07;
+  const CodeFormEntry entry =
+      group == 7 ? kCodeFormGroup7[formatByte & 0x0F] : kCodeFormGroups[group];
+  const auto count = static_cast<uint8_t>(entry.countFromByte ? formatByte & 0x0F : 0);
+  return {entry.kind, static_cast<uint8_t>(entry.detail | count)};
+}
+
+struct Holder {
+  uint8_t* kind;
+  uint8_t* detail;
+};
+
+Holder holderOf(uint8_t target, uint16_t column, FilterState& state) {
+  switch (target) {
+    case HolderSheet: return {&state.sheetKind, &state.sheetDetail};
+    case HolderColumn: {
+      const int c = column & 0xFF;
+      return {&state.columnKinds[c], &state.columnDetails[c]};
+    }
+    case HolderRow: return {&state.rowKind, &state.rowDetail};
+    default: return {&state.cellKind, &state.cellDetail};
+  }
+}
+
+}  // namespace
+
+void decodeAttributes(uint8_t mode, uint8_t formatByte, uint8_t secondaryByte, uint16_t column,
+                      FilterState& state) {
+  const Holder holder = holderOf(mode & 0x0F, column, state);
+  AttributePair pair = (mode & 0xF0) == 0 ? decodeByteForm(formatByte) : decodeCodeForm(formatByte);
+  if ((pair.kind & kSubCodeMask) == 0)
+    pair.kind = static_cast<uint8_t>(pair.kind | kSubCodeOfSecondary[secondaryByte & 0x0F] << 4);
+  *holder.kind = pair.kind;
+  *holder.detail = pair.detail;
+}
+
+void inheritAttributes(FilterState& state) {
+  // Row first, then the column being delivered (there is none past the
+  // tables), then the sheet.
+  AttributePair holders[3];
+  int count = 0;
+  holders[count++] = {state.rowKind, state.rowDetail};
+  if (state.gridColumn < kColumnTableSize)
+    holders[count++] = {state.columnKinds[state.gridColumn], state.columnDetails[state.gridColumn]};
+  holders[count++] = {state.sheetKind, state.sheetDetail};
+
+  uint8_t kind = state.cellKind;
+  uint8_t detail = state.cellDetail;
+
+  // Each field is taken from the first holder that has it set, or defaults.
+  const auto inheritField = [&](uint8_t& byte, uint8_t mask, bool inKind, uint8_t fallback) {
+    if ((byte & mask) != 0) return;
+    for (int i = 0; i < count; ++i) {
+      const uint8_t source = inKind ? holders[i].kind : holders[i].detail;
+      if ((source & mask) != 0) {
+        byte = static_cast<uint8_t>(byte | (source & mask));
+        return;
+      }
+    }
+    byte = static_cast<uint8_t>(byte | fallback);
+  };
+
+  inheritField(kind, kFormatClassMask, true, 1);
+  inheritField(kind, kSubCodeMask, true, 0);
+  // An unset count and an explicit 0 decimals are both filled.
+  if ((kind & kDecimalsPresent) == 0 || (detail & kDecimalCountMask) == 0) {
+    for (int i = 0; i < count; ++i) {
+      const uint8_t holderCount = holders[i].detail & kDecimalCountMask;
+      if ((holders[i].kind & kDecimalsPresent) != 0 && holderCount != 0) {
+        detail = static_cast<uint8_t>((detail & ~kDecimalCountMask) | holderCount);
+        kind = static_cast<uint8_t>(kind | kDecimalsPresent);
+        break;
+      }
+    }
+  }
+  inheritField(detail, kTextAlignMask, false, 0x10);
+  inheritField(detail, kNumberAlignMask, false, 0x40);
+
+  state.cellKind = kind;
+  state.cellDetail = detail;
+}
+
+uint16_t textAlignment(uint8_t prefix, const FilterState& state) {
+  switch ((state.cellDetail & kTextAlignMask) >> 4) {
+    case 2: return AlignRight;
+    case 3: return AlignCentre;
+    default: return prefix == '\'' ? AlignRepeat : AlignLeft;
+  }
+}
+
+uint16_t numberAlignment(const FilterState& state) {
+  switch ((state.cellDetail & kNumberAlignMask) >> 6) {
+    case 2: return AlignLeft;
+    case 3: return AlignCentre;
+    default: return AlignRight;
+  }
+}
+
+namespace {
+
+enum class Param : uint8_t { Zero, Decimals, BySubCode };
+
+struct Display {
+  uint32_t flags;
+  uint32_t param;
+};
+
+struct ClassDisplay {
+  uint8_t displayKind;
+  uint32_t flags;
+  Param param;
+  const Display* bySubCode;  // classes 11 and 12: flags and parameter by sub-code
+  bool alignLeft;            // classes 5 and 6 are always left-aligned
+};
+
+// Class 11 (dates) by sub-code 0..7; sub-code 4 shares the display of 0.
+constexpr Display kDateDisplays[8] = {
+    {0x214100, 0x688}, {0x212200, 0x650}, {0x202200, 0x50}, {0x12200, 0x408},
+    {0x214100, 0x688}, {0x204100, 0x88},  {0x214100, 0x688}, {0x214100, 0x688},
+};
+
+// Class 12 by sub-code 0..7.
+constexpr Display kClass12Displays[8] = {
+    {0xC0000, 0x1000}, {0xC0000, 0x1000}, {0xC0000, 0x1000}, {0xC0000, 0x1000},
+    {0xC0000, 0x1000}, {0xC0000, 0x1000}, {0xC0000, 0x1000}, {0xA0000, 0x1000},
+};
+
+// By format class 0..15.
+constexpr ClassDisplay kClassDisplays[16] = {
+    {0, 0, Param::Zero, nullptr, false},                // 0
+    {0, 0, Param::Zero, nullptr, false},                // 1
+    {4, 0, Param::Decimals, nullptr, false},            // 2
+    {3, 0, Param::Decimals, nullptr, false},            // 3
+    {3, 0, Param::Decimals, nullptr, false},            // 4
+    {0, 0, Param::Zero, nullptr, true},                 // 5
+    {0, 0, Param::Zero, nullptr, true},                 // 6
+    {1, 9, Param::Decimals, nullptr, false},            // 7
+    {4, 9, Param::Decimals, nullptr, false},            // 8
+    {2, 0, Param::Decimals, nullptr, false},            // 9
+    {0, 0, Param::Zero, nullptr, false},                // 10
+    {6, 0, Param::BySubCode, kDateDisplays, false},     // 11
+    {7, 0, Param::BySubCode, kClass12Displays, false},  // 12
+    {0, 0, Param::Zero, nullptr, false},                // 13
+    {0, 0, Param::Zero, nullptr, false},                // 14
+    {0, 0, Param::Zero, nullptr, false},                // 15
+};
+
+}  // namespace
+
+void mapDisplay(CellRecord& cell, const FilterState& state) {
+  const ClassDisplay& entry = kClassDisplays[state.cellKind & kFormatClassMask];
+  const uint32_t decimals =
+      (state.cellKind & kDecimalsPresent) != 0 ? state.cellDetail & kDecimalCountMask : 0u;
+  cell.displayKind = entry.displayKind;
+  switch (entry.param) {
+    case Param::Zero:
+      cell.displayFlags = entry.flags;
+      cell.displayParam = 0;
+      break;
+    case Param::Decimals:
+      cell.displayFlags = entry.flags;
+      cell.displayParam = decimals;
+      break;
+    case Param::BySubCode: {
+      const Display& display = entry.bySubCode[(state.cellKind & kSubCodeMask) >> 4];
+      cell.displayFlags = display.flags;
+      cell.displayParam = display.param;
+      break;
+    }
+  }
+  if (entry.alignLeft) cell.alignment = AlignLeft;
+}
+
+}  // namespace sc5

@@ -1,0 +1,43 @@
+// Display attributes: format bytes of the sheet, a column, a row or a cell
+// decoded into an attribute pair (a kind byte and a detail byte), a cell's
+// pair completed from its row, column and sheet, and the completed pair
+// turned into host alignment codes and a number's display descriptor.
+//
+// Kind byte:   bits 0-3 format class (0 unset, 1-12), bits 4-6 sub-code,
+//              bit 7 decimals present.
+// Detail byte: bits 0-3 decimal count, bits 4-5 text alignment code,
+//              bits 6-7 number alignment code.
+#pragma once
+
+#include <cstdint>
+
+#include "interface/blocks.h"
+
+namespace sc5 {
+
+struct AttributePair {
+  uint8_t kind;
+  uint8_t detail;
+};
+
+inline constexpr uint8_t kFormatClassMask = 0x0F;
+inline constexpr uint8_t kSubCodeMask = 0x70;
+inline constexpr uint8_t kDecimalsPresent = 0x80;
+inline constexpr uint8_t kDecimalCountMask = 0x0F;
+inline constexpr uint8_t kTextAlignMask = 0x30;
+inline constexpr uint8_t kNumberAlignMask = 0xC0;
+inline constexpr uint8_t kDateClass = 11;
+
+// Targets of decodeAttributes (low four bits of the mode); a nonzero high
+// nibble selects the code form instead of the byte form.
+enum AttributeHolder : uint8_t { HolderSheet = 0, HolderColumn = 1, HolderRow = 2, HolderCell = 3 };
+inline constexpr uint8_t kCodeFormMode = 0x10;
+
+void decodeAttributes(uint8_t mode, uint8_t formatByte, uint8_t secondaryByte, uint16_t column,
+                      FilterState& state);
+void inheritAttributes(FilterState& state);
+uint16_t textAlignment(uint8_t prefix, const FilterState& state);
+uint16_t numberAlignment(const FilterState& state);
+void mapDisplay(CellRecord& cell, const FilterState& state);
+
+}  // namespace sc5

@@ -1,0 +1,215 @@
+// The cell body: four leading bytes (flags, format byte, format form, one
+// unused), then a label, a text of the second form, or ten value bytes.
+// `consumed` counts the body bytes read; text loops stop at `limit`, the
+// smaller of the record length and 259, so every text fits in cellText.
+#include "supercalc/cell_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "input/block_reader.h"
+#include "interface/output_routines.h"
+#include "supercalc/attributes.h"
+#include "supercalc/file_layout.h"
+
+namespace sc5 {
+
+namespace {
+
+constexpr int32_t kTextPiece = 128;
+constexpr uint8_t kDoubleQuote = 0x22;
+
+enum class Outcome { Text, Number, Delivered };
+
+struct Cell {
+  ProcBlock& proc;
+  FilterState& state;
+  CellRecord record;
+  TextCellHeader header;
+  int16_t consumed;
+};
+
+int16_t textLimit(const FilterState& state) {
+  return std::min(state.recordLength, kCellTextBodyLimit);
+}
+
+// Body bytes into cellText from `index` on, while consumed < limit, up to and
+// including a 0 byte; the text is then terminated.
+void readTextBody(Cell& cell, int index, bool graveIsPeriod) {
+  FilterState& state = cell.state;
+  const int16_t limit = textLimit(state);
+  uint8_t last = 1;
+  while (cell.consumed < limit) {
+    last = readDataByte(state);
+    if (graveIsPeriod && last == kGraveAccent) last = kPeriod;
+    state.cellText[index++] = static_cast<char>(last);
+    ++cell.consumed;
+    if (last == 0) return;
+  }
+  state.cellText[index] = '\0';
+}
+
+void readLabel(Cell& cell) {
+  const uint8_t prefix = readDataByte(cell.state);
+  cell.consumed = kCellLeadingBytes + 1;
+  cell.header.alignment = textAlignment(prefix, cell.state);
+  // The prefix is never part of the text; prefix 0 is an empty label.
+  if (prefix != 0) readTextBody(cell, 0, false);
+}
+
+void readSecondTextForm(Cell& cell) {
+  cell.header.alignment = numberAlignment(cell.state);
+  readTextBody(cell, 0, true);
+}
+
+// Copies value bytes from `from` into cellText until a 0 byte or `count`
+// characters; returns the number copied.
+int copyValueText(FilterState& state, int from, int count) {
+  int copied = 0;
+  while (copied < count && state.valueBytes[from + copied] != 0) {
+    state.cellText[copied] = static_cast<char>(state.valueBytes[from + copied]);
+    ++copied;
+  }
+  return copied;
+}
+
+void readLongTextTail(Cell& cell, int headLength) {
+  FilterState& state = cell.state;
+  const int count = state.valueBytes[kLongTextCountByte];
+  const int16_t limit = textLimit(state);
+  int index = kLongTextHeadSize;
+  while (index < count + kLongTextHeadSize && cell.consumed < limit) {
+    const uint8_t byte = readDataByte(state);
+    state.cellText[index++] = static_cast<char>(byte);
+    ++cell.consumed;
+    if (byte == 0) break;
+  }
+  state.cellText[index] = '\0';
+  // A 0 among the five leading value bytes ends the text there, so that no
+  // byte of an earlier cell's text between it and index 5 reaches the host.
+  if (headLength < kLongTextHeadSize) state.cellText[headLength] = '\0';
+}
+
+Outcome readNumber(Cell& cell) {
+  cell.record.alignment = numberAlignment(cell.state);
+  if (storeValue(cell.record, cell.state) != 0) {
+    cell.record.cellType = CellSpecial;
+    callDataCell(cell.proc, &cell.record);
+    return Outcome::Delivered;
+  }
+  cell.record.cellType = CellNumber;
+  return Outcome::Number;
+}
+
+Outcome readValue(Cell& cell) {
+  FilterState& state = cell.state;
+  for (uint8_t& byte : state.valueBytes) byte = readDataByte(state);
+  cell.consumed = kCellLeadingBytes + kValueByteCount;
+
+  switch (state.valueBytes[kValueTypeByte]) {
+    case ValueDate:
+      state.cellKind = static_cast<uint8_t>((state.cellKind & 0xF0) | kDateClass);
+      return readNumber(cell);
+    case ValueNumber: return readNumber(cell);
+    case ValueShortText: {
+      cell.header.alignment = textAlignment(kDoubleQuote, state);
+      const int copied = copyValueText(state, 1, 8);
+      if (state.valueBytes[0] == kLongTextMarker)
+        readLongTextTail(cell, copied);
+      else
+        state.cellText[copied] = '\0';
+      return Outcome::Text;
+    }
+    case ValueText: {
+      cell.header.alignment = textAlignment(kDoubleQuote, state);
+      state.cellText[copyValueText(state, 0, 9)] = '\0';
+      return Outcome::Text;
+    }
+    case ValueError:
+    case ValueErrorAlt:
+      cell.record.alignment = numberAlignment(state);
+      cell.record.cellType = CellSpecial;
+      callDataCell(cell.proc, &cell.record);
+      return Outcome::Delivered;
+    default: return Outcome::Text;  // an empty text without alignment
+  }
+}
+
+void deliverText(const Cell& cell) {
+  const char* text = cell.state.cellText;
+  const auto length = static_cast<int32_t>(strnlen(text, kCellTextSize));
+  if (length <= kTextPiece) {
+    callTextCell(cell.proc, &cell.header, length, text, 0);
+    return;
+  }
+  callTextCell(cell.proc, &cell.header, kTextPiece, text, 1);
+  for (int32_t k = kTextPiece; k < length; k += kTextPiece) {
+    const int32_t rest = length - k;
+    if (rest > kTextPiece)
+      callTextMore(cell.proc, kTextPiece, text + k, 1);
+    else
+      callTextMore(cell.proc, rest, text + k, 0);
+  }
+}
+
+}  // namespace
+
+int16_t storeValue(CellRecord& cell, const FilterState& state) {
+  std::memcpy(cell.value, state.valueBytes, sizeof cell.value);
+  const int exponent = (state.valueBytes[6] >> 4) | ((state.valueBytes[7] & 0x7F) << 4);
+  return exponent == 0x7FF ? int16_t{2} : int16_t{0};
+}
+
+int16_t readCell(ProcBlock& proc) {
+  FilterState& state = proc.state;
+  Cell cell{proc, state, {}, {}, 0};
+  cell.record.size = sizeof(CellRecord);
+  cell.header.size = sizeof(TextCellHeader);
+  state.cellText[0] = '\0';
+
+  readRecordHeader(state);
+  if (state.recordType == CellAtColumnRecord) {
+    // Read in the type form: 0 to 255, or 0xFFFF at the end of the file.
+    state.recordColumn = static_cast<uint16_t>(readByte(state));
+    state.recordLength = static_cast<int16_t>(state.recordLength - 1);
+    state.headerSize = static_cast<uint8_t>(state.headerSize + 1);
+  } else if (state.recordType != NextCellRecord) {
+    // Not a cell: an empty cell, and the next reader starts at this record.
+    (void)reposition(-state.headerSize, kRelative, state);
+    cell.record.cellType = CellEmpty;
+    callDataCell(proc, &cell.record);
+    return 0;
+  }
+
+  const uint8_t flags = readDataByte(state);
+  const uint8_t format = readDataByte(state);
+  const uint8_t form = readDataByte(state);
+  (void)readDataByte(state);
+  state.cellKind = 0;
+  state.cellDetail = 0;
+  const uint8_t mode = form == kCellCodeForm ? (HolderCell | kCodeFormMode) : HolderCell;
+  decodeAttributes(mode, format, flags, 0, state);
+  inheritAttributes(state);
+  cell.consumed = kCellLeadingBytes;
+
+  Outcome outcome = Outcome::Text;
+  if ((flags & kFlagsContentMask) == 0)
+    readLabel(cell);
+  else if ((flags & kFlagsSecondText) != 0)
+    readSecondTextForm(cell);
+  else
+    outcome = readValue(cell);
+
+  const int32_t rest = int32_t{state.recordLength} - cell.consumed;
+  if (rest > 0) (void)reposition(rest, kRelative, state);
+
+  if (outcome == Outcome::Number) {
+    mapDisplay(cell.record, state);
+    callDataCell(proc, &cell.record);
+  } else if (outcome == Outcome::Text) {
+    deliverText(cell);
+  }
+  return 0;
+}
+
+}  // namespace sc5

@@ -1,0 +1,21 @@
+// Reading one stored cell at the current position and delivering it to the
+// host: as text in pieces of at most 128 bytes, as a number with its display
+// descriptor, as a special value, or as an empty cell for a record that is
+// not a cell.
+#pragma once
+
+#include <cstdint>
+
+#include "interface/blocks.h"
+
+namespace sc5 {
+
+// On entry the file stands at a record's type byte; on return at the next
+// record's (provided the body held what the content path read).  Always 0.
+int16_t readCell(ProcBlock& proc);
+
+// Copies value bytes 0-7 into the record's value; 2 when the double's
+// exponent field is all ones (an infinity or a not-a-number), else 0.
+int16_t storeValue(CellRecord& cell, const FilterState& state);
+
+}  // namespace sc5

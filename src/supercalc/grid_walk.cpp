@@ -1,0 +1,187 @@
+// The grid walk: turns a sheet's sparse cell stream into a dense grid,
+// row by row, for the columns the host asks for.  For each grid position in
+// range it locates the next stored cell, delivers an empty cell while that
+// cell lies further on, and has the cell reader deliver it once the walk
+// stands at its position; a break is offered after every delivered cell.
+//
+// Everything that carries the walk across calls lives in the reading state:
+// sheetIndex, gridRow, gridColumn (where the walk stands), pendingRow,
+// pendingColumn (the cell located last), recordRow, recordColumn (how the
+// file side is counted) and resumeOffset; all lie in the position record,
+// so a saved position restores the walk exactly.  rowKind and rowDetail,
+// the last RowRecord's attributes, are kept by the proc block alone.
+//
+// recordColumn is the column of a NextCellRecord: 0 after a RowRecord, one
+// more for every cell record passed over and for every advance of the walk
+// within a row, the column byte for a CellAtColumnRecord, and 0 again at a
+// new row together with gridColumn.
+#include <cstdint>
+
+#include "input/block_reader.h"
+#include "interface/blocks.h"
+#include "interface/output_routines.h"
+#include "supercalc/attributes.h"
+#include "supercalc/cell_reader.h"
+#include "supercalc/file_layout.h"
+#include "supercalc/sheet_layout.h"
+
+namespace {
+
+using namespace sc5;
+
+constexpr int16_t kLocated = 0;
+constexpr int16_t kSheetEnded = -1;
+
+void passOverBody(int16_t length, FilterState& state) {
+  if (length > 0) (void)reposition(length, kRelative, state);
+}
+
+void readRowRecord(FilterState& state) {
+  const int16_t length = state.recordLength;
+  int16_t consumed = 0;
+  if (length >= kRowNumberEnd) {
+    state.recordRow = static_cast<int16_t>(readU16(state));
+    consumed = kRowNumberEnd;
+  }
+  state.recordColumn = 0;
+  state.rowKind = 0;
+  state.rowDetail = 0;
+  if (length >= kRowFormatEnd) {
+    const uint8_t format = readDataByte(state);
+    consumed = kRowFormatEnd;
+    uint8_t secondary = 0;
+    if (length >= kRowSecondaryEnd) {
+      secondary = readDataByte(state);
+      consumed = kRowSecondaryEnd;
+    }
+    decodeAttributes(HolderRow, format, secondary, 0, state);
+  }
+  passOverBody(static_cast<int16_t>(length - consumed), state);
+}
+
+void readSheetEnd(FilterState& state) {
+  (void)reposition(state.recordLength, kRelative, state);
+  state.recordRow = static_cast<int16_t>(state.lastRow + 1);
+}
+
+// Reads the cell stream forward to the first cell record at or after the
+// walk's position within the range and leaves the file at its type byte.
+int16_t locateNextCell(uint16_t first, uint16_t last, FilterState& state) {
+  for (;;) {
+    readRecordHeader(state);
+    switch (state.recordType) {
+      case RowRecord: readRowRecord(state); continue;
+      case SheetEndRecord: readSheetEnd(state); return kSheetEnded;
+      case kEndOfFile: return kSheetEnded;
+      case CellAtColumnRecord:
+        state.recordColumn = static_cast<uint16_t>(readByte(state));
+        state.recordLength = static_cast<int16_t>(state.recordLength - 1);
+        state.headerSize = static_cast<uint8_t>(state.headerSize + 1);
+        break;
+      case NextCellRecord: break;
+      default: passOverBody(state.recordLength, state); continue;
+    }
+    const uint16_t column = state.recordColumn;
+    const bool located = column <= last && ((state.recordRow == state.gridRow &&
+                                             column >= state.gridColumn) ||
+                                            (state.recordRow > state.gridRow && column >= first));
+    if (located) {
+      (void)reposition(-state.headerSize, kRelative, state);
+      state.recordLength = 0;
+      state.pendingRow = state.recordRow;
+      state.pendingColumn = column;
+      return kLocated;
+    }
+    // Passed over: a cell of an earlier row or column, or outside the range.
+    (void)reposition(state.recordLength, kRelative, state);
+    state.recordColumn = static_cast<uint16_t>(state.recordColumn + 1);
+  }
+}
+
+// Reads on through the rest of the sheet's cell stream without interpreting
+// it, up to and including its SheetEndRecord or to the end of the file.
+void passOverSheet(FilterState& state) {
+  for (;;) {
+    readRecordHeader(state);
+    if (state.recordType == kEndOfFile) return;
+    if (state.recordType == SheetEndRecord) {
+      readSheetEnd(state);
+      return;
+    }
+    passOverBody(state.recordLength, state);
+  }
+}
+
+int16_t endSheet(const ProcBlock& proc, FilterState& state, int32_t endKind) {
+  if (endKind == BreakSheetEnd) {
+    state.sheetIndex = static_cast<int16_t>(state.sheetIndex + 1);
+    state.gridRow = 0;
+    state.gridColumn = 0;
+    state.recordColumn = 0;
+    state.recordRow = -1;
+  }
+  (void)callBreak(proc, endKind);
+  return FxOk;
+}
+
+}  // namespace
+
+extern "C" int16_t FxStreamRead(LocalBlock* local, ProcBlock* proc) {
+  FilterState& state = proc->state;
+  CellRecord empty{};
+  empty.size = sizeof(CellRecord);
+  empty.cellType = CellEmpty;
+  state.stream = local;
+
+  // Every column unless the host says otherwise.
+  uint32_t range = 0xFFFF0000u;
+  callQueryRange(*proc, &range);
+  const auto first = static_cast<uint16_t>(range & 0xFFFF);
+  const auto last = static_cast<uint16_t>(range >> 16);
+
+  if (state.sheetIndex != state.loadedSheet) {
+    state.loadedSheet = state.sheetIndex;
+    loadSheetLayout(state.sheetIndex, state);
+    (void)reposition(state.resumeOffset, kAbsolute, state);
+  }
+  const int32_t endKind = state.sheetIndex < state.lastSheet ? BreakSheetEnd : BreakLastSheetEnd;
+
+  if (last < first) {
+    (void)callBreak(*proc, endKind);
+    return FxOk;
+  }
+  // A range that begins beyond the row's last grid position meets no
+  // position, and only a located position can end the sheet.
+  if (first > state.lastColumn + 1) {
+    passOverSheet(state);
+    return endSheet(*proc, state, endKind);
+  }
+
+  for (;;) {
+    bool delivered = false;
+    if (first <= state.gridColumn && state.gridColumn <= last) {
+      if (locateNextCell(first, last, state) == kSheetEnded) break;
+      if (state.gridRow < state.pendingRow || state.gridColumn < state.pendingColumn)
+        callDataCell(*proc, &empty);
+      else
+        readCell(*proc);
+      delivered = true;
+    }
+    // Every row has the positions 0 to lastColumn + 1.
+    if (state.gridColumn <= state.lastColumn) {
+      state.gridColumn = static_cast<uint16_t>(state.gridColumn + 1);
+      state.recordColumn = static_cast<uint16_t>(state.recordColumn + 1);
+    } else if (state.gridRow == INT16_MAX) {
+      // No row follows the last one: whatever the stream still holds lies
+      // beyond every grid position.
+      passOverSheet(state);
+      break;
+    } else {
+      state.gridRow = static_cast<int16_t>(state.gridRow + 1);
+      state.gridColumn = 0;
+      state.recordColumn = 0;
+    }
+    if (delivered && callBreak(*proc, BreakCell) == 1) return FxOk;
+  }
+  return endSheet(*proc, state, endKind);
+}
