@@ -1,0 +1,213 @@
+// Rendering numbers by their display descriptor: general, fixed, currency,
+// percent, scientific, dates and times.
+#include "display.h"
+
+#include <charconv>
+#include <cmath>
+#include <ctime>
+
+namespace sc5host {
+
+namespace {
+
+// Display kind 6 (dates): the style by flags and parameter.
+struct DateStyle {
+  uint32_t flags;
+  uint32_t param;
+  const char* pattern;
+  const char* workbook;
+};
+
+constexpr DateStyle kDateStyles[] = {
+    {0x214100, 0x688, "%d-%b-%Y", "dd\\-mmm\\-yyyy"},
+    {0x212200, 0x650, "%m/%d/%y", "mm/dd/yy"},
+    {0x202200, 0x050, "%d.%m.%y", "dd.mm.yy"},
+    {0x012200, 0x408, "%y-%m-%d", "yy\\-mm\\-dd"},
+    {0x204100, 0x088, "%b %Y", "mmm\\ yyyy"},
+};
+constexpr DateStyle kIsoDate = {0, 0, "%Y-%m-%d", "yyyy\\-mm\\-dd"};
+
+// Display kind 7 (times of day): by flags.
+constexpr DateStyle kTimeStyles[] = {
+    {0xA0000, 0x1000, "%H:%M", "hh:mm"},
+    {0xC0000, 0x1000, "%H:%M:%S", "hh:mm:ss"},
+};
+
+// The descriptor table: display kind to style; decimals come from the
+// parameter, thousands separators from flags bit 0.
+constexpr NumberStyle kStyleOfKind[8] = {
+    NumberStyle::General,    // 0: general
+    NumberStyle::Currency,   // 1: currency
+    NumberStyle::Percent,    // 2: percent
+    NumberStyle::Scientific, // 3: scientific
+    NumberStyle::Fixed,      // 4: fixed decimals
+    NumberStyle::General,    // 5: not used by the module
+    NumberStyle::Date,       // 6: date
+    NumberStyle::Time,       // 7: time of day
+};
+
+constexpr uint32_t kThousandsFlag = 0x1;
+constexpr int kMaxDecimals = 15;
+
+std::string fixed(double value, int decimals) {
+  char buffer[400];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  return std::string(buffer, result.ptr);
+}
+
+std::string withThousands(const std::string& digits) {
+  const size_t start = digits[0] == '-' ? 1 : 0;
+  size_t end = digits.find('.');
+  if (end == std::string::npos) end = digits.size();
+  std::string out = digits.substr(0, start);
+  for (size_t i = start; i < end; ++i) {
+    out += digits[i];
+    const size_t left = end - i - 1;
+    if (left > 0 && left % 3 == 0) out += ',';
+  }
+  out += digits.substr(end);
+  return out;
+}
+
+std::string formatTime(const char* pattern, double serial, int32_t dateBase) {
+  const CivilDate date = dateOfSerial(serial, dateBase);
+  double fraction = serial - std::floor(serial);
+  auto seconds = static_cast<int>(std::lround(fraction * 86400.0));
+  if (seconds >= 86400) seconds = 86399;
+  std::tm tm{};
+  tm.tm_year = date.year - 1900;
+  tm.tm_mon = static_cast<int>(date.month) - 1;
+  tm.tm_mday = static_cast<int>(date.day);
+  tm.tm_hour = seconds / 3600;
+  tm.tm_min = seconds / 60 % 60;
+  tm.tm_sec = seconds % 60;
+  char buffer[256];
+  const size_t n = std::strftime(buffer, sizeof buffer, pattern, &tm);
+  return std::string(buffer, n);
+}
+
+}  // namespace
+
+NumberFormat numberFormat(const Display& display) {
+  NumberFormat format;
+  format.style = display.kind < 8 ? kStyleOfKind[display.kind] : NumberStyle::General;
+  switch (format.style) {
+    case NumberStyle::Date: {
+      const DateStyle* style = &kIsoDate;
+      for (const DateStyle& s : kDateStyles)
+        if (s.flags == display.flags && s.param == display.param) style = &s;
+      format.pattern = style->pattern;
+      format.workbook = style->workbook;
+      break;
+    }
+    case NumberStyle::Time: {
+      const DateStyle* style = &kTimeStyles[1];
+      for (const DateStyle& s : kTimeStyles)
+        if (s.flags == display.flags) style = &s;
+      format.pattern = style->pattern;
+      format.workbook = style->workbook;
+      break;
+    }
+    case NumberStyle::General: break;
+    default:
+      format.decimals = static_cast<int>(std::min<uint32_t>(display.param, kMaxDecimals));
+      format.thousands = (display.flags & kThousandsFlag) != 0;
+      break;
+  }
+  return format;
+}
+
+std::string workbookFormat(const NumberFormat& format) {
+  const std::string decimals = format.decimals > 0 ? "." + std::string(static_cast<size_t>(format.decimals), '0') : "";
+  const std::string integer = format.thousands ? "#,##0" : "0";
+  switch (format.style) {
+    case NumberStyle::Fixed: return integer + decimals;
+    case NumberStyle::Currency: return "\"$\"" + std::string("#,##0") + decimals;
+    case NumberStyle::Percent: return "0" + decimals + "%";
+    case NumberStyle::Scientific: return "0" + decimals + "E+00";
+    case NumberStyle::Date:
+    case NumberStyle::Time: return format.workbook;
+    case NumberStyle::General: break;
+  }
+  return "General";
+}
+
+std::string shortestNumber(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+const char* specialMarker(CellKind kind, double value) {
+  switch (kind) {
+    case CellKind::Infinity: return value < 0 ? "-#INF" : "#INF";
+    case CellKind::NotANumber: return "#NAN";
+    default: return "#ERR";
+  }
+}
+
+std::string renderNumber(double value, const Display& display, int32_t dateBase,
+                         const RenderOptions& options) {
+  if (options.raw) return shortestNumber(value);
+  const NumberFormat format = numberFormat(display);
+  switch (format.style) {
+    case NumberStyle::General: {
+      // Ten significant digits, as a spreadsheet's general format shows.
+      char buffer[64];
+      const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 10);
+      return std::string(buffer, result.ptr);
+    }
+    case NumberStyle::Fixed: {
+      const std::string digits = fixed(value, format.decimals);
+      return format.thousands ? withThousands(digits) : digits;
+    }
+    case NumberStyle::Currency: {
+      const std::string digits = withThousands(fixed(std::fabs(value), format.decimals));
+      return (value < 0 ? "-$" : "$") + digits;
+    }
+    case NumberStyle::Percent: return fixed(value * 100.0, format.decimals) + "%";
+    case NumberStyle::Scientific: {
+      char buffer[64];
+      const auto result =
+          std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, format.decimals);
+      std::string text(buffer, result.ptr);
+      for (char& c : text)
+        if (c == 'e') c = 'E';
+      return text;
+    }
+    case NumberStyle::Date:
+    case NumberStyle::Time: {
+      if (!std::isfinite(value) || std::fabs(value) > 3.0e6) return shortestNumber(value);
+      const char* pattern = !options.dateFormat.empty() ? options.dateFormat.c_str()
+                            : options.isoDates ? (format.style == NumberStyle::Time ? "%H:%M:%S" : "%Y-%m-%d")
+                                               : format.pattern;
+      return formatTime(pattern, value, dateBase);
+    }
+  }
+  return shortestNumber(value);
+}
+
+CivilDate dateOfSerial(double serial, int32_t dateBase) {
+  // Days from 1 March 1900 (serial 61), as a Julian Day Number, then the
+  // civil date of that day.
+  constexpr int64_t kBaseSerial = 61;
+  const int64_t julianDay = int64_t{dateBase} + static_cast<int64_t>(std::floor(serial)) - kBaseSerial;
+  // Julian Day Number to Gregorian date (Richards' algorithm).
+  const int64_t f = julianDay + 1401 + (((4 * julianDay + 274277) / 146097) * 3) / 4 - 38;
+  const int64_t e = 4 * f + 3;
+  const int64_t g = (e % 1461) / 4;
+  const int64_t h = 5 * g + 2;
+  const int64_t day = (h % 153) / 5 + 1;
+  const int64_t month = (h / 153 + 2) % 12 + 1;
+  const int64_t year = e / 1461 - 4716 + (12 + 2 - month) / 12;
+  return {static_cast<int32_t>(year), static_cast<uint32_t>(month), static_cast<uint32_t>(day)};
+}
+
+double workbookSerial(double serial, int32_t dateBase) {
+  // Workbooks count 1 March 1900 as 61 as well; a file whose base differs
+  // is moved by the difference.
+  constexpr int32_t kFirstOfMarch1900 = 2415080;
+  return serial + (dateBase - kFirstOfMarch1900);
+}
+
+}  // namespace sc5host

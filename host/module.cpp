@@ -1,0 +1,144 @@
+// dlopen of the module, its routine table, and the check that it is the
+// SuperCalc 5 filter.
+#include "module.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#ifndef SC5FILTER_INSTALL_MODULE
+#define SC5FILTER_INSTALL_MODULE "/usr/local/lib/sc5filter/libsc5filter.so"
+#endif
+
+namespace sc5host {
+
+namespace {
+
+constexpr const char* kModuleName = "libsc5filter.so";
+// The interface version whose table has every slot.
+constexpr uint16_t kInterfaceVersion = 22;
+
+std::filesystem::path executableDirectory() {
+  std::error_code ignored;
+  return std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path();
+}
+
+template <typename F>
+F as(FxRoutine routine) {
+  return reinterpret_cast<F>(routine);
+}
+
+}  // namespace
+
+std::vector<std::string> moduleCandidates(const std::string& explicitPath) {
+  if (!explicitPath.empty()) return {explicitPath};
+  std::vector<std::string> candidates;
+  if (const char* env = std::getenv("SC5FILTER_MODULE"); env != nullptr && *env != '\0')
+    candidates.emplace_back(env);
+  const std::filesystem::path here = executableDirectory();
+  if (!here.empty()) {
+    candidates.push_back((here / kModuleName).string());
+    candidates.push_back((here / ".." / "lib" / "sc5filter" / kModuleName).lexically_normal().string());
+  }
+  candidates.emplace_back(SC5FILTER_INSTALL_MODULE);
+  return candidates;
+}
+
+bool loadModule(const std::string& explicitPath, Module& module, std::string& error) {
+  std::string looked;
+  for (const std::string& candidate : moduleCandidates(explicitPath)) {
+    looked += "\n  " + candidate;
+    if (access(candidate.c_str(), R_OK) != 0) {
+      looked += " (not found)";
+      continue;
+    }
+    void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      looked += std::string(" (") + dlerror() + ")";
+      continue;
+    }
+    auto getRtns = reinterpret_cast<decltype(&FxGetRtns)>(dlsym(handle, "FxGetRtns"));
+    if (getRtns == nullptr) {
+      looked += " (no FxGetRtns)";
+      dlclose(handle);
+      continue;
+    }
+    FxRoutine table[RtnSlotCount] = {};
+    getRtns(table, kInterfaceVersion);
+    Routines r;
+    r.streamOpen = as<decltype(r.streamOpen)>(table[RtnStreamOpen]);
+    r.streamSection = as<decltype(r.streamSection)>(table[RtnStreamSection]);
+    r.streamRead = as<decltype(r.streamRead)>(table[RtnStreamRead]);
+    r.streamTell = as<decltype(r.streamTell)>(table[RtnStreamTell]);
+    r.streamSeek = as<decltype(r.streamSeek)>(table[RtnStreamSeek]);
+    r.getInfo = as<decltype(r.getInfo)>(table[RtnGetInfo]);
+    r.getData = as<decltype(r.getData)>(table[RtnGetData]);
+    r.setData = as<decltype(r.setData)>(table[RtnSetData]);
+    r.localUp = as<decltype(r.localUp)>(table[RtnLocalUp]);
+    r.localDown = as<decltype(r.localDown)>(table[RtnLocalDown]);
+    r.allocProc = as<decltype(r.allocProc)>(table[RtnAllocProc]);
+    r.freeProc = as<decltype(r.freeProc)>(table[RtnFreeProc]);
+    r.setUser = as<decltype(r.setUser)>(table[RtnSetUser]);
+    r.setSoRtn = as<decltype(r.setSoRtn)>(table[RtnSetSoRtn]);
+
+    uint16_t count = 0;
+    uint16_t types[8] = {};
+    uint16_t positionSize = 0;
+    const bool known = r.getInfo(&count, InfoFileTypeCount) == 1 && count >= 1 && count <= 8 &&
+                       r.getInfo(types, InfoFileTypes) == 1 &&
+                       r.getInfo(&positionSize, InfoPositionSize) == 1 &&
+                       positionSize == SC5_POSITION_SIZE;
+    bool reads1410 = false;
+    for (uint16_t i = 0; known && i < count; ++i) reads1410 |= types[i] == SC5_FILE_TYPE;
+    if (!reads1410) {
+      looked += " (does not read SuperCalc 5 files)";
+      dlclose(handle);
+      continue;
+    }
+    module.handle = handle;
+    module.path = candidate;
+    module.routines = r;
+    return true;
+  }
+  error = "cannot load the filter module; looked in:" + looked;
+  return false;
+}
+
+std::vector<std::string> describeModule(const Module& module) {
+  const Routines& r = module.routines;
+  std::vector<std::string> lines{"module: " + module.path};
+  const auto u16 = [&](uint16_t item) {
+    uint16_t value = 0;
+    r.getInfo(&value, item);
+    return std::to_string(value);
+  };
+  const auto u32 = [&](uint16_t item) {
+    uint32_t value = 0;
+    r.getInfo(&value, item);
+    return std::to_string(value);
+  };
+  char date[12] = {};
+  char time[9] = {};
+  r.getInfo(date, InfoBuildDate);
+  r.getInfo(time, InfoBuildTime);
+  uint16_t count = 0;
+  r.getInfo(&count, InfoFileTypeCount);
+  uint16_t types[8] = {};
+  if (count <= 8) r.getInfo(types, InfoFileTypes);
+  std::string typeList;
+  for (uint16_t i = 0; i < count && i < 8; ++i) typeList += (i ? " " : "") + std::to_string(types[i]);
+  lines.push_back("position record size (item 1): " + u16(InfoPositionSize));
+  lines.push_back("reading state size (item 2): " + u16(InfoStateSize));
+  lines.push_back("items 3, 4, 5: " + u16(InfoItem3) + " " + u16(InfoItem4) + " " + u16(InfoItem5));
+  lines.push_back("file types (items 6, 7): " + std::to_string(count) + ": " + typeList);
+  lines.push_back("built (items 8, 9): " + std::string(date) + " " + std::string(time));
+  lines.push_back("items 10, 11: " + u16(InfoItem10) + " " + u16(InfoItem11));
+  lines.push_back("marker (item 12): " + u32(InfoMarker));
+  lines.push_back("item 13: " + u32(InfoItem13));
+  return lines;
+}
+
+}  // namespace sc5host

@@ -1,0 +1,50 @@
+// Finding and loading the filter module at run time, as a viewing host
+// does, and the routines it offers through its routine table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sc5filter.h"
+
+namespace sc5host {
+
+// The module's routines, taken from FxGetRtns only.
+struct Routines {
+  decltype(&FxStreamOpen) streamOpen = nullptr;
+  decltype(&FxStreamSection) streamSection = nullptr;
+  decltype(&FxStreamRead) streamRead = nullptr;
+  decltype(&FxStreamTell) streamTell = nullptr;
+  decltype(&FxStreamSeek) streamSeek = nullptr;
+  decltype(&FxGetInfo) getInfo = nullptr;
+  decltype(&FxGetData) getData = nullptr;
+  decltype(&FxSetData) setData = nullptr;
+  decltype(&FxLocalUp) localUp = nullptr;
+  decltype(&FxLocalDown) localDown = nullptr;
+  decltype(&FxAllocProc) allocProc = nullptr;
+  decltype(&FxFreeProc) freeProc = nullptr;
+  decltype(&FxSetUser) setUser = nullptr;
+  decltype(&FxSetSoRtn) setSoRtn = nullptr;
+};
+
+struct Module {
+  void* handle = nullptr;
+  std::string path;
+  Routines routines;
+};
+
+// Where the module is looked for, in order: the explicit path, the
+// SC5FILTER_MODULE environment variable, beside the executable (and in
+// ../lib/sc5filter from it), the install directory.
+std::vector<std::string> moduleCandidates(const std::string& explicitPath);
+
+// Loads the first candidate that exists and checks that it reads file type
+// 1410 ("SuperCalc 5").  On failure returns false with `error` naming every
+// place looked at.  The module stays loaded for the life of the process.
+bool loadModule(const std::string& explicitPath, Module& module, std::string& error);
+
+// The information items 1 to 13 as text lines, for --info.
+std::vector<std::string> describeModule(const Module& module);
+
+}  // namespace sc5host

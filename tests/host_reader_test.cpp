@@ -1,0 +1,120 @@
+// The host library's reader: rows and columns computed from the walk's
+// order agree with where the cells are stored, for sparse, dense and
+// out-of-range cells and for column ranges; standard input works.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "reader.h"
+#include "support/sc5_builder.h"
+
+namespace {
+
+using namespace sc5test;
+
+const sc5host::Module& module() {
+  static sc5host::Module loaded = [] {
+    sc5host::Module m;
+    std::string error;
+    EXPECT_TRUE(sc5host::loadModule(SC5FILTER_MODULE_PATH, m, error)) << error;
+    return m;
+  }();
+  return loaded;
+}
+
+// Every non-empty cell by its place; a number's value names the place it was stored at.
+struct Collect : sc5host::CellSink {
+  std::map<std::pair<int, int>, double> numbers;
+  int64_t empty = 0;
+  void cell(const sc5host::Cell& cell) override {
+    if (cell.kind == sc5host::CellKind::Empty) {
+      ++empty;
+      return;
+    }
+    EXPECT_TRUE(numbers.emplace(std::make_pair(cell.row, cell.column), cell.value).second);
+  }
+};
+
+double at(int row, int column) { return row * 1000.0 + column; }
+
+std::map<std::pair<int, int>, double> read(const Bytes& bytes, sc5host::ColumnRange range = {}) {
+  sc5host::Reader reader(module(), sc5host::memoryInput(bytes));
+  reader.range = range;
+  std::string error;
+  EXPECT_TRUE(reader.open(error)) << error;
+  Collect collect;
+  EXPECT_TRUE(reader.readSheet(collect));
+  return collect.numbers;
+}
+
+TEST(host_reader, positions_follow_the_walk) {
+  // Sparse rows, a dense row, implied columns, a cell at the extra
+  // position lastColumn + 1, and one beyond every position (passed over).
+  std::vector<Record> cells = {row(0), cellAt(2, numberBody(at(0, 2))), row(7), cellAt(0, numberBody(at(7, 0)))};
+  for (int c = 1; c <= 4; ++c) cells.push_back(nextCell(numberBody(at(7, c))));
+  cells.insert(cells.end(), {cellAt(5, numberBody(at(7, 5))), cellAt(9, numberBody(-1)), row(300),
+                             cellAt(3, numberBody(at(300, 3)))});
+  const Bytes bytes = singleSheet(cells, 400, 5);  // columns A:E, positions 0..5
+
+  struct Case {
+    const char* what;
+    sc5host::ColumnRange range;
+  };
+  const Case cases[] = {{"every column", {0, 0xFFFF}}, {"B to D", {1, 3}}, {"D only", {3, 3}},
+                        {"F, the extra position", {5, 5}}, {"beyond the grid", {50, 60}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::pair<int, int>, double> expected;
+    for (const auto& [place, value] : std::map<std::pair<int, int>, double>{
+             {{0, 2}, at(0, 2)}, {{7, 0}, at(7, 0)}, {{7, 1}, at(7, 1)}, {{7, 2}, at(7, 2)}, {{7, 3}, at(7, 3)},
+             {{7, 4}, at(7, 4)}, {{7, 5}, at(7, 5)}, {{300, 3}, at(300, 3)}})
+      if (place.second >= c.range.first && place.second <= c.range.last) expected.emplace(place, value);
+    EXPECT_EQ(read(bytes, c.range), expected);
+  }
+}
+
+TEST(host_reader, sheets_in_order_and_a_refused_file) {
+  FileSpec spec;
+  spec.columns = 2;
+  spec.sheets = {Sheet{{}, {row(0), cellAt(1, numberBody(1))}}, Sheet{{dimensions(3, 1)}, {row(2), cellAt(0, numberBody(2))}}};
+  sc5host::Reader reader(module(), sc5host::memoryInput(build(spec)));
+  std::string error;
+  ASSERT_TRUE(reader.open(error)) << error;
+  struct Sheets : Collect {
+    std::vector<size_t> columns;
+    void sheetStart(const sc5host::SheetStart& sheet) override {
+      columns.push_back(sheet.columns.size());
+      EXPECT_EQ(sheet.dateBase, 2415080);
+    }
+  } sheets;
+  EXPECT_TRUE(reader.readSheet(sheets));
+  EXPECT_TRUE(reader.readSheet(sheets));
+  EXPECT_FALSE(reader.readSheet(sheets));
+  EXPECT_EQ(sheets.columns, (std::vector<size_t>{2, 1}));
+  EXPECT_EQ(sheets.numbers, (std::map<std::pair<int, int>, double>{{{0, 1}, 1}, {{2, 0}, 2}}));
+
+  sc5host::Reader refused(module(), sc5host::memoryInput(Bytes{'n', 'o'}));
+  EXPECT_FALSE(refused.open(error));
+  EXPECT_EQ(error, "not a SuperCalc 5 file");
+}
+
+TEST(host_reader, a_sheet_read_twice_from_its_mark_gives_the_same_cells) {
+  FileSpec spec;
+  spec.sheets = {Sheet{{}, {row(0), cellAt(1, numberBody(1)), row(4), cellAt(3, numberBody(2))}},
+                 Sheet{{}, {row(1), cellAt(0, numberBody(3))}}};
+  sc5host::Reader reader(module(), sc5host::memoryInput(build(spec)));
+  std::string error;
+  ASSERT_TRUE(reader.open(error));
+  for (int sheet = 0; sheet < 2; ++sheet) {
+    Collect first, second;
+    reader.markSheet();
+    ASSERT_TRUE(reader.readSheet(first));
+    reader.returnToMark();
+    ASSERT_TRUE(reader.readSheet(second));
+    EXPECT_EQ(first.numbers, second.numbers);
+    EXPECT_EQ(first.empty, second.empty);
+    EXPECT_FALSE(first.numbers.empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include "convert.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace sc5view {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class NullSink : public sc5host::CellSink {};
+
+std::string displayName(const std::string& input) { return input == "-" ? "(standard input)" : input; }
+
+std::string stemOf(const std::string& input) {
+  return input == "-" ? std::string("stdin") : fs::path(input).stem().string();
+}
+
+// True when `path` names one of the inputs (or a link to one).
+bool isAnInput(const std::string& path, const std::vector<std::string>& inputs) {
+  struct stat target {};
+  if (stat(path.c_str(), &target) != 0) return false;
+  for (const std::string& input : inputs) {
+    struct stat in {};
+    if (input != "-" && stat(input.c_str(), &in) == 0 && in.st_dev == target.st_dev && in.st_ino == target.st_ino)
+      return true;
+  }
+  return false;
+}
+
+bool selected(const Job& job, int sheet) {
+  if (job.sheets.empty()) return true;
+  for (const int s : job.sheets)
+    if (s == sheet) return true;
+  return false;
+}
+
+// Reads the next sheet into `writer`, measuring it first when the format
+// lays out a whole table: the position before the sheet is kept and
+// returned to, so the sheet is never held in memory.
+bool writeSheet(sc5host::Reader& reader, FormatWriter& writer) {
+  if (writer.needsExtent()) {
+    ExtentSink measure;
+    reader.markSheet();
+    if (!reader.readSheet(measure)) return false;
+    reader.returnToMark();
+    writer.setExtent(measure.extent);
+  }
+  return reader.readSheet(writer);
+}
+
+struct OpenedOutput {
+  std::unique_ptr<Output> output;
+  std::unique_ptr<FormatWriter> writer;
+};
+
+bool openOutput(const Job& job, const std::string& path, const std::string& input, OpenedOutput& opened,
+                const Complain& complain) {
+  std::string error;
+  if (path == "-") {
+    opened.output = Output::standardOutput();
+  } else {
+    if (isAnInput(path, job.inputs)) {
+      complain(displayName(input), "refusing to write over an input: " + path);
+      return false;
+    }
+    opened.output = Output::file(path, error);
+    if (!opened.output) {
+      complain(path, error);
+      return false;
+    }
+  }
+  opened.writer = makeWriter(job.format, *opened.output, job.write);
+  opened.writer->beginFile(input == "-" ? "stdin" : fs::path(input).filename().string());
+  return true;
+}
+
+bool finishOutput(OpenedOutput& opened, const Complain& complain) {
+  opened.writer->endFile();
+  std::string error;
+  if (opened.writer->finish(error)) return true;
+  complain(opened.output->path(), error);
+  return false;
+}
+
+bool listSheets(sc5host::Reader& reader, const std::string& input) {
+  ExtentSink measure;
+  std::string text;
+  while (reader.readSheet(measure)) {
+    const int32_t columns = measure.announcedColumns;
+    text += displayName(input) + ": sheet " + std::to_string(reader.nextSheet()) + ": " +
+            std::to_string(columns) + " columns (A:" + columnHeading(columns - 1) + "), " +
+            std::to_string(measure.extent.rows) + " rows, " + std::to_string(measure.extent.cells) + " cells\n";
+  }
+  std::fputs(text.c_str(), stdout);
+  return true;
+}
+
+}  // namespace
+
+const char* extensionOf(Format format) {
+  switch (format) {
+    case Format::Csv: return ".csv";
+    case Format::Tsv: return ".tsv";
+    case Format::Json: return ".json";
+    case Format::Html: return ".html";
+    case Format::Xlsx: return ".xlsx";
+    default: return ".txt";
+  }
+}
+
+bool oneSheetFormat(Format format) { return format == Format::Csv || format == Format::Tsv; }
+
+bool convertFile(const sc5host::Module& module, const std::string& input, const Job& job, const Complain& complain) {
+  std::string error;
+  auto file = sc5host::openInput(input, error);
+  if (!file) {
+    complain(displayName(input), error);
+    return false;
+  }
+  sc5host::Reader reader(module, std::move(file));
+  reader.range = job.write.range;
+  reader.progress = job.progress;
+  if (!reader.open(error)) {
+    complain(displayName(input), error);
+    return false;
+  }
+  if (job.listSheets) return listSheets(reader, input);
+
+  const bool perSheet = job.destination == Destination::Directory && oneSheetFormat(job.format);
+  const std::string base =
+      job.destination == Destination::Directory ? (fs::path(job.output) / stemOf(input)).string() : std::string();
+  OpenedOutput whole;
+  if (!perSheet) {
+    const std::string path = job.destination == Destination::StandardOutput ? "-"
+                             : job.destination == Destination::File     ? job.output
+                                                                        : base + extensionOf(job.format);
+    if (!openOutput(job, path, input, whole, complain)) return false;
+  }
+
+  NullSink skip;
+  bool ok = true;
+  int sheets = 0;
+  for (int sheet = 0; ok; ++sheet, sheets = sheet) {
+    if (!selected(job, sheet)) {
+      if (!reader.readSheet(skip)) break;
+      continue;
+    }
+    if (!perSheet) {
+      if (!writeSheet(reader, *whole.writer)) break;
+      continue;
+    }
+    // A sheet per output: NAME.csv for the first sheet, NAME.sheetN.csv after.
+    OpenedOutput one;
+    const std::string suffix = sheet == 0 ? "" : ".sheet" + std::to_string(sheet + 1);
+    if (!openOutput(job, base + suffix + extensionOf(job.format), input, one, complain)) return false;
+    if (!writeSheet(reader, *one.writer)) {
+      one.output->abandon();
+      break;
+    }
+    if (reader.inputFailed()) break;
+    ok = finishOutput(one, complain);
+  }
+  if (reader.inputFailed()) {
+    if (whole.output) whole.output->abandon();
+    complain(displayName(input), "read error: " + reader.failure());
+    return false;
+  }
+  if (!ok) return false;
+  for (const int wanted : job.sheets)
+    if (wanted >= sheets) {
+      if (whole.output) whole.output->abandon();
+      complain(displayName(input), "has no sheet " + std::to_string(wanted + 1) + " (it has " +
+                                       std::to_string(sheets) + ")");
+      return false;
+    }
+  return perSheet || finishOutput(whole, complain);
+}
+
+}  // namespace sc5view

@@ -1,0 +1,38 @@
+// Converting one input file: opening it through the host library, choosing
+// its outputs, and driving its sheets through a format writer.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "module.h"
+#include "writer.h"
+
+namespace sc5view {
+
+enum class Destination { StandardOutput, File, Directory };
+
+struct Job {
+  Format format = Format::Grid;
+  Destination destination = Destination::StandardOutput;
+  std::string output;                 // the file or directory
+  std::vector<int> sheets;            // 0-based; empty: every sheet
+  bool listSheets = false;
+  WriteOptions write;
+  std::vector<std::string> inputs;    // every input, never to be written over
+  std::atomic<int64_t>* progress = nullptr;
+};
+
+// Reports one line "sc5view: FILE: what" on standard error.
+using Complain = std::function<void(const std::string& file, const std::string& what)>;
+
+// Converts `input`; false when it failed (after complaining).
+bool convertFile(const sc5host::Module& module, const std::string& input, const Job& job, const Complain& complain);
+
+const char* extensionOf(Format format);
+// Holds one sheet per output: a directory gets an output per sheet.
+bool oneSheetFormat(Format format);
+
+}  // namespace sc5view

@@ -1,0 +1,112 @@
+// HTML: one self-contained page per file, a section and a table per sheet
+// with the column headings, widths and alignments, in a monospace face.
+#include <vector>
+
+#include "writer.h"
+
+namespace sc5view {
+
+namespace {
+
+using sc5host::CellKind;
+
+constexpr const char* kStyle =
+    "body{font-family:sans-serif;margin:1.5em;color:#222}"
+    "table{border-collapse:collapse;table-layout:fixed;font:14px ui-monospace,Menlo,Consolas,monospace}"
+    "th,td{border:1px solid #ccc;padding:1px 4px;white-space:pre;overflow:hidden}"
+    "th{background:#f0f0f0;font-weight:normal;color:#555}"
+    "td.l{text-align:left}td.r{text-align:right}td.c{text-align:center}";
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+    }
+  }
+  return out;
+}
+
+class HtmlWriter : public FormatWriter {
+ public:
+  using FormatWriter::FormatWriter;
+  bool needsExtent() const override { return true; }
+
+  void beginFile(const std::string& name) override {
+    output_->write("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escaped(name) +
+                   "</title><style>" + kStyle + "</style></head>\n<body><h1>" + escaped(name) + "</h1>\n");
+  }
+
+  void endFile() override { output_->write("</body></html>\n"); }
+
+  void sheetStart(const sc5host::SheetStart& sheet) override {
+    dateBase_ = sheet.dateBase;
+    first_ = options_.range.first;
+    const int32_t end = std::max<int32_t>(extent_.columns, first_);
+    widths_.clear();
+    for (int32_t c = first_; c < end; ++c)
+      widths_.push_back(c < static_cast<int32_t>(sheet.columns.size()) ? sheet.columns[static_cast<size_t>(c)].width : 9);
+    cells_.assign(widths_.size(), {});
+    row_ = 0;
+    const std::string name = "Sheet" + std::to_string(sheet.index + 1);
+    output_->write("<section><h2>" + name + "</h2>\n<table><colgroup><col style=\"width:5ch\">");
+    for (const uint32_t w : widths_) output_->write("<col style=\"width:" + std::to_string(w + 1) + "ch\">");
+    output_->write("</colgroup>\n<thead><tr><th></th>");
+    for (size_t i = 0; i < widths_.size(); ++i)
+      output_->write("<th>" + columnHeading(first_ + static_cast<int32_t>(i)) + "</th>");
+    output_->write("</tr></thead>\n<tbody>\n");
+  }
+
+  void cell(const sc5host::Cell& cell) override {
+    while (cell.row > row_) endRow();
+    const int32_t index = cell.column - first_;
+    if (cell.kind == CellKind::Empty || index < 0 || index >= static_cast<int32_t>(cells_.size())) return;
+    std::string text = cellText(cell, dateBase_, options_);
+    const char* align = cell.kind != CellKind::Text ? "r" : "l";
+    if (cell.kind == CellKind::Text && cell.alignment == AlignRight) align = "r";
+    if (cell.alignment == AlignCentre) align = "c";
+    if (cell.kind == CellKind::Text && cell.alignment == AlignRepeat && !text.empty()) {
+      const size_t width = widths_[static_cast<size_t>(index)];
+      std::string repeated;
+      while (displayWidth(repeated) + displayWidth(text) <= width) repeated += text;
+      text = repeated.empty() ? text : repeated;
+    }
+    cells_[static_cast<size_t>(index)] = "<td class=\"" + std::string(align) + "\">" + escaped(text) + "</td>";
+  }
+
+  void sheetEnd() override {
+    while (row_ < extent_.rows) endRow();
+    output_->write("</tbody></table></section>\n");
+  }
+
+ private:
+  void endRow() {
+    if (row_ < extent_.rows) {
+      std::string line = "<tr><th>" + std::to_string(row_ + 1) + "</th>";
+      for (std::string& cell : cells_) {
+        line += cell.empty() ? "<td></td>" : cell;
+        cell.clear();
+      }
+      output_->write(line + "</tr>\n");
+    }
+    ++row_;
+  }
+
+  int32_t dateBase_ = 0;
+  int32_t first_ = 0;
+  int32_t row_ = 0;
+  std::vector<uint32_t> widths_;
+  std::vector<std::string> cells_;
+};
+
+}  // namespace
+
+std::unique_ptr<FormatWriter> makeHtmlWriter(Output& output, const WriteOptions& options) {
+  return std::make_unique<HtmlWriter>(output, options);
+}
+
+}  // namespace sc5view

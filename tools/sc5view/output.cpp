@@ -1,0 +1,96 @@
+#include "output.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace sc5view {
+
+namespace {
+
+constexpr size_t kBufferSize = 1 << 16;
+
+// Outputs get the ordinary mode of a new file (mkstemp makes them private).
+mode_t newFileMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = umask(022);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+}  // namespace
+
+std::unique_ptr<Output> Output::standardOutput() {
+  std::unique_ptr<Output> out(new Output);
+  out->stream_ = stdout;
+  out->path_ = "-";
+  out->isStandardOutput_ = true;
+  std::setvbuf(stdout, nullptr, _IOFBF, kBufferSize);
+  return out;
+}
+
+std::unique_ptr<Output> Output::file(const std::string& path, std::string& error) {
+  const std::filesystem::path target(path);
+  const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
+  std::string pattern = (directory / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) {
+    error = std::string("cannot write: ") + std::strerror(errno);
+    return nullptr;
+  }
+  fchmod(fd, newFileMode());
+  std::unique_ptr<Output> out(new Output);
+  out->path_ = path;
+  out->temporary_ = pattern;
+  out->stream_ = fdopen(fd, "wb");
+  if (out->stream_ == nullptr) {
+    close(fd);
+    error = std::string("cannot write: ") + std::strerror(errno);
+    return nullptr;
+  }
+  std::setvbuf(out->stream_, nullptr, _IOFBF, kBufferSize);
+  return out;
+}
+
+void Output::closeStream() {
+  if (stream_ != nullptr && !isStandardOutput_) std::fclose(stream_);
+  stream_ = nullptr;
+}
+
+bool Output::commit(std::string& error) {
+  done_ = true;
+  if (isStandardOutput_) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      error = std::string("cannot write to standard output: ") + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+  bool ok = true;
+  if (stream_ != nullptr) {
+    ok = std::fflush(stream_) == 0 && !std::ferror(stream_) && fsync(fileno(stream_)) == 0;
+    ok = std::fclose(stream_) == 0 && ok;
+    stream_ = nullptr;
+  }
+  if (ok && std::rename(temporary_.c_str(), path_.c_str()) == 0) return true;
+  error = std::string("cannot write: ") + std::strerror(errno);
+  std::remove(temporary_.c_str());
+  return false;
+}
+
+void Output::abandon() {
+  done_ = true;
+  closeStream();
+  if (!temporary_.empty()) std::remove(temporary_.c_str());
+}
+
+Output::~Output() {
+  if (!done_) abandon();
+}
+
+}  // namespace sc5view

@@ -1,0 +1,80 @@
+// The output formats: each is a sink for the host library's stream of
+// sheets and cells that writes to an Output.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display.h"
+#include "encoding.h"
+#include "output.h"
+#include "reader.h"
+
+namespace sc5view {
+
+enum class Format { Grid, Csv, Tsv, Json, Html, Xlsx };
+
+struct WriteOptions {
+  sc5host::RenderOptions render;
+  sc5host::Encoding encoding = sc5host::Encoding::Cp437;
+  char delimiter = ',';
+  bool bom = false;
+  sc5host::ColumnRange range;
+};
+
+// The part of a sheet that holds anything: rows and columns up to the last
+// non-empty cell.  Formats that lay out a whole table read a sheet twice,
+// first to measure it.
+struct SheetExtent {
+  int32_t rows = 0;
+  int32_t columns = 0;
+  int64_t cells = 0;
+  int32_t reach = 0;  // columns, with those a left-aligned text runs on over
+};
+
+class ExtentSink : public sc5host::CellSink {
+ public:
+  SheetExtent extent;
+  int32_t announcedColumns = 0;
+  void sheetStart(const sc5host::SheetStart& sheet) override {
+    extent = {};
+    widths.clear();
+    for (const sc5host::Column& column : sheet.columns) widths.push_back(column.width);
+    announcedColumns = static_cast<int32_t>(sheet.columns.size());
+  }
+  void cell(const sc5host::Cell& cell) override;
+  std::vector<uint32_t> widths;
+};
+
+class FormatWriter : public sc5host::CellSink {
+ public:
+  FormatWriter(Output& output, const WriteOptions& options) : output_(&output), options_(options) {}
+  virtual bool needsExtent() const { return false; }
+  void setExtent(const SheetExtent& extent) { extent_ = extent; }
+  // Whole-file framing (JSON, HTML); called once per output.
+  virtual void beginFile(const std::string&) {}
+  virtual void endFile() {}
+  // False with `error` set when the output could not be completed.
+  virtual bool finish(std::string& error) { return output_->commit(error); }
+
+ protected:
+  Output* output_;
+  WriteOptions options_;
+  SheetExtent extent_;
+};
+
+std::unique_ptr<FormatWriter> makeWriter(Format format, Output& output, const WriteOptions& options);
+
+// Shared by the text formats: a cell as the text a reader of the sheet sees.
+std::string cellText(const sc5host::Cell& cell, int32_t dateBase, const WriteOptions& options);
+// True for a number whose display is a date or a time.
+bool isDateCell(const sc5host::Cell& cell);
+// "A1"-style reference, both 0-based.
+std::string reference(int32_t row, int32_t column);
+std::string columnHeading(int32_t column);
+// The number of characters of a UTF-8 text.
+size_t displayWidth(std::string_view utf8);
+
+}  // namespace sc5view

@@ -1,0 +1,119 @@
+// XLSX through libxlsxwriter in constant-memory mode (rows are written in
+// order and flushed): texts as strings, numbers as numbers with their
+// workbook number format, dates as date serials, column widths and
+// alignments; special values as visible markers.
+#include <xlsxwriter.h>
+
+#include <map>
+
+#include "writer.h"
+
+namespace sc5view {
+
+namespace {
+
+using sc5host::CellKind;
+
+class XlsxWriter : public FormatWriter {
+ public:
+  XlsxWriter(Output& output, const WriteOptions& options) : FormatWriter(output, options) {
+    output_->closeStream();
+    lxw_workbook_options workbookOptions{};
+    workbookOptions.constant_memory = LXW_TRUE;
+    workbookOptions.use_zip64 = LXW_TRUE;
+    workbook_ = workbook_new_opt(output_->temporaryPath().c_str(), &workbookOptions);
+  }
+
+  ~XlsxWriter() override {
+    if (workbook_ != nullptr) workbook_close(workbook_);
+  }
+
+  void sheetStart(const sc5host::SheetStart& sheet) override {
+    dateBase_ = sheet.dateBase;
+    if (workbook_ == nullptr) return;
+    const std::string name = "Sheet" + std::to_string(sheet.index + 1);
+    sheet_ = workbook_add_worksheet(workbook_, name.c_str());
+    if (sheet_ == nullptr) return;
+    for (size_t c = options_.range.first; c < sheet.columns.size(); ++c)
+      worksheet_set_column(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), sheet.columns[c].width,
+                           nullptr);
+  }
+
+  void cell(const sc5host::Cell& cell) override {
+    if (sheet_ == nullptr || cell.kind == CellKind::Empty || cell.column > 16383) return;
+    const auto row = static_cast<lxw_row_t>(cell.row);
+    const auto col = static_cast<lxw_col_t>(cell.column);
+    switch (cell.kind) {
+      case CellKind::Text: {
+        const std::string text = sc5host::toUtf8(cell.text, options_.encoding);
+        if (!text.empty()) worksheet_write_string(sheet_, row, col, text.c_str(), format("", textAlign(cell)));
+        break;
+      }
+      case CellKind::Number: {
+        const sc5host::NumberFormat number = sc5host::numberFormat(cell.display);
+        const bool date = number.style == sc5host::NumberStyle::Date || number.style == sc5host::NumberStyle::Time;
+        const double value = date ? sc5host::workbookSerial(cell.value, dateBase_) : cell.value;
+        worksheet_write_number(sheet_, row, col, value,
+                               format(sc5host::workbookFormat(number), numberAlign(cell.alignment)));
+        break;
+      }
+      default:
+        worksheet_write_string(sheet_, row, col, sc5host::specialMarker(cell.kind, cell.value),
+                               format("", numberAlign(cell.alignment)));
+    }
+  }
+
+  bool finish(std::string& error) override {
+    lxw_workbook* workbook = workbook_;
+    workbook_ = nullptr;
+    const lxw_error result = workbook == nullptr ? LXW_ERROR_CREATING_XLSX_FILE : workbook_close(workbook);
+    if (result != LXW_NO_ERROR) {
+      output_->abandon();
+      error = std::string("cannot write: ") + lxw_strerror(result);
+      return false;
+    }
+    return output_->commit(error);
+  }
+
+ private:
+  static uint8_t textAlign(const sc5host::Cell& cell) {
+    switch (cell.alignment) {
+      case AlignRight: return LXW_ALIGN_RIGHT;
+      case AlignCentre: return LXW_ALIGN_CENTER;
+      case AlignRepeat: return LXW_ALIGN_FILL;
+      default: return LXW_ALIGN_LEFT;
+    }
+  }
+
+  static uint8_t numberAlign(uint32_t alignment) {
+    switch (alignment) {
+      case AlignLeft: return LXW_ALIGN_LEFT;
+      case AlignCentre: return LXW_ALIGN_CENTER;
+      default: return LXW_ALIGN_RIGHT;
+    }
+  }
+
+  lxw_format* format(const std::string& numberFormat, uint8_t align) {
+    const auto key = std::make_pair(numberFormat, align);
+    auto found = formats_.find(key);
+    if (found != formats_.end()) return found->second;
+    lxw_format* f = workbook_add_format(workbook_);
+    if (!numberFormat.empty() && numberFormat != "General") format_set_num_format(f, numberFormat.c_str());
+    format_set_align(f, align);
+    formats_.emplace(key, f);
+    return f;
+  }
+
+  lxw_workbook* workbook_ = nullptr;
+  lxw_worksheet* sheet_ = nullptr;
+  int32_t dateBase_ = 0;
+  std::map<std::pair<std::string, uint8_t>, lxw_format*> formats_;
+};
+
+}  // namespace
+
+std::unique_ptr<FormatWriter> makeXlsxWriter(Output& output, const WriteOptions& options) {
+  return std::make_unique<XlsxWriter>(output, options);
+}
+
+}  // namespace sc5view
