@@ -11,8 +11,10 @@
 //   COL KIND VALUE [fmt=X] [code]     a cell at column COL (A..IV), or "next" for the
 //                                     column after the previous cell; KIND is label,
 //                                     repeat (an apostrophe label), text (second text
-//                                     form), number, date (a date serial) or error
-// Numbers may be written 0x.. in hexadecimal; # starts a comment.
+//                                     form), number, date (a date serial), error or
+//                                     infinity
+// Texts with spaces are quoted, "" standing for a quote; numbers may be
+// written 0x.. in hexadecimal; # starts a comment.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -60,7 +62,11 @@ std::string valueOf(std::istringstream& in) {
   }
   in.get();
   std::string text;
-  for (char c; in.get(c) && c != '"';) text += c;
+  for (char c; in.get(c);) {
+    if (c == '"' && in.peek() != '"') break;
+    if (c == '"') in.get();  // "" stands for one quote
+    text += c;
+  }
   return text;
 }
 
@@ -134,7 +140,7 @@ int main(int argc, char** argv) {
       const int column = implied ? 0 : columnOf(word, line);
       std::string kind;
       in >> kind;
-      const std::string value = kind == "error" ? "" : valueOf(in);
+      const std::string value = kind == "error" || kind == "infinity" ? "" : valueOf(in);
       CellFormat format;
       for (std::string option; in >> option;) {
         if (option.rfind("fmt=", 0) == 0) format.format = static_cast<uint8_t>(number(option.substr(4), line));
@@ -148,6 +154,7 @@ int main(int argc, char** argv) {
       else if (kind == "number") body = numberBody(std::stod(value), format);
       else if (kind == "date") body = dateBody(std::stod(value), format);
       else if (kind == "error") body = valueBody(ValueBytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 8}, format);
+      else if (kind == "infinity") body = valueBody(ValueBytes{0, 0, 0, 0, 0, 0, 0xF0, 0x7F, 0, 0}, format);
       else fail(line, "unknown cell kind " + kind);
       sheet->cells.push_back(implied ? nextCell(body) : cellAt(static_cast<uint8_t>(column), body));
     }

@@ -121,8 +121,13 @@ class GridWriter : public FormatWriter {
       const size_t width = widths_[c];
       const std::vector<std::string> text = glyphs(slot.text);
       if (slot.number) {
-        // Right-aligned with one space after; a number too wide is shown as #.
-        if (text.size() + 1 <= width)
+        // Right-aligned with one space after (or left or centred where the
+        // file says so); a number too wide is shown as #.
+        if (text.size() <= width && slot.alignment == AlignLeft)
+          place(start, text, start + width);
+        else if (text.size() <= width && slot.alignment == AlignCentre)
+          place(start + (width - text.size()) / 2, text, start + width);
+        else if (text.size() + 1 <= width)
           place(start + width - 1 - text.size(), text, start + width);
         else if (text.size() <= width)
           place(start + width - text.size(), text, start + width);

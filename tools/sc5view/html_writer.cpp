@@ -68,6 +68,7 @@ class HtmlWriter : public FormatWriter {
     std::string text = cellText(cell, dateBase_, options_);
     const char* align = cell.kind != CellKind::Text ? "r" : "l";
     if (cell.kind == CellKind::Text && cell.alignment == AlignRight) align = "r";
+    if (cell.kind != CellKind::Text && cell.alignment == AlignLeft) align = "l";
     if (cell.alignment == AlignCentre) align = "c";
     if (cell.kind == CellKind::Text && cell.alignment == AlignRepeat && !text.empty()) {
       const size_t width = widths_[static_cast<size_t>(index)];

@@ -134,7 +134,9 @@ int main(int argc, char** argv) {
   app.add_option("-t,--to", to, "Output format")->check(CLI::IsMember({"grid", "csv", "tsv", "json", "html", "xlsx"}));
   app.add_option("-o,--output", output, "Output file, directory (one output per input) or - for standard output");
   app.add_flag("--list-sheets", listSheets, "List each sheet with its number and size");
-  app.add_option("--sheet", sheets, "Only this sheet (1-based; repeatable)")->check(CLI::Range(1, 255));
+  app.add_option("--sheet", sheets, "Only this sheet (1-based; repeatable)")
+      ->allow_extra_args(false)
+      ->check(CLI::Range(1, 255));
   app.add_option("--columns", columns, "Only these columns, as B:F");
   app.add_flag("--raw", raw, "Values exactly as stored instead of as shown");
   app.add_option("--date-format", dateFormat, "strftime pattern for dates (ISO 8601 in CSV and JSON by default)");

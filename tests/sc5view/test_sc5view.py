@@ -1,0 +1,216 @@
+"""End-to-end tests of sc5view: every format against expected outputs, the
+error lines and exit codes, standard input, column ranges and sheets,
+parallel conversion, and the outputs it refuses to write."""
+
+import csv
+import io
+import json
+import os
+import subprocess
+import tempfile
+import unittest
+
+SC5VIEW = os.environ["SC5VIEW"]
+SC5MAKE = os.environ["SC5MAKE"]
+EXAMPLES = os.environ["EXAMPLES"]
+EXPECTED = os.path.join(os.path.dirname(__file__), "expected")
+
+
+def run(*args, stdin=None):
+    return subprocess.run([SC5VIEW, *args], input=stdin, capture_output=True)
+
+
+def example(name):
+    return os.path.join(EXAMPLES, name)
+
+
+def make(directory, name, description):
+    """Builds a SuperCalc 5 file from a description with sc5make."""
+    text = os.path.join(directory, name + ".txt")
+    with open(text, "w") as f:
+        f.write(description)
+    path = os.path.join(directory, name + ".sc5")
+    subprocess.run([SC5MAKE, text, path], check=True)
+    return path
+
+
+class Formats(unittest.TestCase):
+    def test_csv_of_every_sheet(self):
+        result = run("-t", "csv", example("quarters.sc5"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(
+            result.stdout.decode(),
+            "Q1 1988,Units,Revenue\r\nNorth,1200,\"18,450.50\"\r\nSouth,960,\"14,720.00\"\r\n"
+            "Total,2160,\"33,170.50\"\r\n\r\n"
+            "Q2 1988,Units,Revenue\r\nNorth,1315,\"20,211.25\"\r\nSouth,1022,\"15,690.75\"\r\n\r\n"
+            "Q3 1988\r\n(not yet reported)\r\n")
+
+    def test_csv_quoting_empty_cells_and_raw_values(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = make(d, "quotes", 'file 5 4\nsheet\nrow 1\nA label "say ""hi"""\nC label "a,b"\n'
+                                     'row 3\nB number 0.1 fmt=0x01\nD number 1e21\n')
+            shown = run("-t", "csv", path)
+            raw = run("-t", "csv", "--raw", path)
+        self.assertEqual(shown.stdout.decode(), '"say ""hi""",,"a,b"\r\n\r\n,0.10,,1e+21\r\n')
+        self.assertEqual(raw.stdout.decode(), '"say ""hi""",,"a,b"\r\n\r\n,0.1,,1e+21\r\n')
+        rows = list(csv.reader(io.StringIO(shown.stdout.decode())))
+        self.assertEqual(rows[0], ['say "hi"', "", "a,b"])
+
+    def test_tsv_delimiter_and_bom(self):
+        tsv = run("-t", "tsv", "--sheet", "2", example("quarters.sc5")).stdout
+        self.assertEqual(tsv.decode().splitlines()[1], "North\t1315\t20,211.25")
+        semicolon = run("-t", "csv", "--delimiter", ";", "--bom", "--sheet", "1", example("quarters.sc5")).stdout
+        self.assertTrue(semicolon.startswith(b"\xef\xbb\xbfQ1 1988;Units;Revenue\r\n"))
+
+    def test_json_document(self):
+        result = run("-t", "json", example("budget.sc5"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        doc = json.loads(result.stdout)
+        self.assertEqual(doc["format"], "SuperCalc 5")
+        sheet = doc["sheets"][0]
+        self.assertEqual([c["heading"] for c in sheet["columns"]], ["A", "B", "C", "D", "E"])
+        self.assertEqual(sheet["columns"][1]["width"], 12)
+        cells = {c["ref"]: c for c in sheet["cells"]}
+        self.assertEqual(len(cells), 48)
+        self.assertEqual(cells["B4"]["value"], 650)
+        self.assertEqual(cells["B4"]["text"], "$650.00")
+        self.assertEqual(cells["B4"]["display"]["style"], "currency")
+        self.assertEqual((cells["E4"]["kind"], cells["E4"]["text"]), ("date", "1987-02-01"))
+        self.assertEqual((cells["E8"]["kind"], cells["E8"]["value"], cells["E8"]["text"]), ("error", None, "#ERR"))
+        self.assertEqual(cells["A2"]["align"], "repeat")
+        self.assertEqual(cells["A1"]["align"], "centre")
+        self.assertEqual((cells["C12"]["text"], cells["C12"]["row"], cells["C12"]["column"]),
+                         ("1.5 (revised)", 12, 3))
+
+    def test_grid_as_a_spreadsheet_shows_it(self):
+        result = run(example("budget.sc5"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(EXPECTED, "budget.grid"), "rb") as f:
+            self.assertEqual(result.stdout, f.read())
+
+    def test_html_page(self):
+        page = run("-t", "html", example("quarters.sc5")).stdout.decode()
+        self.assertTrue(page.startswith("<!DOCTYPE html>"))
+        self.assertEqual(page.count("<table>"), 3)
+        self.assertEqual(page.count("<section>"), 3)
+        self.assertIn('<col style="width:11ch">', page)
+        self.assertIn('<td class="r">18,450.50</td>', page)
+        self.assertIn("<th>C</th>", page)
+        self.assertNotIn("<th>D</th>", page)  # empty trailing columns are dropped
+
+    def test_format_follows_the_output_extension(self):
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "q.json")
+            self.assertEqual(run("-o", out, example("quarters.sc5")).returncode, 0)
+            with open(out) as f:
+                self.assertEqual(len(json.load(f)["sheets"]), 3)
+
+    def test_encodings(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "e.sc5")
+            src = make(d, "e", 'file 2 1\nsheet\nrow 1\nA label "x"\n')
+            data = bytearray(open(src, "rb").read())
+            data[data.index(b"x")] = 0x82  # é in code pages 437 and 850, a control in Latin-1
+            open(path, "wb").write(data)
+            self.assertEqual(run("-t", "csv", path).stdout, "é\r\n".encode())
+            self.assertEqual(run("-t", "csv", "--encoding", "latin1", path).stdout, "\u0082\r\n".encode())
+            self.assertEqual(run("-t", "csv", "--encoding", "raw", path).stdout, b"\x82\r\n")
+
+
+class Selection(unittest.TestCase):
+    def test_columns_and_sheets(self):
+        result = run("-t", "csv", "--columns", "B:C", "--sheet", "1", example("quarters.sc5"))
+        self.assertEqual(result.stdout.decode().splitlines(), ["Units,Revenue", "1200,\"18,450.50\"",
+                                                               "960,\"14,720.00\"", "2160,\"33,170.50\""])
+        result = run("-t", "csv", "--sheet", "3", example("quarters.sc5"))
+        self.assertEqual(result.stdout.decode(), "Q3 1988\r\n(not yet reported)\r\n")
+
+    def test_missing_sheet_is_an_error(self):
+        result = run("-t", "csv", "--sheet", "4", example("quarters.sc5"))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"has no sheet 4 (it has 3)", result.stderr)
+
+    def test_list_sheets(self):
+        out = run("--list-sheets", example("quarters.sc5")).stdout.decode().splitlines()
+        self.assertEqual(out[1], example("quarters.sc5") + ": sheet 2: 3 columns (A:C), 3 rows, 9 cells")
+
+    def test_standard_input(self):
+        with open(example("budget.sc5"), "rb") as f:
+            piped = run("-t", "csv", "-", stdin=f.read())
+        self.assertEqual(piped.returncode, 0)
+        self.assertEqual(piped.stdout, run("-t", "csv", example("budget.sc5")).stdout)
+
+
+class Errors(unittest.TestCase):
+    def test_bad_inputs_get_one_line_and_the_others_still_convert(self):
+        with tempfile.TemporaryDirectory() as d:
+            bad = os.path.join(d, "bad.sc5")
+            with open(bad, "wb") as f:
+                f.write(b"not a spreadsheet at all")
+            missing = os.path.join(d, "missing.sc5")
+            out = os.path.join(d, "out")
+            result = run("-t", "csv", "-o", out + "/", bad, example("quarters.sc5"), missing)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(result.stderr.decode().splitlines(),
+                             [f"sc5view: {bad}: not a SuperCalc 5 file",
+                              f"sc5view: {missing}: cannot open: No such file or directory"])
+            self.assertEqual(sorted(os.listdir(out)), ["quarters.csv", "quarters.sheet2.csv", "quarters.sheet3.csv"])
+
+    def test_usage_errors_exit_2(self):
+        for args in (["--to", "pdf", example("budget.sc5")], ["--columns", "9:Z", example("budget.sc5")],
+                     ["--no-such-option"], [], ["-o", "x.csv", example("budget.sc5"), example("wide.sc5")]):
+            with self.subTest(args=args):
+                self.assertEqual(run(*args).returncode, 2)
+
+    def test_never_writes_over_an_input(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "budget.csv")
+            with open(example("budget.sc5"), "rb") as f:
+                original = f.read()
+            with open(path, "wb") as f:
+                f.write(original)
+            result = run("-t", "csv", "-o", path, path)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn(b"refusing to write over an input", result.stderr)
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), original)
+
+    def test_unwritable_output_is_reported_with_its_path(self):
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "no", "such", "dir", "x.csv")
+            result = run("-o", out, example("budget.sc5"))
+            self.assertEqual(result.returncode, 1)
+            self.assertIn(out.encode(), result.stderr)
+
+    def test_truncated_file_converts_what_it_holds(self):
+        with tempfile.TemporaryDirectory() as d:
+            with open(example("budget.sc5"), "rb") as f:
+                data = f.read()
+            path = os.path.join(d, "cut.sc5")
+            with open(path, "wb") as f:
+                f.write(data[: len(data) // 2])
+            result = run("-t", "csv", path)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertTrue(result.stdout.startswith(b"Budget 1987\r\n"))
+            self.assertLess(len(result.stdout), len(run("-t", "csv", example("budget.sc5")).stdout))
+
+
+class Parallel(unittest.TestCase):
+    def test_parallel_conversion_gives_the_same_files_as_serial(self):
+        inputs = [example(n) for n in ("budget.sc5", "quarters.sc5", "wide.sc5")]
+        with tempfile.TemporaryDirectory() as d:
+            for fmt in ("json", "csv", "html"):
+                serial, parallel = os.path.join(d, fmt + "-serial"), os.path.join(d, fmt + "-parallel")
+                self.assertEqual(run("-t", fmt, "-o", serial + "/", *inputs).returncode, 0)
+                self.assertEqual(run("-t", fmt, "-j", "3", "-o", parallel + "/", *inputs).returncode, 0)
+                names = sorted(os.listdir(serial))
+                self.assertEqual(names, sorted(os.listdir(parallel)))
+                self.assertGreaterEqual(len(names), 3)
+                for name in names:
+                    with open(os.path.join(serial, name), "rb") as a, open(os.path.join(parallel, name), "rb") as b:
+                        self.assertEqual(a.read(), b.read(), name)
+                self.assertFalse([n for n in os.listdir(parallel) if ".tmp-" in n])
+
+
+if __name__ == "__main__":
+    unittest.main()
