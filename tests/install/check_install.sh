@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs into a scratch prefix, builds an embedder's program against the
+# CMake package, and checks the pkg-config file and the installed layout.
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in include/sc5filter.h lib/sc5filter/libsc5filter.so bin/sc5view share/man/man1/sc5view.1 \
+         lib/cmake/sc5filter/sc5filterConfig.cmake lib/pkgconfig/sc5filter.pc; do
+  test -e "$prefix/$f" || { echo "missing $f"; exit 1; }
+done
+grep -qx "moduledir=\${prefix}/lib/sc5filter" "$prefix/lib/pkgconfig/sc5filter.pc"
+cmake -S "$(dirname "$0")" -B "$prefix/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$prefix/consumer" >/dev/null
+"$prefix/consumer/consumer"
+# The installed viewer finds the installed module from its own directory.
+"$prefix/bin/sc5view" --info | grep -q "module: $prefix/lib/sc5filter/libsc5filter.so"
