@@ -1,0 +1,25 @@
+// Writes a benchmark file: generate dense CELLS [SHEETS] FILE, or
+// generate sparse CELLS FILE.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "ledger.h"
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: generate dense CELLS [SHEETS] FILE | generate sparse CELLS FILE\n");
+    return 2;
+  }
+  const long long cells = std::atoll(argv[2]);
+  sc5test::Bytes bytes;
+  const char* path = argv[argc - 1];
+  if (std::strcmp(argv[1], "sparse") == 0)
+    bytes = sc5bench::sparseSheet(static_cast<int>(cells));
+  else
+    bytes = sc5bench::denseLedger(cells, argc == 5 ? std::atoi(argv[3]) : 1);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return out ? 0 : 1;
+}

@@ -1,0 +1,66 @@
+#include "ledger.h"
+
+#include <random>
+#include <string>
+
+namespace sc5bench {
+
+using namespace sc5test;
+
+namespace {
+
+constexpr const char* kLabels[] = {"Rent", "Wages", "Stock", "Fuel", "Tax", "Repairs", "Sales", "Misc"};
+
+std::vector<Record> ledgerRows(std::mt19937& random, int64_t cells) {
+  std::vector<Record> out;
+  const int64_t rows = (cells + kLedgerColumns - 1) / kLedgerColumns;
+  for (int64_t r = 0; r < rows; ++r) {
+    out.push_back(row(static_cast<uint16_t>(r)));
+    bool implied = true;  // the next stored cell follows the previous one
+    for (int c = 0; c < kLedgerColumns && r * kLedgerColumns + c < cells; ++c) {
+      const uint32_t pick = random() % 100;
+      if (pick < 10) {
+        implied = false;
+        continue;
+      }
+      Bytes body;
+      if (pick < 30) {
+        body = labelBody(kLabels[random() % 8]);
+      } else if (pick < 53) {
+        body = numberBody(static_cast<double>(random() % 10'000'000) / 100.0, {0x01});  // two decimals
+      } else if (pick < 76) {
+        body = numberBody(static_cast<double>(random() % 100'000));
+      } else {
+        body = numberBody(static_cast<double>(random()) / 3.0e3 + 1.0 / 7.0);
+      }
+      out.push_back(implied ? nextCell(body) : cellAt(static_cast<uint8_t>(c), body));
+      implied = true;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Bytes denseLedger(int64_t cells, int sheets) {
+  std::mt19937 random(20261222);
+  FileSpec spec;
+  const int64_t perSheet = cells / sheets;
+  spec.rows = static_cast<uint16_t>(std::min<int64_t>(32767, (perSheet + kLedgerColumns - 1) / kLedgerColumns));
+  spec.columns = kLedgerColumns;
+  for (int s = 0; s < sheets; ++s)
+    spec.sheets.push_back(Sheet{{sheetDefaults(10, 1, 0)}, ledgerRows(random, perSheet)});
+  return build(spec);
+}
+
+Bytes sparseSheet(int cells) {
+  std::mt19937 random(7);
+  std::vector<Record> stream;
+  for (int i = 0; i < cells; ++i) {
+    stream.push_back(row(static_cast<uint16_t>(i * (32000 / cells))));
+    stream.push_back(cellAt(static_cast<uint8_t>(random() % 26), numberBody(i)));
+  }
+  return singleSheet(stream, 32000, 26);
+}
+
+}  // namespace sc5bench

@@ -1,0 +1,18 @@
+// Large SuperCalc 5 files for the benchmarks, deterministic for a given
+// size: dense ledgers (70% numbers, a third each with two decimals, whole
+// and full-precision; 20% short labels; 10% empty) on 250 columns, and a
+// sparse sheet of a few cells spread over 32 000 rows.
+#pragma once
+
+#include <cstdint>
+
+#include "support/sc5_builder.h"
+
+namespace sc5bench {
+
+inline constexpr int kLedgerColumns = 250;
+
+sc5test::Bytes denseLedger(int64_t cells, int sheets = 1);
+sc5test::Bytes sparseSheet(int cells);
+
+}  // namespace sc5bench

@@ -1,0 +1,203 @@
+// How fast the module reads: the module alone on an in-memory host file
+// with output routines that only count, the block reader and the record
+// framing on their own, and the floor (parsing the cell records directly
+// into CSV with std::to_chars), all over the same generated files.
+// Allocations are counted by replacing malloc and friends for the process.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+
+#include "floor.h"
+#include "input/block_reader.h"
+#include "interface/blocks.h"
+#include "ledger.h"
+#include "sc5filter.h"
+
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+extern "C" void __libc_free(void*);
+
+namespace {
+std::atomic<int64_t> allocations{0};
+}
+
+extern "C" void* malloc(size_t n) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(n);
+}
+extern "C" void* calloc(size_t n, size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_calloc(n, size);
+}
+extern "C" void* realloc(void* p, size_t n) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_realloc(p, n);
+}
+extern "C" void free(void* p) { __libc_free(p); }
+
+namespace {
+
+const sc5test::Bytes& ledger(int64_t cells) {
+  static std::map<int64_t, sc5test::Bytes> files;
+  auto found = files.find(cells);
+  if (found == files.end()) found = files.emplace(cells, sc5bench::denseLedger(cells)).first;
+  return found->second;
+}
+
+// An in-memory host file: one copy per read.
+struct BenchFile {
+  HostFile host;
+  const sc5test::Bytes* data;
+  uint32_t position;
+};
+
+int32_t benchRead(HostFile* f, void* buffer, uint32_t size, uint32_t* count) {
+  auto& file = *reinterpret_cast<BenchFile*>(f);
+  const size_t left = file.position < file.data->size() ? file.data->size() - file.position : 0;
+  const auto n = static_cast<uint32_t>(left < size ? left : size);
+  std::memcpy(buffer, file.data->data() + file.position, n);
+  file.position += n;
+  *count = n;
+  return 0;
+}
+
+int32_t benchSeek(HostFile* f, uint32_t, int32_t offset) {
+  reinterpret_cast<BenchFile*>(f)->position = static_cast<uint32_t>(offset);
+  return 0;
+}
+
+struct Counts {
+  int64_t stored = 0;
+  int64_t empty = 0;
+  int32_t endKind = 0;
+};
+Counts counts;
+
+int16_t onBreak(int32_t kind, int32_t, uint32_t, uint32_t) {
+  if (kind != BreakCell) counts.endKind = kind;
+  return 0;
+}
+void onText(const TextCellHeader*, int32_t, const char*, int32_t, uint32_t, uint32_t) { ++counts.stored; }
+void onData(const CellRecord* cell, uint32_t, uint32_t) {
+  if (cell->cellType == CellEmpty)
+    ++counts.empty;
+  else
+    ++counts.stored;
+}
+
+void readWhole(BenchFile& file, ProcBlock* proc, LocalBlock* local) {
+  file.position = 0;
+  FxStreamOpen(local, 0, 0, nullptr, proc);
+  do {
+    counts.endKind = 0;
+    FxStreamSection(local, proc);
+    while (counts.endKind == 0) FxStreamRead(local, proc);
+  } while (counts.endKind == BreakSheetEnd);
+}
+
+void moduleAlone(benchmark::State& state) {
+  const sc5test::Bytes& bytes = ledger(state.range(0));
+  BenchFile file{{nullptr, &benchRead, nullptr, &benchSeek}, &bytes, 0};
+  ProcBlock* proc = FxAllocProc();
+  LocalBlock* local = nullptr;
+  FxLocalUp(&file.host, &local, proc);
+  FxSetSoRtn(SoBreak, reinterpret_cast<SoRoutine>(&onBreak), proc);
+  FxSetSoRtn(SoTextCell, reinterpret_cast<SoRoutine>(&onText), proc);
+  FxSetSoRtn(SoDataCell, reinterpret_cast<SoRoutine>(&onData), proc);
+  int64_t stored = 0, positions = 0;
+  const int64_t before = allocations.load();
+  for (auto _ : state) {
+    counts = {};
+    readWhole(file, proc, local);
+    stored += counts.stored;
+    positions += counts.stored + counts.empty;
+  }
+  const int64_t allocated = allocations.load() - before;
+  state.counters["cells/s"] = benchmark::Counter(static_cast<double>(stored), benchmark::Counter::kIsRate);
+  state.counters["positions/s"] = benchmark::Counter(static_cast<double>(positions), benchmark::Counter::kIsRate);
+  state.counters["allocations"] = static_cast<double>(allocated);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  HostFile* back = nullptr;
+  FxLocalDown(local, &back);
+  FxFreeProc(proc);
+}
+
+// The block reader alone: every byte of the file through readByte.
+void blockReader(benchmark::State& state) {
+  const sc5test::Bytes& bytes = ledger(state.range(0));
+  BenchFile file{{nullptr, &benchRead, nullptr, &benchSeek}, &bytes, 0};
+  ProcBlock* proc = FxAllocProc();
+  LocalBlock* local = nullptr;
+  FxLocalUp(&file.host, &local, proc);
+  FilterState& s = proc->state;
+  for (auto _ : state) {
+    s.stream = local;
+    s.windowLeft = s.windowFill = 0;
+    s.windowOffset = 0;
+    uint32_t sum = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) sum += static_cast<uint32_t>(sc5::readByte(s));
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  HostFile* back = nullptr;
+  FxLocalDown(local, &back);
+  FxFreeProc(proc);
+}
+
+// Record framing: every record header read and its body passed over.
+void framing(benchmark::State& state) {
+  const sc5test::Bytes& bytes = ledger(state.range(0));
+  BenchFile file{{nullptr, &benchRead, nullptr, &benchSeek}, &bytes, 0};
+  ProcBlock* proc = FxAllocProc();
+  LocalBlock* local = nullptr;
+  FxLocalUp(&file.host, &local, proc);
+  FilterState& s = proc->state;
+  int64_t records = 0;
+  for (auto _ : state) {
+    s.stream = local;
+    s.windowLeft = s.windowFill = 0;
+    s.windowOffset = 0;
+    sc5::reposition(12, sc5::kAbsolute, s);
+    for (;;) {
+      sc5::readRecordHeader(s);
+      if (s.recordType == sc5::kEndOfFile) break;
+      ++records;
+      if (s.recordLength > 0) sc5::reposition(s.recordLength, sc5::kRelative, s);
+    }
+  }
+  state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  HostFile* back = nullptr;
+  FxLocalDown(local, &back);
+  FxFreeProc(proc);
+}
+
+void floorCsv(benchmark::State& state) {
+  const sc5test::Bytes& bytes = ledger(state.range(0));
+  int64_t cells = 0;
+  for (auto _ : state) {
+    const auto result = sc5bench::floorToCsv(bytes.data(), bytes.size(), nullptr, nullptr);
+    cells += result.cells;
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["cells/s"] = benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+constexpr int64_t kSizes[] = {100'000, 1'000'000, 8'000'000};
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (const int64_t cells : kSizes) b->Arg(cells);
+  b->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+BENCHMARK(moduleAlone)->Apply(sizes);
+BENCHMARK(blockReader)->Apply(sizes);
+BENCHMARK(framing)->Apply(sizes);
+BENCHMARK(floorCsv)->Apply(sizes);
+BENCHMARK_MAIN();
