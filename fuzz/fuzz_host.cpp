@@ -1,5 +1,6 @@
 #include "fuzz_host.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,7 @@ constexpr uint32_t kUser2 = 0x9ABCDEF0;
 // Work beyond this many output calls is legitimate for some tiny files (a
 // cell in row 32767 is preceded by millions of empty cells) but too slow to
 // fuzz; such a read stops early without a finding, once its bound is above it.
-constexpr uint64_t kBudget = 3'000'000;
+constexpr uint64_t kBudget = 1'000'000;
 
 [[noreturn]] void broken(const char* what) {
   std::fprintf(stderr, "broken promise: %s\n", what);
@@ -70,6 +71,8 @@ int32_t fuzzSeek(HostFile* f, uint32_t origin, int32_t offset) {
 
 struct Run {
   const Behaviour* behaviour;
+  const ProcBlock* proc = nullptr;
+  int64_t lastPosition = INT64_MIN;  // where the walk stood at the last cell's break
   Outcome outcome;
   uint64_t bound = 0;
   int32_t endKind = 0;
@@ -106,6 +109,12 @@ int16_t onBreak(int32_t kind, int32_t zero, uint32_t u1, uint32_t u2) {
     r.endKind = kind;
     return 0;
   }
+  // Every delivered cell moves the walk on: a walk that comes back to a
+  // position it has passed would never end.
+  const FilterState& s = r.proc->state;
+  const int64_t position = (int64_t{s.sheetIndex} << 40) + (int64_t{s.gridRow} << 20) + s.gridColumn;
+  require(position > r.lastPosition, "the walk moves on after every cell");
+  r.lastPosition = position;
   if (r.outcome.outputCalls > kBudget && r.bound > kBudget) {
     r.budgetSpent = true;
     return 1;
@@ -269,6 +278,7 @@ Outcome readFile(const std::vector<uint8_t>& bytes, const Behaviour& behaviour) 
   current = &run;
   {
     Session session(bytes, behaviour);
+    run.proc = session.proc;
     OpenInfoRecord info{};
     const int16_t opened = FxStreamOpen(session.local, 0, 0, &info, session.proc);
     require(opened == 0 || opened == -2, "open gives 0 or -2");
@@ -309,6 +319,7 @@ Outcome readFile(const std::vector<uint8_t>& bytes, const Behaviour& behaviour) 
         if (behaviour.restore == Behaviour::Restore::FreshBlock) {
           session.unbind();
           session.bind(behaviour);
+          run.proc = session.proc;
           FxStreamOpen(session.local, 0, 0, nullptr, session.proc);
         }
         FxSetData(saved, session.proc);

@@ -4,9 +4,16 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 namespace sc5host {
+
+std::string shortestNumber(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
 
 namespace {
 
@@ -49,10 +56,143 @@ constexpr NumberStyle kStyleOfKind[8] = {
 constexpr uint32_t kThousandsFlag = 0x1;
 constexpr int kMaxDecimals = 15;
 
+// A number rounded as a spreadsheet shows it: the shortest decimal that
+// reads back as the double (the number as it was entered), rounded half
+// away from zero.  `digits` are the significant digits, `exponent` the
+// power of ten of the first one.
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  int exponent = 0;
+};
+
+Decimal shortestDecimal(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
+  Decimal d;
+  size_t at = 0;
+  if (text[0] == '-') {
+    d.negative = true;
+    at = 1;
+  }
+  const size_t e = text.find('e');
+  for (size_t i = at; i < e; ++i)
+    if (text[i] != '.') d.digits += text[i];
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), d.exponent);
+  return d;
+}
+
+// Keeps the digits down to the power of ten `lowest`, rounding half away
+// from zero.
+void roundAt(Decimal& d, int lowest) {
+  const int keep = d.exponent - lowest + 1;
+  if (keep >= static_cast<int>(d.digits.size())) return;
+  if (keep < 0) {
+    d.digits = "0";
+    d.exponent = lowest;
+    return;
+  }
+  const bool up = d.digits[static_cast<size_t>(keep)] >= '5';
+  d.digits.resize(static_cast<size_t>(keep));
+  if (up) {
+    int i = keep - 1;
+    for (; i >= 0 && d.digits[static_cast<size_t>(i)] == '9'; --i) d.digits[static_cast<size_t>(i)] = '0';
+    if (i >= 0)
+      ++d.digits[static_cast<size_t>(i)];
+    else {
+      d.digits.insert(d.digits.begin(), '1');
+      ++d.exponent;
+    }
+  }
+  if (d.digits.empty()) {
+    d.digits = "0";
+    d.exponent = lowest;
+  }
+}
+
+bool isZero(const Decimal& d) { return d.digits.find_first_not_of('0') == std::string::npos; }
+
+// Plain notation with exactly `decimals` decimals.
+std::string plain(const Decimal& d, int decimals) {
+  std::string out = d.negative && !isZero(d) ? "-" : "";
+  const int first = d.exponent;
+  const auto digitAt = [&](int power) {
+    const int index = first - power;
+    return index >= 0 && index < static_cast<int>(d.digits.size()) ? d.digits[static_cast<size_t>(index)] : '0';
+  };
+  for (int power = std::max(first, 0); power >= 0; --power) out += digitAt(power);
+  if (decimals > 0) out += '.';
+  for (int power = -1; power >= -decimals; --power) out += digitAt(power);
+  return out;
+}
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                                   1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The common case without the decimal machinery: a value entered with at
+// most `decimals` decimals is value * 10^decimals, a whole number below
+// 2^53, which divided back gives the value itself.
+bool scaledExactly(double value, int decimals, int64_t& scaled) {
+  const double up = value * kPowersOfTen[decimals];
+  if (!(std::fabs(up) < 9007199254740992.0)) return false;
+  const double whole = std::nearbyint(up);
+  if (whole / kPowersOfTen[decimals] != value) return false;
+  scaled = static_cast<int64_t>(whole);
+  return true;
+}
+
+std::string withPoint(int64_t scaled, int decimals) {
+  char buffer[32];
+  const bool negative = scaled < 0;
+  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  char* end = std::to_chars(buffer, buffer + sizeof buffer, magnitude).ptr;
+  std::string digits(buffer, end);
+  if (static_cast<int>(digits.size()) <= decimals) digits.insert(0, static_cast<size_t>(decimals + 1) - digits.size(), '0');
+  std::string out = negative && magnitude != 0 ? "-" : "";
+  out.append(digits, 0, digits.size() - static_cast<size_t>(decimals));
+  if (decimals > 0) {
+    out += '.';
+    out.append(digits, digits.size() - static_cast<size_t>(decimals), std::string::npos);
+  }
+  return out;
+}
+
 std::string fixed(double value, int decimals) {
-  char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  return std::string(buffer, result.ptr);
+  if (!std::isfinite(value)) return shortestNumber(value);
+  if (int64_t scaled = 0; scaledExactly(value, decimals, scaled)) return withPoint(scaled, decimals);
+  Decimal d = shortestDecimal(value);
+  roundAt(d, -decimals);
+  return plain(d, decimals);
+}
+
+// Ten significant digits, trailing zeros dropped; scientific notation
+// outside 1e-5 to 1e10, as a general format shows numbers.
+std::string general(double value) {
+  if (!std::isfinite(value)) return shortestNumber(value);
+  if (value == 0) return "0";
+  // Whole numbers and numbers of few decimals, within ten digits, as they stand.
+  if (std::fabs(value) < 1e9) {
+    for (int decimals = 0; decimals <= 4; ++decimals) {
+      int64_t scaled = 0;
+      if (scaledExactly(value, decimals, scaled)) {
+        if (std::fabs(static_cast<double>(scaled)) >= 1e10) break;
+        return withPoint(scaled, decimals);
+      }
+    }
+  }
+  Decimal d = shortestDecimal(value);
+  roundAt(d, d.exponent - 9);
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  if (d.exponent < -5 || d.exponent >= 10) {
+    std::string out = d.negative ? "-" : "";
+    out += d.digits[0];
+    if (d.digits.size() > 1) out += "." + d.digits.substr(1);
+    char exponent[8];
+    std::snprintf(exponent, sizeof exponent, "E%+03d", d.exponent);
+    return out + exponent;
+  }
+  return plain(d, std::max(0, static_cast<int>(d.digits.size()) - 1 - d.exponent));
 }
 
 std::string withThousands(const std::string& digits) {
@@ -132,12 +272,6 @@ std::string workbookFormat(const NumberFormat& format) {
   return "General";
 }
 
-std::string shortestNumber(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
 const char* specialMarker(CellKind kind, double value) {
   switch (kind) {
     case CellKind::Infinity: return value < 0 ? "-#INF" : "#INF";
@@ -151,12 +285,7 @@ std::string renderNumber(double value, const Display& display, int32_t dateBase,
   if (options.raw) return shortestNumber(value);
   const NumberFormat format = numberFormat(display);
   switch (format.style) {
-    case NumberStyle::General: {
-      // Ten significant digits, as a spreadsheet's general format shows.
-      char buffer[64];
-      const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 10);
-      return std::string(buffer, result.ptr);
-    }
+    case NumberStyle::General: return general(value);
     case NumberStyle::Fixed: {
       const std::string digits = fixed(value, format.decimals);
       return format.thousands ? withThousands(digits) : digits;

@@ -1,4 +1,4 @@
-// Refilling the window from the host file, record framing and repositioning.
+// Refilling the window from the host file, and repositioning outside it.
 #include "input/block_reader.h"
 
 namespace sc5 {
@@ -36,31 +36,7 @@ int16_t refill(FilterState& state) {
   return state.window[0];
 }
 
-int16_t readRecordLength(FilterState& state) {
-  const uint8_t first = readDataByte(state);
-  if (first < 0x80) {
-    state.headerSize = 2;
-    return first;
-  }
-  state.headerSize = 3;
-  const uint8_t second = readDataByte(state);
-  return static_cast<int16_t>(((first - 0x80) << 8) | second);
-}
-
-void readRecordHeader(FilterState& state) {
-  state.recordType = readByte(state);
-  state.recordLength = readRecordLength(state);
-}
-
-int16_t reposition(int32_t target, int16_t mode, FilterState& state) {
-  if (mode == kRelative) target = addWrapping(target, currentPosition(state));
-  const int64_t windowEnd = int64_t{state.windowOffset} + state.windowFill;
-  if (state.windowOffset <= target && target < windowEnd) {
-    const int32_t inWindow = target - state.windowOffset;
-    state.windowLeft = static_cast<int16_t>(state.windowFill - inWindow);
-    state.cursor = state.window + inWindow;
-    return 0;
-  }
+int16_t repositionOutside(int32_t target, FilterState& state) {
   state.windowOffset = target;
   state.windowFill = 0;
   state.windowLeft = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "interface/blocks.h"
 
@@ -55,23 +56,60 @@ inline uint32_t readU32(FilterState& state) {
   return low | (high << 16);
 }
 
+// `count` data bytes into `out`: the bytes the same number of readDataByte
+// calls would give, copied at once while the window holds them all.
+inline void readDataBytes(FilterState& state, uint8_t* out, int count) {
+  if (state.windowLeft >= count) {
+    std::memcpy(out, state.cursor, static_cast<size_t>(count));
+    state.cursor += count;
+    state.windowLeft = static_cast<int16_t>(state.windowLeft - count);
+    return;
+  }
+  for (int i = 0; i < count; ++i) out[i] = readDataByte(state);
+}
+
 // A body length, 0 to 32767: one byte below 0x80, else two bytes big-endian
 // with the top bit as marker.  Sets headerSize to 2 or 3 (type byte included).
-int16_t readRecordLength(FilterState& state);
+inline int16_t readRecordLength(FilterState& state) {
+  const uint8_t first = readDataByte(state);
+  if (first < 0x80) {
+    state.headerSize = 2;
+    return first;
+  }
+  state.headerSize = 3;
+  const uint8_t second = readDataByte(state);
+  return static_cast<int16_t>(((first - 0x80) << 8) | second);
+}
 
 // Sets recordType (type form), recordLength and headerSize.
-void readRecordHeader(FilterState& state);
+inline void readRecordHeader(FilterState& state) {
+  state.recordType = readByte(state);
+  state.recordLength = readRecordLength(state);
+}
 
 // The file offset of the next byte to be read.
 inline int32_t currentPosition(const FilterState& state) {
   return addWrapping(state.windowOffset, state.windowFill - state.windowLeft);
 }
 
+// The part of reposition for a target outside the window.
+int16_t repositionOutside(int32_t target, FilterState& state);
+
 // Moves to `target` (relative to the current position when mode is
 // kRelative).  Inside the window no host call is made; outside it the window
 // is emptied at the target and the host file is positioned there.  Returns 0,
 // or -1 when the host's seek failed.
-int16_t reposition(int32_t target, int16_t mode, FilterState& state);
+inline int16_t reposition(int32_t target, int16_t mode, FilterState& state) {
+  if (mode == kRelative) target = addWrapping(target, currentPosition(state));
+  const int64_t windowEnd = int64_t{state.windowOffset} + state.windowFill;
+  if (state.windowOffset <= target && target < windowEnd) {
+    const int32_t inWindow = target - state.windowOffset;
+    state.windowLeft = static_cast<int16_t>(state.windowFill - inWindow);
+    state.cursor = state.window + inWindow;
+    return 0;
+  }
+  return repositionOutside(target, state);
+}
 
 // Gives back the byte just read; valid only after a readByte that returned a
 // byte, which is then still in the window.

@@ -96,76 +96,77 @@ Holder holderOf(uint8_t target, uint16_t column, FilterState& state) {
 
 }  // namespace
 
+AttributePair decodePair(bool codeForm, uint8_t formatByte, uint8_t secondaryByte) {
+  AttributePair pair = codeForm ? decodeCodeForm(formatByte) : decodeByteForm(formatByte);
+  // The secondary nibble gives the sub-code only where the format left it 0.
+  if ((pair.kind & kSubCodeMask) == 0)
+    pair.kind = static_cast<uint8_t>(pair.kind | kSubCodeOfSecondary[secondaryByte & 0x0F] << 4);
+  return pair;
+}
+
 void decodeAttributes(uint8_t mode, uint8_t formatByte, uint8_t secondaryByte, uint16_t column,
                       FilterState& state) {
   const Holder holder = holderOf(mode & 0x0F, column, state);
-  AttributePair pair = (mode & 0xF0) == 0 ? decodeByteForm(formatByte) : decodeCodeForm(formatByte);
-  if ((pair.kind & kSubCodeMask) == 0)
-    pair.kind = static_cast<uint8_t>(pair.kind | kSubCodeOfSecondary[secondaryByte & 0x0F] << 4);
+  const AttributePair pair = decodePair((mode & 0xF0) != 0, formatByte, secondaryByte);
   *holder.kind = pair.kind;
   *holder.detail = pair.detail;
 }
 
+namespace {
+
+// The field `mask` of the first of the three holders that has it set, or 0.
+inline uint8_t firstSet(uint8_t row, uint8_t column, uint8_t sheet, uint8_t mask) {
+  if ((row & mask) != 0) return row & mask;
+  if ((column & mask) != 0) return column & mask;
+  return sheet & mask;
+}
+
+inline bool countsDecimals(uint8_t kind, uint8_t detail) {
+  return (kind & kDecimalsPresent) != 0 && (detail & kDecimalCountMask) != 0;
+}
+
+}  // namespace
+
 void inheritAttributes(FilterState& state) {
-  // Row first, then the column being delivered (there is none past the
-  // tables), then the sheet.
-  AttributePair holders[3];
-  int count = 0;
-  holders[count++] = {state.rowKind, state.rowDetail};
-  if (state.gridColumn < kColumnTableSize)
-    holders[count++] = {state.columnKinds[state.gridColumn], state.columnDetails[state.gridColumn]};
-  holders[count++] = {state.sheetKind, state.sheetDetail};
+  // Row first, then the column being delivered, then the sheet.  Past the
+  // tables there is no column holder: one with nothing set takes its place.
+  const uint8_t rowKind = state.rowKind;
+  const uint8_t rowDetail = state.rowDetail;
+  const bool inTables = state.gridColumn < kColumnTableSize;
+  const uint8_t columnKind = inTables ? state.columnKinds[state.gridColumn] : uint8_t{0};
+  const uint8_t columnDetail = inTables ? state.columnDetails[state.gridColumn] : uint8_t{0};
+  const uint8_t sheetKind = state.sheetKind;
+  const uint8_t sheetDetail = state.sheetDetail;
 
   uint8_t kind = state.cellKind;
   uint8_t detail = state.cellDetail;
-
-  // Each field is taken from the first holder that has it set, or defaults.
-  const auto inheritField = [&](uint8_t& byte, uint8_t mask, bool inKind, uint8_t fallback) {
-    if ((byte & mask) != 0) return;
-    for (int i = 0; i < count; ++i) {
-      const uint8_t source = inKind ? holders[i].kind : holders[i].detail;
-      if ((source & mask) != 0) {
-        byte = static_cast<uint8_t>(byte | (source & mask));
-        return;
-      }
-    }
-    byte = static_cast<uint8_t>(byte | fallback);
-  };
-
-  inheritField(kind, kFormatClassMask, true, 1);
-  inheritField(kind, kSubCodeMask, true, 0);
-  // An unset count and an explicit 0 decimals are both filled.
-  if ((kind & kDecimalsPresent) == 0 || (detail & kDecimalCountMask) == 0) {
-    for (int i = 0; i < count; ++i) {
-      const uint8_t holderCount = holders[i].detail & kDecimalCountMask;
-      if ((holders[i].kind & kDecimalsPresent) != 0 && holderCount != 0) {
-        detail = static_cast<uint8_t>((detail & ~kDecimalCountMask) | holderCount);
-        kind = static_cast<uint8_t>(kind | kDecimalsPresent);
-        break;
-      }
+  if ((kind & kFormatClassMask) == 0) {
+    const uint8_t formatClass = firstSet(rowKind, columnKind, sheetKind, kFormatClassMask);
+    kind = static_cast<uint8_t>(kind | (formatClass != 0 ? formatClass : 1));
+  }
+  if ((kind & kSubCodeMask) == 0) kind = static_cast<uint8_t>(kind | firstSet(rowKind, columnKind, sheetKind, kSubCodeMask));
+  // An unset count and an explicit 0 decimals are both filled, by the first
+  // holder that has the decimals-present bit and a nonzero count.
+  if (!countsDecimals(kind, detail)) {
+    uint8_t count = 0;
+    if (countsDecimals(rowKind, rowDetail)) count = rowDetail & kDecimalCountMask;
+    else if (countsDecimals(columnKind, columnDetail)) count = columnDetail & kDecimalCountMask;
+    else if (countsDecimals(sheetKind, sheetDetail)) count = sheetDetail & kDecimalCountMask;
+    if (count != 0) {
+      detail = static_cast<uint8_t>((detail & ~kDecimalCountMask) | count);
+      kind = static_cast<uint8_t>(kind | kDecimalsPresent);
     }
   }
-  inheritField(detail, kTextAlignMask, false, 0x10);
-  inheritField(detail, kNumberAlignMask, false, 0x40);
-
+  if ((detail & kTextAlignMask) == 0) {
+    const uint8_t code = firstSet(rowDetail, columnDetail, sheetDetail, kTextAlignMask);
+    detail = static_cast<uint8_t>(detail | (code != 0 ? code : 0x10));
+  }
+  if ((detail & kNumberAlignMask) == 0) {
+    const uint8_t code = firstSet(rowDetail, columnDetail, sheetDetail, kNumberAlignMask);
+    detail = static_cast<uint8_t>(detail | (code != 0 ? code : 0x40));
+  }
   state.cellKind = kind;
   state.cellDetail = detail;
-}
-
-uint16_t textAlignment(uint8_t prefix, const FilterState& state) {
-  switch ((state.cellDetail & kTextAlignMask) >> 4) {
-    case 2: return AlignRight;
-    case 3: return AlignCentre;
-    default: return prefix == '\'' ? AlignRepeat : AlignLeft;
-  }
-}
-
-uint16_t numberAlignment(const FilterState& state) {
-  switch ((state.cellDetail & kNumberAlignMask) >> 6) {
-    case 2: return AlignLeft;
-    case 3: return AlignCentre;
-    default: return AlignRight;
-  }
 }
 
 namespace {

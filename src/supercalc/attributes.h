@@ -36,8 +36,27 @@ inline constexpr uint8_t kCodeFormMode = 0x10;
 void decodeAttributes(uint8_t mode, uint8_t formatByte, uint8_t secondaryByte, uint16_t column,
                       FilterState& state);
 void inheritAttributes(FilterState& state);
-uint16_t textAlignment(uint8_t prefix, const FilterState& state);
-uint16_t numberAlignment(const FilterState& state);
+// The pair a format byte and a secondary byte decode to, by form.
+AttributePair decodePair(bool codeForm, uint8_t formatByte, uint8_t secondaryByte);
+
+// Host alignment of a text: text alignment code 2 right, 3 centred, else
+// left, or repeated for a label with the apostrophe prefix.
+inline uint16_t textAlignment(uint8_t prefix, const FilterState& state) {
+  switch ((state.cellDetail & kTextAlignMask) >> 4) {
+    case 2: return AlignRight;
+    case 3: return AlignCentre;
+    default: return prefix == '\'' ? AlignRepeat : AlignLeft;
+  }
+}
+
+// Host alignment of a number: number alignment code 2 left, 3 centred, else right.
+inline uint16_t numberAlignment(const FilterState& state) {
+  switch ((state.cellDetail & kNumberAlignMask) >> 6) {
+    case 2: return AlignLeft;
+    case 3: return AlignCentre;
+    default: return AlignRight;
+  }
+}
 void mapDisplay(CellRecord& cell, const FilterState& state);
 
 }  // namespace sc5

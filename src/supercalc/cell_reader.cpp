@@ -103,7 +103,7 @@ Outcome readNumber(Cell& cell) {
 
 Outcome readValue(Cell& cell) {
   FilterState& state = cell.state;
-  for (uint8_t& byte : state.valueBytes) byte = readDataByte(state);
+  readDataBytes(state, state.valueBytes, kValueByteCount);
   cell.consumed = kCellLeadingBytes + kValueByteCount;
 
   switch (state.valueBytes[kValueTypeByte]) {
@@ -181,14 +181,16 @@ int16_t readCell(ProcBlock& proc) {
     return 0;
   }
 
-  const uint8_t flags = readDataByte(state);
-  const uint8_t format = readDataByte(state);
-  const uint8_t form = readDataByte(state);
-  (void)readDataByte(state);
-  state.cellKind = 0;
-  state.cellDetail = 0;
-  const uint8_t mode = form == kCellCodeForm ? (HolderCell | kCodeFormMode) : HolderCell;
-  decodeAttributes(mode, format, flags, 0, state);
+  uint8_t leading[kCellLeadingBytes];
+  readDataBytes(state, leading, kCellLeadingBytes);
+  const uint8_t flags = leading[0];
+  const uint8_t format = leading[1];
+  const uint8_t form = leading[2];
+  // The cell's own pair (decodeAttributes into the cell holder), completed
+  // from its row, column and sheet.
+  const AttributePair own = decodePair(form == kCellCodeForm, format, flags);
+  state.cellKind = own.kind;
+  state.cellDetail = own.detail;
   inheritAttributes(state);
   cell.consumed = kCellLeadingBytes;
 

@@ -51,7 +51,7 @@ class Formats(unittest.TestCase):
                                      'row 3\nB number 0.1 fmt=0x01\nD number 1e21\n')
             shown = run("-t", "csv", path)
             raw = run("-t", "csv", "--raw", path)
-        self.assertEqual(shown.stdout.decode(), '"say ""hi""",,"a,b"\r\n\r\n,0.10,,1e+21\r\n')
+        self.assertEqual(shown.stdout.decode(), '"say ""hi""",,"a,b"\r\n\r\n,0.10,,1E+21\r\n')
         self.assertEqual(raw.stdout.decode(), '"say ""hi""",,"a,b"\r\n\r\n,0.1,,1e+21\r\n')
         rows = list(csv.reader(io.StringIO(shown.stdout.decode())))
         self.assertEqual(rows[0], ['say "hi"', "", "a,b"])

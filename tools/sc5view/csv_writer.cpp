@@ -52,7 +52,9 @@ class DelimitedWriter : public FormatWriter {
   }
 
   void writeField(const std::string& field) {
-    if (field.find_first_of(std::string{delimiter_, '"', '\r', '\n'}) == std::string::npos) {
+    bool plain = true;
+    for (const char c : field) plain &= c != delimiter_ && c != '"' && c != '\r' && c != '\n';
+    if (plain) {
       output_->write(field);
       return;
     }

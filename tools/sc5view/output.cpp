@@ -11,8 +11,6 @@ namespace sc5view {
 
 namespace {
 
-constexpr size_t kBufferSize = 1 << 16;
-
 // Outputs get the ordinary mode of a new file (mkstemp makes them private).
 mode_t newFileMode() {
   static const mode_t mode = [] {
@@ -30,7 +28,6 @@ std::unique_ptr<Output> Output::standardOutput() {
   out->stream_ = stdout;
   out->path_ = "-";
   out->isStandardOutput_ = true;
-  std::setvbuf(stdout, nullptr, _IOFBF, kBufferSize);
   return out;
 }
 
@@ -53,8 +50,12 @@ std::unique_ptr<Output> Output::file(const std::string& path, std::string& error
     error = std::string("cannot write: ") + std::strerror(errno);
     return nullptr;
   }
-  std::setvbuf(out->stream_, nullptr, _IOFBF, kBufferSize);
   return out;
+}
+
+void Output::flush() {
+  if (used_ > 0 && stream_ != nullptr) std::fwrite(buffer_.get(), 1, used_, stream_);
+  used_ = 0;
 }
 
 void Output::closeStream() {
@@ -64,6 +65,7 @@ void Output::closeStream() {
 
 bool Output::commit(std::string& error) {
   done_ = true;
+  flush();
   if (isStandardOutput_) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
       error = std::string("cannot write to standard output: ") + std::strerror(errno);

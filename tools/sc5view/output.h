@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,9 +22,20 @@ class Output {
   // Reserves a temporary file beside `path`; null with `error` set.
   static std::unique_ptr<Output> file(const std::string& path, std::string& error);
 
-  void write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream_); }
-  void put(char c) { std::fputc(c, stream_); }
-  std::FILE* stream() { return stream_; }
+  // Buffered: the writers' many small pieces reach the stream in large blocks.
+  void write(std::string_view text) {
+    if (used_ + text.size() > kBufferSize) flush();
+    if (text.size() > kBufferSize) {
+      std::fwrite(text.data(), 1, text.size(), stream_);
+      return;
+    }
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+  void put(char c) {
+    if (used_ == kBufferSize) flush();
+    buffer_[used_++] = c;
+  }
   // The temporary path, for writers that write the file themselves; the
   // stream is then closed first with closeStream.
   const std::string& temporaryPath() const { return temporary_; }
@@ -36,7 +48,11 @@ class Output {
   void abandon();
 
  private:
+  static constexpr size_t kBufferSize = 1 << 16;
   Output() = default;
+  void flush();
+  std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kBufferSize);
+  size_t used_ = 0;
   std::FILE* stream_ = nullptr;
   std::string path_;
   std::string temporary_;
