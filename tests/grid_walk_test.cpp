@@ -128,6 +128,31 @@ TEST(grid_walk, sheets_end_with_kind_3_then_2_and_the_walk_moves_on) {
   EXPECT_EQ(s.sheetIndex, 2);
 }
 
+TEST(grid_walk, a_range_beyond_the_grid_ends_the_sheet_and_moves_on) {
+  FileSpec spec;
+  spec.columns = 4;
+  spec.sheets = {Sheet{{}, {row(0), cellAt(0, numberBody(1)), row(3), cellAt(2, numberBody(2))}},
+                 Sheet{{sheetDefaults(5, 1, 0)}, {row(1), cellAt(1, numberBody(3))}}};
+  RecordingHost host(build(spec));
+  host.answerRange = true;
+  host.first = 6;  // lastColumn + 2
+  host.last = 9;
+  host.registerRoutines();
+  ASSERT_EQ(host.open(), FxOk);
+  host.read();
+  expectLog(host.log, {"Break 3 0"});
+  EXPECT_EQ(host.proc->state.sheetIndex, 1);
+  EXPECT_EQ(host.proc->state.recordRow, -1);
+  // The walk stands after sheet 0's SheetEndRecord: sheet 1 reads as usual.
+  host.first = 0;
+  host.last = 0xFFFF;
+  host.section();
+  host.log.clear();
+  host.logBreaks = false;
+  host.read();
+  expectLog(host.log, {"Empty", "Empty", "Empty", "Empty", "Empty", "Empty", number(3), "Break 2 0"});
+}
+
 TEST(grid_walk, sheet_end_record_sets_the_row_count_past_the_last_row) {
   RecordingHost host(singleSheet({row(0), cellAt(0, numberBody(1))}, 30, 1));
   host.readAll();

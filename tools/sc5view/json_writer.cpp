@@ -1,6 +1,7 @@
 // JSON: one document per file, streamed: every sheet with its columns and
 // its non-empty cells (reference, row, column, kind, raw value, the text as
 // shown, display descriptor, alignment).
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -62,10 +63,16 @@ class JsonWriter : public FormatWriter {
 
   void cell(const sc5host::Cell& cell) override {
     if (cell.kind == CellKind::Empty) return;
+    // Written piece by piece into the output's buffer: no text is built
+    // for a cell but its value.
     output_->write(cells_++ > 0 ? ",\n {\"ref\":\"" : "\n {\"ref\":\"");
-    output_->write(reference(cell.row, cell.column));
-    output_->write("\",\"row\":" + std::to_string(cell.row + 1) + ",\"column\":" +
-                   std::to_string(cell.column + 1) + ",\"kind\":\"");
+    output_->write(columnHeading(cell.column));
+    number(cell.row + 1);
+    output_->write("\",\"row\":");
+    number(cell.row + 1);
+    output_->write(",\"column\":");
+    number(cell.column + 1);
+    output_->write(",\"kind\":\"");
     const std::string text = cellText(cell, dateBase_, options_);
     switch (cell.kind) {
       case CellKind::Text:
@@ -84,16 +91,29 @@ class JsonWriter : public FormatWriter {
     string(text);
     if (cell.kind == CellKind::Number) {
       const auto& d = cell.display;
-      output_->write(",\"display\":{\"kind\":" + std::to_string(d.kind) + ",\"flags\":" +
-                     std::to_string(d.flags) + ",\"param\":" + std::to_string(d.param) + ",\"style\":\"" +
-                     styleName(sc5host::numberFormat(d).style) + "\"}");
+      output_->write(",\"display\":{\"kind\":");
+      number(d.kind);
+      output_->write(",\"flags\":");
+      number(d.flags);
+      output_->write(",\"param\":");
+      number(d.param);
+      output_->write(",\"style\":\"");
+      output_->write(styleName(sc5host::numberFormat(d).style));
+      output_->write("\"}");
     }
-    output_->write(std::string(",\"align\":\"") + alignmentName(cell.alignment) + "\"}");
+    output_->write(",\"align\":\"");
+    output_->write(alignmentName(cell.alignment));
+    output_->write("\"}");
   }
 
   void sheetEnd() override { output_->write(cells_ > 0 ? "\n]}" : "]}"); }
 
  private:
+  void number(int64_t value) {
+    char buffer[24];
+    output_->write(std::string_view(buffer, static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer)));
+  }
+
   void string(std::string_view text) {
     output_->put('"');
     for (const char c : text) {
