@@ -44,13 +44,13 @@ std::vector<Record> ledgerRows(std::mt19937& random, int64_t cells) {
 
 Bytes denseLedger(int64_t cells, int sheets) {
   std::mt19937 random(20261222);
-  FileSpec spec;
+  FilePlan plan;
   const int64_t perSheet = cells / sheets;
-  spec.rows = static_cast<uint16_t>(std::min<int64_t>(32767, (perSheet + kLedgerColumns - 1) / kLedgerColumns));
-  spec.columns = kLedgerColumns;
+  plan.rows = static_cast<uint16_t>(std::min<int64_t>(32767, (perSheet + kLedgerColumns - 1) / kLedgerColumns));
+  plan.columns = kLedgerColumns;
   for (int s = 0; s < sheets; ++s)
-    spec.sheets.push_back(Sheet{{sheetDefaults(10, 1, 0)}, ledgerRows(random, perSheet)});
-  return build(spec);
+    plan.sheets.push_back(Sheet{{sheetDefaults(10, 1, 0)}, ledgerRows(random, perSheet)});
+  return build(plan);
 }
 
 Bytes sparseSheet(int cells) {

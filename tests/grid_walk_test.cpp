@@ -85,9 +85,9 @@ TEST(grid_walk, row_record_of_length_one_keeps_the_row_and_resets_the_rest) {
 }
 
 TEST(grid_walk, empty_range_offers_the_end_kind_and_changes_nothing) {
-  FileSpec spec;
-  spec.sheets = {Sheet{{}, {row(0), cellAt(0, numberBody(1))}}, Sheet{{}, {}}};
-  RecordingHost host(build(spec));
+  FilePlan plan;
+  plan.sheets = {Sheet{{}, {row(0), cellAt(0, numberBody(1))}}, Sheet{{}, {}}};
+  RecordingHost host(build(plan));
   host.answerRange = true;
   host.first = 5;
   host.last = 4;
@@ -103,11 +103,11 @@ TEST(grid_walk, empty_range_offers_the_end_kind_and_changes_nothing) {
 }
 
 TEST(grid_walk, sheets_end_with_kind_3_then_2_and_the_walk_moves_on) {
-  FileSpec spec;
-  spec.columns = 1;
-  spec.sheets = {Sheet{{}, {}}, Sheet{{sheetDefaults(4, 1, 0)}, {row(0), cellAt(0, numberBody(2))}},
+  FilePlan plan;
+  plan.columns = 1;
+  plan.sheets = {Sheet{{}, {}}, Sheet{{sheetDefaults(4, 1, 0)}, {row(0), cellAt(0, numberBody(2))}},
                  Sheet{{}, {row(0), cellAt(0, numberBody(3))}, false}};
-  RecordingHost host(build(spec));
+  RecordingHost host(build(plan));
   ASSERT_EQ(host.open(), FxOk);
   FilterState& s = host.proc->state;
   host.read();  // sheet 0 holds no cell
@@ -129,11 +129,11 @@ TEST(grid_walk, sheets_end_with_kind_3_then_2_and_the_walk_moves_on) {
 }
 
 TEST(grid_walk, a_range_beyond_the_grid_ends_the_sheet_and_moves_on) {
-  FileSpec spec;
-  spec.columns = 4;
-  spec.sheets = {Sheet{{}, {row(0), cellAt(0, numberBody(1)), row(3), cellAt(2, numberBody(2))}},
+  FilePlan plan;
+  plan.columns = 4;
+  plan.sheets = {Sheet{{}, {row(0), cellAt(0, numberBody(1)), row(3), cellAt(2, numberBody(2))}},
                  Sheet{{sheetDefaults(5, 1, 0)}, {row(1), cellAt(1, numberBody(3))}}};
-  RecordingHost host(build(spec));
+  RecordingHost host(build(plan));
   host.answerRange = true;
   host.first = 6;  // lastColumn + 2
   host.last = 9;

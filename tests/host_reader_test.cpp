@@ -74,10 +74,10 @@ TEST(host_reader, positions_follow_the_walk) {
 }
 
 TEST(host_reader, sheets_in_order_and_a_refused_file) {
-  FileSpec spec;
-  spec.columns = 2;
-  spec.sheets = {Sheet{{}, {row(0), cellAt(1, numberBody(1))}}, Sheet{{dimensions(3, 1)}, {row(2), cellAt(0, numberBody(2))}}};
-  sc5host::Reader reader(module(), sc5host::memoryInput(build(spec)));
+  FilePlan plan;
+  plan.columns = 2;
+  plan.sheets = {Sheet{{}, {row(0), cellAt(1, numberBody(1))}}, Sheet{{dimensions(3, 1)}, {row(2), cellAt(0, numberBody(2))}}};
+  sc5host::Reader reader(module(), sc5host::memoryInput(build(plan)));
   std::string error;
   ASSERT_TRUE(reader.open(error)) << error;
   struct Sheets : Collect {
@@ -99,10 +99,10 @@ TEST(host_reader, sheets_in_order_and_a_refused_file) {
 }
 
 TEST(host_reader, a_sheet_read_twice_from_its_mark_gives_the_same_cells) {
-  FileSpec spec;
-  spec.sheets = {Sheet{{}, {row(0), cellAt(1, numberBody(1)), row(4), cellAt(3, numberBody(2))}},
+  FilePlan plan;
+  plan.sheets = {Sheet{{}, {row(0), cellAt(1, numberBody(1)), row(4), cellAt(3, numberBody(2))}},
                  Sheet{{}, {row(1), cellAt(0, numberBody(3))}}};
-  sc5host::Reader reader(module(), sc5host::memoryInput(build(spec)));
+  sc5host::Reader reader(module(), sc5host::memoryInput(build(plan)));
   std::string error;
   ASSERT_TRUE(reader.open(error));
   for (int sheet = 0; sheet < 2; ++sheet) {

@@ -74,10 +74,10 @@ TEST(module_abi, reads_a_three_sheet_file_through_the_routine_table) {
   infinity[6] = 0xF0;
   infinity[7] = 0x7F;
   ValueBytes nine{'n', 'i', 'n', 'e', 'c', 'h', 'a', 'r', 's', 4};
-  FileSpec spec;
-  spec.rows = 10;
-  spec.columns = 3;
-  spec.sheets = {
+  FilePlan plan;
+  plan.rows = 10;
+  plan.columns = 3;
+  plan.sheets = {
       Sheet{{sheetDefaults(10, 1, 0x00), columnFormat(1, 12, 0x01)},
             {row(0), cellAt(0, labelBody("Budget")), nextCell(labelBody("=", '\'')), row(1),
              cellAt(1, numberBody(1234.5)), nextCell(dateBody(36526, {0x72, 0x10}))}},
@@ -85,7 +85,7 @@ TEST(module_abi, reads_a_three_sheet_file_through_the_routine_table) {
       Sheet{{}, {row(0), cellAt(0, valueBody(infinity)), nextCell(valueBody(nine)),
                  nextCell(labelBody(std::string(130, 'x')))}},
   };
-  RecordingHost host(build(spec), m.api);
+  RecordingHost host(build(plan), m.api);
   const std::string x128(128, 'x');
   expectLog(host.readAll(),
             {"SectionStart 1 0 0", "SectionSetting 84 2415080 1 0", "ColumnsBegin", "Column A 10", "Column B 12",

@@ -106,10 +106,10 @@ TEST(open, reads_dimensions_and_directory) {
 }
 
 TEST(open, passes_over_records_before_the_directory_and_accepts_255_sheets) {
-  FileSpec spec;
-  spec.global = {dimensions(3, 3), sheetDefaults(20, 1, 0x02), row(4), Record{200, Bytes(300, 7)}};
-  for (int i = 0; i < 255; ++i) spec.sheets.push_back(Sheet{{}, {row(static_cast<uint16_t>(i))}});
-  RecordingHost host(build(spec));
+  FilePlan plan;
+  plan.global = {dimensions(3, 3), sheetDefaults(20, 1, 0x02), row(4), Record{200, Bytes(300, 7)}};
+  for (int i = 0; i < 255; ++i) plan.sheets.push_back(Sheet{{}, {row(static_cast<uint16_t>(i))}});
+  RecordingHost host(build(plan));
   ASSERT_EQ(host.open(), FxOk);
   const FilterState& s = host.proc->state;
   EXPECT_EQ(s.lastSheet, 254);
@@ -216,11 +216,11 @@ TEST(sheet_layout, records_of_the_wrong_length_are_passed_over_whole) {
 }
 
 TEST(sheet_layout, sheet_dimensions_hold_for_that_sheet_only) {
-  FileSpec spec;
-  spec.rows = 50;
-  spec.columns = 10;
-  spec.sheets = {Sheet{{}, {}}, Sheet{{dimensions(7, 400)}, {}}, Sheet{{}, {}}};
-  RecordingHost host(build(spec));
+  FilePlan plan;
+  plan.rows = 50;
+  plan.columns = 10;
+  plan.sheets = {Sheet{{}, {}}, Sheet{{dimensions(7, 400)}, {}}, Sheet{{}, {}}};
+  RecordingHost host(build(plan));
   ASSERT_EQ(host.open(), FxOk);
   FilterState& s = host.proc->state;
   const int16_t expectedRows[] = {49, 6, 49};
@@ -235,9 +235,9 @@ TEST(sheet_layout, sheet_dimensions_hold_for_that_sheet_only) {
 }
 
 TEST(sheet_layout, sheet_beyond_the_file_or_the_directory_gets_the_defaults) {
-  FileSpec spec;
-  spec.sheets = {Sheet{{sheetDefaults(20, 1, 0x05)}, {row(0)}}};
-  Bytes bytes = build(spec);
+  FilePlan plan;
+  plan.sheets = {Sheet{{sheetDefaults(20, 1, 0x05)}, {row(0)}}};
+  Bytes bytes = build(plan);
   RecordingHost host(bytes);
   ASSERT_EQ(host.open(), FxOk);
   FilterState& s = host.proc->state;
@@ -267,9 +267,9 @@ TEST(sheet_layout, layout_that_begins_with_a_row_or_ends_at_the_file_end) {
   EXPECT_EQ(l.state.defaultWidth, 9);
   EXPECT_EQ(l.host.file.data[static_cast<size_t>(l.state.resumeOffset)], 17);
 
-  FileSpec spec;
-  spec.sheets = {Sheet{{sheetDefaults(20, 1, 0x05)}, {}, false}};
-  RecordingHost host(build(spec));
+  FilePlan plan;
+  plan.sheets = {Sheet{{sheetDefaults(20, 1, 0x05)}, {}, false}};
+  RecordingHost host(build(plan));
   ASSERT_EQ(host.open(), FxOk);
   EXPECT_EQ(host.proc->state.recordType, -1);
   EXPECT_EQ(host.proc->state.defaultWidth, 20);

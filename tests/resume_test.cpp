@@ -107,14 +107,14 @@ TEST(resume, short_reads_of_every_size_change_nothing) {
 }
 
 TEST(resume, position_in_the_middle_of_a_row_of_the_third_sheet_into_a_fresh_block) {
-  FileSpec spec;
-  spec.columns = 6;
+  FilePlan plan;
+  plan.columns = 6;
   for (int s = 0; s < 3; ++s)
-    spec.sheets.push_back(Sheet{{sheetDefaults(static_cast<uint8_t>(8 + s), 1, 0)},
+    plan.sheets.push_back(Sheet{{sheetDefaults(static_cast<uint8_t>(8 + s), 1, 0)},
                                 {row(0), cellAt(0, labelBody("a")), row(2), nextCell(numberBody(s * 10 + 1)),
                                  nextCell(numberBody(s * 10 + 2)), cellAt(4, numberBody(s * 10 + 4)),
                                  nextCell(labelBody("tail")), row(3), cellAt(1, numberBody(99))}});
-  const Bytes bytes = build(spec);
+  const Bytes bytes = build(plan);
   const auto expected = uninterrupted(bytes);
 
   // Read up to the cell at C3 of the third sheet (number 22), then pause.
@@ -180,11 +180,11 @@ TEST(resume, tell_after_seek_keeps_the_offset_and_a_failed_seek_is_reported) {
 }
 
 TEST(resume, restored_sheet_is_reloaded_by_section_and_read) {
-  FileSpec spec;
-  spec.columns = 2;
-  spec.sheets = {Sheet{{sheetDefaults(5, 1, 0)}, {row(0), cellAt(0, numberBody(1))}},
+  FilePlan plan;
+  plan.columns = 2;
+  plan.sheets = {Sheet{{sheetDefaults(5, 1, 0)}, {row(0), cellAt(0, numberBody(1))}},
                  Sheet{{sheetDefaults(7, 1, 0)}, {row(0), cellAt(1, numberBody(2))}}};
-  const Bytes bytes = build(spec);
+  const Bytes bytes = build(plan);
   RecordingHost first(bytes);
   ASSERT_EQ(first.open(), FxOk);
   first.read();  // ends sheet 0, walk at the start of sheet 1

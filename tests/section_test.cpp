@@ -45,11 +45,11 @@ TEST(section, headings_run_from_A_to_IV) {
 }
 
 TEST(section, reloads_the_layout_only_for_another_sheet_and_keeps_the_position) {
-  FileSpec spec;
-  spec.columns = 2;
-  spec.sheets = {Sheet{{sheetDefaults(5, 1, 0)}, {row(0), cellAt(0, numberBody(1))}},
+  FilePlan plan;
+  plan.columns = 2;
+  plan.sheets = {Sheet{{sheetDefaults(5, 1, 0)}, {row(0), cellAt(0, numberBody(1))}},
                  Sheet{{sheetDefaults(7, 1, 0), dimensions(3, 3)}, {row(0), cellAt(0, numberBody(2))}}};
-  RecordingHost host(build(spec));
+  RecordingHost host(build(plan));
   ASSERT_EQ(host.open(), FxOk);
   FilterState& s = host.proc->state;
   const int32_t start = sc5::currentPosition(s);

@@ -117,12 +117,12 @@ Sheet sheet(Random& random, const GeneratorOptions& options, int index) {
 
 Bytes generateFile(uint32_t seed, const GeneratorOptions& options) {
   Random random{std::mt19937(seed)};
-  FileSpec spec;
-  spec.rows = 40;
-  spec.columns = options.columns;
-  if (random.chance(50)) spec.global.push_back(Record{5, {1, 2, 3, 4}});
-  for (int s = 0; s < options.sheets; ++s) spec.sheets.push_back(sheet(random, options, s));
-  return build(spec);
+  FilePlan plan;
+  plan.rows = 40;
+  plan.columns = options.columns;
+  if (random.chance(50)) plan.global.push_back(Record{5, {1, 2, 3, 4}});
+  for (int s = 0; s < options.sheets; ++s) plan.sheets.push_back(sheet(random, options, s));
+  return build(plan);
 }
 
 }  // namespace sc5test

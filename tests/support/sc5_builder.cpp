@@ -148,16 +148,16 @@ Bytes dateBody(double serial, CellFormat format) {
   return valueBody(numberValue(serial, 2), format);
 }
 
-Bytes build(const FileSpec& spec) {
+Bytes build(const FilePlan& plan) {
   const char signature[] = "SuperCalc90b";
   Bytes head(signature, signature + 12);
-  const Bytes front = encode(dimensions(spec.rows, spec.columns));
+  const Bytes front = encode(dimensions(plan.rows, plan.columns));
   head.insert(head.end(), front.begin(), front.end());
-  const Bytes global = encode(spec.global);
+  const Bytes global = encode(plan.global);
   head.insert(head.end(), global.begin(), global.end());
 
   std::vector<Bytes> sheets;
-  for (const Sheet& sheet : spec.sheets) {
+  for (const Sheet& sheet : plan.sheets) {
     Bytes bytes = encode(sheet.layout);
     const Bytes cells = encode(sheet.cells);
     bytes.insert(bytes.end(), cells.begin(), cells.end());
@@ -169,7 +169,7 @@ Bytes build(const FileSpec& spec) {
   }
 
   Record directory{33, {}};
-  const size_t directorySize = encode(Record{33, Bytes(4 * spec.sheets.size())}).size();
+  const size_t directorySize = encode(Record{33, Bytes(4 * plan.sheets.size())}).size();
   uint32_t offset = static_cast<uint32_t>(head.size() + directorySize);
   for (const Bytes& sheet : sheets) {
     appendU32(directory.body, offset);
@@ -183,11 +183,11 @@ Bytes build(const FileSpec& spec) {
 
 Bytes singleSheet(std::vector<Record> cells, uint16_t rows, uint16_t columns,
                   std::vector<Record> layout) {
-  FileSpec spec;
-  spec.rows = rows;
-  spec.columns = columns;
-  spec.sheets.push_back(Sheet{std::move(layout), std::move(cells)});
-  return build(spec);
+  FilePlan plan;
+  plan.rows = rows;
+  plan.columns = columns;
+  plan.sheets.push_back(Sheet{std::move(layout), std::move(cells)});
+  return build(plan);
 }
 
 }  // namespace sc5test

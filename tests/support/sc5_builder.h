@@ -60,7 +60,7 @@ struct Sheet {
   bool end = true;             // close with a SheetEndRecord
 };
 
-struct FileSpec {
+struct FilePlan {
   uint16_t rows = 100;
   uint16_t columns = 26;
   std::vector<Record> global;  // between the DimensionsRecord and the directory
@@ -68,7 +68,7 @@ struct FileSpec {
 };
 
 // The whole file; the directory gives each sheet's offset in file order.
-Bytes build(const FileSpec& spec);
+Bytes build(const FilePlan& plan);
 
 // A one-sheet file with the given cell stream.
 Bytes singleSheet(std::vector<Record> cells, uint16_t rows = 100, uint16_t columns = 26,

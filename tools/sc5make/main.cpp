@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sc5make: cannot read %s\n", argv[1]);
     return 1;
   }
-  FileSpec spec;
+  FilePlan plan;
   Sheet* sheet = nullptr;
   std::string text;
   for (int line = 1; std::getline(description, text); ++line) {
@@ -105,13 +105,13 @@ int main(int argc, char** argv) {
     const auto u8 = [&] { return static_cast<uint8_t>(next()); };
     const auto u16 = [&] { return static_cast<uint16_t>(next()); };
     if (word == "file") {
-      spec.rows = u16();
-      spec.columns = u16();
+      plan.rows = u16();
+      plan.columns = u16();
       continue;
     }
     if (word == "sheet") {
-      spec.sheets.emplace_back();
-      sheet = &spec.sheets.back();
+      plan.sheets.emplace_back();
+      sheet = &plan.sheets.back();
       continue;
     }
     if (sheet == nullptr) fail(line, "a sheet must start first");
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
       sheet->cells.push_back(implied ? nextCell(body) : cellAt(static_cast<uint8_t>(column), body));
     }
   }
-  const Bytes bytes = build(spec);
+  const Bytes bytes = build(plan);
   std::ofstream out(argv[2], std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return out ? 0 : 1;
