@@ -125,41 +125,49 @@ void moduleAlone(benchmark::State& state) {
   FxFreeProc(proc);
 }
 
-// The block reader alone: every byte of the file through readByte.
-void blockReader(benchmark::State& state) {
-  const sc5test::Bytes& bytes = ledger(state.range(0));
-  BenchFile file{{nullptr, &benchRead, nullptr, &benchSeek}, &bytes, 0};
+// A proc block reading `bytes` from the start, for the stages on their own.
+struct StageReader {
+  BenchFile file;
   ProcBlock* proc = FxAllocProc();
   LocalBlock* local = nullptr;
-  FxLocalUp(&file.host, &local, proc);
   FilterState& s = proc->state;
-  for (auto _ : state) {
+
+  explicit StageReader(const sc5test::Bytes& bytes) : file{{nullptr, &benchRead, nullptr, &benchSeek}, &bytes, 0} {
+    FxLocalUp(&file.host, &local, proc);
+  }
+  ~StageReader() {
+    HostFile* back = nullptr;
+    FxLocalDown(local, &back);
+    FxFreeProc(proc);
+  }
+  void rewind() {
     s.stream = local;
     s.windowLeft = s.windowFill = 0;
     s.windowOffset = 0;
+  }
+};
+
+// The block reader alone: every byte of the file through readByte.
+void blockReader(benchmark::State& state) {
+  const sc5test::Bytes& bytes = ledger(state.range(0));
+  StageReader reader(bytes);
+  for (auto _ : state) {
+    reader.rewind();
     uint32_t sum = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) sum += static_cast<uint32_t>(sc5::readByte(s));
+    for (size_t i = 0; i < bytes.size(); ++i) sum += static_cast<uint32_t>(sc5::readByte(reader.s));
     benchmark::DoNotOptimize(sum);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
-  HostFile* back = nullptr;
-  FxLocalDown(local, &back);
-  FxFreeProc(proc);
 }
 
 // Record framing: every record header read and its body passed over.
 void framing(benchmark::State& state) {
   const sc5test::Bytes& bytes = ledger(state.range(0));
-  BenchFile file{{nullptr, &benchRead, nullptr, &benchSeek}, &bytes, 0};
-  ProcBlock* proc = FxAllocProc();
-  LocalBlock* local = nullptr;
-  FxLocalUp(&file.host, &local, proc);
-  FilterState& s = proc->state;
+  StageReader reader(bytes);
+  FilterState& s = reader.s;
   int64_t records = 0;
   for (auto _ : state) {
-    s.stream = local;
-    s.windowLeft = s.windowFill = 0;
-    s.windowOffset = 0;
+    reader.rewind();
     sc5::reposition(12, sc5::kAbsolute, s);
     for (;;) {
       sc5::readRecordHeader(s);
@@ -170,9 +178,6 @@ void framing(benchmark::State& state) {
   }
   state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
-  HostFile* back = nullptr;
-  FxLocalDown(local, &back);
-  FxFreeProc(proc);
 }
 
 void floorCsv(benchmark::State& state) {

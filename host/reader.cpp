@@ -28,6 +28,17 @@ struct Reader::Delivery {
 
   int64_t delivered = 0;
 
+  // A text arrives in pieces; the last one (more flag 0) completes the cell.
+  void textPiece(const char* piece, int32_t length, int32_t more) {
+    text.append(piece, static_cast<size_t>(length));
+    if (more != 0) return;
+    Cell cell;
+    cell.kind = CellKind::Text;
+    cell.alignment = textAlignment;
+    cell.text = text;
+    deliver(cell);
+  }
+
   void deliver(Cell& cell) {
     cell.row = row;
     cell.column = column;
@@ -66,27 +77,13 @@ int16_t onBreak(int32_t kind, int32_t, uint32_t u1, uint32_t u2) {
 void onTextCell(const TextCellHeader* header, int32_t length, const char* piece, int32_t more,
                 uint32_t u1, uint32_t u2) {
   Reader::Delivery& d = deliveryOf(u1, u2);
-  d.text.assign(piece, static_cast<size_t>(length));
+  d.text.clear();
   d.textAlignment = header->alignment;
-  if (more == 0) {
-    Cell cell;
-    cell.kind = CellKind::Text;
-    cell.alignment = d.textAlignment;
-    cell.text = d.text;
-    d.deliver(cell);
-  }
+  d.textPiece(piece, length, more);
 }
 
 void onTextMore(int32_t length, const char* piece, int32_t more, uint32_t u1, uint32_t u2) {
-  Reader::Delivery& d = deliveryOf(u1, u2);
-  d.text.append(piece, static_cast<size_t>(length));
-  if (more == 0) {
-    Cell cell;
-    cell.kind = CellKind::Text;
-    cell.alignment = d.textAlignment;
-    cell.text = d.text;
-    d.deliver(cell);
-  }
+  deliveryOf(u1, u2).textPiece(piece, length, more);
 }
 
 void onDataCell(const CellRecord* record, uint32_t u1, uint32_t u2) {
