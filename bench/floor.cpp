@@ -1,3 +1,4 @@
+// The floor's single pass: record framing by hand, cells into CSV text.
 #include "floor.h"
 
 #include <charconv>

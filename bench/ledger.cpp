@@ -1,3 +1,4 @@
+// Ledger rows drawn from a fixed seed, so every run measures the same file.
 #include "ledger.h"
 
 #include <random>

@@ -1,3 +1,4 @@
+// The fuzzing host's file, output routines, invariants and differential runs.
 #include "fuzz_host.h"
 
 #include <climits>

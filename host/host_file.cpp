@@ -1,3 +1,5 @@
+// The host file's read and seek entries over a buffered file descriptor or
+// over memory.
 #include "host_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Random sheets from a seeded engine: layout records, rows and cells of every kind.
 #include "support/file_generator.h"
 
 #include <random>

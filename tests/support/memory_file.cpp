@@ -1,3 +1,4 @@
+// The read and seek entries of the in-memory test file.
 #include "support/memory_file.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The module's routines from a routine table, from the static test build, or
+// from dlopen of the built module.
 #include "support/module_api.h"
 
 #include <dlfcn.h>

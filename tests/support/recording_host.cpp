@@ -1,3 +1,4 @@
+// The recording host's output routines: one log line a call, user values checked.
 #include "support/recording_host.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// One input to its outputs: open, choose where each sheet goes, write, commit.
 #include "convert.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// Standard output, or a temporary file beside the target renamed into place.
 #include "output.h"
 
 #include <sys/stat.h>
