@@ -207,3 +207,33 @@ TEST(resume, restored_sheet_is_reloaded_by_section_and_read) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sc5test;
+
+// Every read and every seek of a whole read failing in turn: the failure
+// reads as the end of the file, the reading goes on and always ends.
+TEST(resume, a_failing_read_or_seek_at_any_call_still_ends_the_file) {
+  const Bytes bytes = generateFile(9, {3, 40, 8, true, 12});
+  RecordingHost clean(bytes);
+  const auto expected = clean.readAll();
+  const int reads = clean.file.reads;
+  const int seeks = clean.file.seeks;
+  ASSERT_GT(reads, 3);
+  for (const bool failSeek : {false, true}) {
+    for (int call = 1; call <= (failSeek ? seeks : reads); ++call) {
+      SCOPED_TRACE(testing::Message() << (failSeek ? "seek " : "read ") << call);
+      RecordingHost host(bytes);
+      (failSeek ? host.file.failSeekAt : host.file.failReadAt) = call;
+      if (host.open() != FxOk) continue;  // the failure fell on the file's global part
+      host.readRemaining(10'000);
+      ASSERT_FALSE(host.log.empty());
+      EXPECT_EQ(host.log.back(), "Break 2 0");
+      // Whatever was delivered before the failure is what a clean read delivers.
+      EXPECT_EQ(host.log[0], expected[0]);
+    }
+  }
+}
+
+}  // namespace
