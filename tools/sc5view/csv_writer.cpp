@@ -1,7 +1,5 @@
 // CSV (RFC 4180) and TSV: one line per row, empty cells keep their column,
 // nothing after a row's last non-empty cell.
-#include <vector>
-
 #include "writer.h"
 
 namespace sc5view {
@@ -22,32 +20,30 @@ class DelimitedWriter : public FormatWriter {
     if (sheets_++ > 0) output_->write(newline_);
     dateBase_ = sheet.dateBase;
     row_ = 0;
-    fields_.clear();
-    filled_ = 0;
+    written_ = 0;
   }
 
+  // Cells come in row order, and in column order within a row, so each
+  // field is written as it comes: the delimiters of the empty cells before
+  // it first, nothing for the empty cells after a row's last field.
   void cell(const sc5host::Cell& cell) override {
     while (cell.row > row_) endRow();
-    const auto index = static_cast<size_t>(cell.column - options_.range.first);
     if (cell.kind == sc5host::CellKind::Empty) return;
-    if (fields_.size() <= index) fields_.resize(index + 1);
-    fields_[index] = cellText(cell, dateBase_, options_);
-    filled_ = std::max(filled_, index + 1);
+    const int32_t index = cell.column - options_.range.first;
+    const int32_t delimiters = index - written_ + (written_ > 0 ? 1 : 0);
+    for (int32_t i = 0; i < delimiters; ++i) output_->put(delimiter_);
+    writeField(cellText(cell, dateBase_, options_));
+    written_ = index + 1;
   }
 
   void sheetEnd() override {
-    if (filled_ > 0) endRow();
+    if (written_ > 0) endRow();
   }
 
  private:
   void endRow() {
-    for (size_t i = 0; i < filled_; ++i) {
-      if (i > 0) output_->put(delimiter_);
-      writeField(fields_[i]);
-      fields_[i].clear();
-    }
     output_->write(newline_);
-    filled_ = 0;
+    written_ = 0;
     ++row_;
   }
 
@@ -71,8 +67,7 @@ class DelimitedWriter : public FormatWriter {
   int sheets_ = 0;
   int32_t dateBase_ = 0;
   int32_t row_ = 0;
-  std::vector<std::string> fields_;
-  size_t filled_ = 0;
+  int32_t written_ = 0;  // fields of the current row, up to the last one written
 };
 
 }  // namespace
