@@ -293,6 +293,7 @@ Outcome readFile(const std::vector<uint8_t>& bytes, const Behaviour& behaviour) 
       }
       const uint64_t streamBound = run.bound + 4;
       uint64_t streamCalls = 0;
+      uint64_t restores = 0;
       bool sectionDue = true;
       while (!run.budgetSpent) {
         if (sectionDue) {
@@ -310,7 +311,10 @@ Outcome readFile(const std::vector<uint8_t>& bytes, const Behaviour& behaviour) 
           break;
         }
         if (run.endKind == BreakSheetEnd) sectionDue = true;
-        if (behaviour.restore == Behaviour::Restore::None) continue;
+        // Restoring is what costs (a fresh block opens the file again): after
+        // a few thousand pauses the read goes on without them.
+        constexpr uint64_t kRestores = 2000;
+        if (behaviour.restore == Behaviour::Restore::None || ++restores > kRestores) continue;
         // A pause: take the position and put it back.
         const FilterState& state = session.proc->state;
         run.outcome.rowAttributesAtPauses |= state.rowKind != 0 || state.rowDetail != 0;
