@@ -137,19 +137,27 @@ SoRoutine routine(F f) {
 Reader::Reader(const Module& module, std::unique_ptr<InputFile> input)
     : routines_(module.routines), input_(std::move(input)), delivery_(std::make_unique<Delivery>()) {
   delivery_->reader = this;
-  {
-    std::lock_guard lock(slotMutex);
-    while (slot_ < kSlots && readers[slot_].load() != nullptr) ++slot_;
-    if (slot_ == kSlots) throw std::runtime_error("too many files open at once");
-    ++generations[slot_];
-    readers[slot_].store(this, std::memory_order_release);
-  }
   proc_ = routines_.allocProc();
   if (proc_ == nullptr) throw std::bad_alloc();
   routines_.localUp(&input_->host, &local_, proc_);
-  if (local_ == nullptr) {
+  const auto release = [this] {
+    HostFile* file = nullptr;
+    if (local_ != nullptr) routines_.localDown(local_, &file);
     routines_.freeProc(proc_);
+  };
+  if (local_ == nullptr) {
+    release();
     throw std::bad_alloc();
+  }
+  {
+    std::lock_guard lock(slotMutex);
+    while (slot_ < kSlots && readers[slot_].load() != nullptr) ++slot_;
+    if (slot_ == kSlots) {
+      release();
+      throw std::runtime_error("too many files open at once");
+    }
+    ++generations[slot_];
+    readers[slot_].store(this, std::memory_order_release);
   }
   // Output routines are registered after the local block resets the registry.
   routines_.setUser(slot_, generations[slot_], proc_);
