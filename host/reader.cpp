@@ -137,6 +137,7 @@ SoRoutine routine(F f) {
 Reader::Reader(const Module& module, std::unique_ptr<InputFile> input)
     : routines_(module.routines), input_(std::move(input)), delivery_(std::make_unique<Delivery>()) {
   delivery_->reader = this;
+  if (!input_) throw std::invalid_argument("no input file");
   proc_ = routines_.allocProc();
   if (proc_ == nullptr) throw std::bad_alloc();
   routines_.localUp(&input_->host, &local_, proc_);
