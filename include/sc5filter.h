@@ -249,7 +249,10 @@ SC5_API int16_t FxStreamOpen(LocalBlock *local, uint32_t unused1, uint32_t unuse
  * reading position where it was.  Returns FxOk. */
 SC5_API int16_t FxStreamSection(LocalBlock *local, ProcBlock *proc);
 /* Delivers the current sheet's cells in row order until SoBreak(4) answers 1
- * or the sheet ends (SoBreak 3, or 2 after the last sheet).  Returns FxOk. */
+ * or the sheet ends (SoBreak 3, or 2 after the last sheet).  Call
+ * FxStreamSection first for every sheet: when the sheet has changed since
+ * the last section, this routine reloads its layout and returns to the
+ * position record's offset.  Returns FxOk. */
 SC5_API int16_t FxStreamRead(LocalBlock *local, ProcBlock *proc);
 /* Brings the position record up to date with the reading position; makes no
  * host call.  Returns FxOk. */
