@@ -175,6 +175,21 @@ class Errors(unittest.TestCase):
             with open(path, "rb") as f:
                 self.assertEqual(f.read(), original)
 
+    def test_inputs_of_one_name_never_overwrite_each_other(self):
+        with tempfile.TemporaryDirectory() as d:
+            other = os.path.join(d, "elsewhere")
+            os.mkdir(other)
+            twin = os.path.join(other, "budget.sc5")
+            with open(example("quarters.sc5"), "rb") as src, open(twin, "wb") as dst:
+                dst.write(src.read())
+            out = os.path.join(d, "out")
+            result = run("-t", "json", "-j", "2", "-o", out + "/", example("budget.sc5"), twin)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(result.stderr.decode(), f"sc5view: {twin}: its outputs would take the names of "
+                                                     f"those of {example('budget.sc5')}\n")
+            with open(os.path.join(out, "budget.json")) as f:
+                self.assertEqual(json.load(f)["sheets"][0]["cells"][0]["value"], "Budget 1987")
+
     def test_unwritable_output_is_reported_with_its_path(self):
         with tempfile.TemporaryDirectory() as d:
             out = os.path.join(d, "no", "such", "dir", "x.csv")

@@ -16,9 +16,6 @@ class NullSink : public sc5host::CellSink {};
 
 std::string displayName(const std::string& input) { return input == "-" ? "(standard input)" : input; }
 
-std::string stemOf(const std::string& input) {
-  return input == "-" ? std::string("stdin") : fs::path(input).stem().string();
-}
 
 // True when `path` names one of the inputs (or a link to one).
 bool isAnInput(const std::string& path, const std::vector<std::string>& inputs) {
@@ -101,6 +98,10 @@ bool listSheets(sc5host::Reader& reader, const std::string& input) {
 }
 
 }  // namespace
+
+std::string stemOf(const std::string& input) {
+  return input == "-" ? std::string("stdin") : fs::path(input).stem().string();
+}
 
 const char* extensionOf(Format format) {
   switch (format) {

@@ -217,6 +217,19 @@ int main(int argc, char** argv) {
   job.progress = &progress.cells;
   const Complain complain = [&](const std::string& file, const std::string& what) { complaints(file, what); };
 
+  // Two inputs of one name would write the same outputs in a directory: the
+  // first keeps the name, the others are refused rather than lost.
+  std::vector<bool> refused(inputs.size(), false);
+  if (job.destination == Destination::Directory && !listSheets) {
+    std::map<std::string, size_t> owners;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      const auto [owner, fresh] = owners.emplace(stemOf(inputs[i]), i);
+      if (fresh) continue;
+      refused[i] = true;
+      complaints(inputs[i], "its outputs would take the names of those of " + inputs[owner->second]);
+    }
+  }
+
   // Outputs of their own can be written in parallel; standard output keeps order.
   const bool parallel = jobs > 1 && job.destination == Destination::Directory && !listSheets;
   std::atomic<size_t> next{0};
@@ -224,6 +237,10 @@ int main(int argc, char** argv) {
   const auto work = [&] {
     for (size_t i = next++; i < inputs.size(); i = next++) {
       bool ok = false;
+      if (refused[i]) {
+        anyFailed = true;
+        continue;
+      }
       try {
         ok = convertFile(module, inputs[i], job, complain);
       } catch (const std::exception& e) {
