@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -199,12 +198,12 @@ int main(int argc, char** argv) {
     job.destination = Destination::File;
     job.output = output;
   }
-  if (!to.empty()) {
+  // The format named, else the output file's extension, else the grid.
+  job.format = Format::Grid;
+  if (!to.empty())
     job.format = kFormats.at(to);
-  } else if (job.destination == Destination::File && formatOfExtension(output, job.format)) {
-  } else {
-    job.format = Format::Grid;
-  }
+  else if (job.destination == Destination::File)
+    formatOfExtension(output, job.format);
   job.write.render.isoDates = job.format == Format::Csv || job.format == Format::Tsv || job.format == Format::Json;
   if (job.format == Format::Xlsx && job.destination == Destination::StandardOutput && !listSheets) {
     std::fprintf(stderr, "sc5view: xlsx output needs -o FILE or -o DIR\n");
