@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace sc5host {
@@ -62,8 +63,24 @@ constexpr int kMaxDecimals = 15;
 // power of ten of the first one.
 struct Decimal {
   bool negative = false;
-  std::string digits;
+  char digits[24] = {};  // at most 17 significant digits, one more after a carry
+  int count = 0;
   int exponent = 0;
+
+  void setZero(int power) {
+    digits[0] = '0';
+    count = 1;
+    exponent = power;
+  }
+  bool isZero() const {
+    for (int i = 0; i < count; ++i)
+      if (digits[i] != '0') return false;
+    return true;
+  }
+  char digitAt(int power) const {
+    const int index = exponent - power;
+    return index >= 0 && index < count ? digits[index] : '0';
+  }
 };
 
 Decimal shortestDecimal(double value) {
@@ -78,7 +95,7 @@ Decimal shortestDecimal(double value) {
   }
   const size_t e = text.find('e');
   for (size_t i = at; i < e; ++i)
-    if (text[i] != '.') d.digits += text[i];
+    if (text[i] != '.') d.digits[d.count++] = text[i];
   std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), d.exponent);
   return d;
 }
@@ -87,43 +104,31 @@ Decimal shortestDecimal(double value) {
 // from zero.
 void roundAt(Decimal& d, int lowest) {
   const int keep = d.exponent - lowest + 1;
-  if (keep >= static_cast<int>(d.digits.size())) return;
-  if (keep < 0) {
-    d.digits = "0";
-    d.exponent = lowest;
-    return;
-  }
-  const bool up = d.digits[static_cast<size_t>(keep)] >= '5';
-  d.digits.resize(static_cast<size_t>(keep));
+  if (keep >= d.count) return;
+  if (keep < 0) return d.setZero(lowest);
+  const bool up = d.digits[keep] >= '5';
+  d.count = keep;
   if (up) {
     int i = keep - 1;
-    for (; i >= 0 && d.digits[static_cast<size_t>(i)] == '9'; --i) d.digits[static_cast<size_t>(i)] = '0';
-    if (i >= 0)
-      ++d.digits[static_cast<size_t>(i)];
-    else {
-      d.digits.insert(d.digits.begin(), '1');
+    for (; i >= 0 && d.digits[i] == '9'; --i) d.digits[i] = '0';
+    if (i >= 0) {
+      ++d.digits[i];
+    } else {
+      std::memmove(d.digits + 1, d.digits, static_cast<size_t>(d.count));
+      d.digits[0] = '1';
+      ++d.count;
       ++d.exponent;
     }
   }
-  if (d.digits.empty()) {
-    d.digits = "0";
-    d.exponent = lowest;
-  }
+  if (d.count == 0) d.setZero(lowest);
 }
-
-bool isZero(const Decimal& d) { return d.digits.find_first_not_of('0') == std::string::npos; }
 
 // Plain notation with exactly `decimals` decimals.
 std::string plain(const Decimal& d, int decimals) {
-  std::string out = d.negative && !isZero(d) ? "-" : "";
-  const int first = d.exponent;
-  const auto digitAt = [&](int power) {
-    const int index = first - power;
-    return index >= 0 && index < static_cast<int>(d.digits.size()) ? d.digits[static_cast<size_t>(index)] : '0';
-  };
-  for (int power = std::max(first, 0); power >= 0; --power) out += digitAt(power);
+  std::string out = d.negative && !d.isZero() ? "-" : "";
+  for (int power = std::max(d.exponent, 0); power >= 0; --power) out += d.digitAt(power);
   if (decimals > 0) out += '.';
-  for (int power = -1; power >= -decimals; --power) out += digitAt(power);
+  for (int power = -1; power >= -decimals; --power) out += d.digitAt(power);
   return out;
 }
 
@@ -183,16 +188,16 @@ std::string general(double value) {
   }
   Decimal d = shortestDecimal(value);
   roundAt(d, d.exponent - 9);
-  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
   if (d.exponent < -5 || d.exponent >= 10) {
     std::string out = d.negative ? "-" : "";
     out += d.digits[0];
-    if (d.digits.size() > 1) out += "." + d.digits.substr(1);
+    if (d.count > 1) out.append(".").append(d.digits + 1, static_cast<size_t>(d.count - 1));
     char exponent[8];
     std::snprintf(exponent, sizeof exponent, "E%+03d", d.exponent);
     return out + exponent;
   }
-  return plain(d, std::max(0, static_cast<int>(d.digits.size()) - 1 - d.exponent));
+  return plain(d, std::max(0, d.count - 1 - d.exponent));
 }
 
 std::string withThousands(const std::string& digits) {
