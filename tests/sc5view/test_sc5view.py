@@ -134,6 +134,26 @@ class Selection(unittest.TestCase):
         out = run("--list-sheets", example("quarters.sc5")).stdout.decode().splitlines()
         self.assertEqual(out[1], example("quarters.sc5") + ": sheet 2: 3 columns (A:C), 3 rows, 9 cells")
 
+    def test_files_larger_than_the_read_buffer(self):
+        # Over a mebibyte: the host file refills its buffer in the middle of
+        # records; standard input holds the whole file in memory instead.
+        lines = ["file 3000 27", "sheet"]
+        for r in range(1, 2001):
+            lines.append(f"row {r}")
+            lines += [f'{chr(65 + c)} number {r * 100 + c + 0.25}' for c in range(26)]
+            lines.append(f'AA label "row {r} {"x" * 80}"')
+        with tempfile.TemporaryDirectory() as d:
+            path = make(d, "big", "\n".join(lines) + "\n")
+            self.assertGreater(os.path.getsize(path), 1 << 20)
+            from_file = run("-t", "csv", "--raw", path)
+            with open(path, "rb") as f:
+                from_pipe = run("-t", "csv", "--raw", "-", stdin=f.read())
+        self.assertEqual(from_file.returncode, 0, from_file.stderr)
+        self.assertEqual(from_file.stdout, from_pipe.stdout)
+        rows = from_file.stdout.decode().split("\r\n")
+        fields = rows[1999].split(",")
+        self.assertEqual((fields[0], fields[25], fields[26]), ("200000.25", "200025.25", "row 2000 " + "x" * 80))
+
     def test_standard_input(self):
         with open(example("budget.sc5"), "rb") as f:
             piped = run("-t", "csv", "-", stdin=f.read())
