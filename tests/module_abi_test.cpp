@@ -74,6 +74,12 @@ TEST(module_abi, reads_a_three_sheet_file_through_the_routine_table) {
   infinity[6] = 0xF0;
   infinity[7] = 0x7F;
   ValueBytes nine{'n', 'i', 'n', 'e', 'c', 'h', 'a', 'r', 's', 4};
+  ValueBytes notANumber = numberValue(0);
+  notANumber[6] = 0xF8;
+  notANumber[7] = 0x7F;
+  const ValueBytes shortText{2, 's', 'h', 'o', 'r', 't', 0, 0, 0, 1};
+  const ValueBytes longText{1, 'H', 'e', 'l', 'l', 'o', 'x', 3, 'y', 1};
+  const ValueBytes unknownType{'a', 0, 0, 0, 0, 0, 0, 0, 0, 3};
   FilePlan plan;
   plan.rows = 10;
   plan.columns = 3;
@@ -83,7 +89,9 @@ TEST(module_abi, reads_a_three_sheet_file_through_the_routine_table) {
              cellAt(1, numberBody(1234.5)), nextCell(dateBody(36526, {0x72, 0x10}))}},
       Sheet{{dimensions(2, 2)}, {row(0), cellAt(1, secondTextBody("3`14")), row(1), cellAt(0, valueBody(error))}},
       Sheet{{}, {row(0), cellAt(0, valueBody(infinity)), nextCell(valueBody(nine)),
-                 nextCell(labelBody(std::string(130, 'x')))}},
+                 nextCell(labelBody(std::string(130, 'x'))), row(1), cellAt(0, valueBody(notANumber)),
+                 nextCell(valueBody(shortText)), nextCell(valueBody(longText, {}, {'a', 'b', 'c'})), row(2),
+                 cellAt(0, valueBody(unknownType))}},
   };
   RecordingHost host(build(plan), m.api);
   const std::string x128(128, 'x');
@@ -110,6 +118,12 @@ TEST(module_abi, reads_a_three_sheet_file_through_the_routine_table) {
              "Special 10 align=2 display=0/0/0 value=000000000000f07f", "Break 4 0",
              "Text align=1 more=0 'ninechars'", "Break 4 0",
              "Text align=1 more=1 '" + x128 + "'", "More more=0 'xx'", "Break 4 0",
+             "Empty", "Break 4 0",
+             "Special 10 align=2 display=0/0/0 value=000000000000f87f", "Break 4 0",
+             "Text align=1 more=0 'short'", "Break 4 0",
+             "Text align=1 more=0 'Helloabc'", "Break 4 0",
+             "Empty", "Break 4 0",
+             "Text align=0 more=0 ''", "Break 4 0",
              "Break 2 0"});
 }
 
