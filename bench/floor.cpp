@@ -6,7 +6,8 @@
 
 namespace sc5bench {
 
-FloorResult floorToCsv(const uint8_t* file, size_t size, void (*flush)(const char*, size_t, void*), void* context) {
+FloorResult floorToCsv(const uint8_t* file, size_t size, void (*flush)(const char*, size_t, void*),
+                       void* context) {
   FloorResult result;
   char buffer[1 << 16];
   size_t used = 0;
@@ -53,11 +54,13 @@ FloorResult floorToCsv(const uint8_t* file, size_t size, void (*flush)(const cha
     ++result.cells;
     const uint8_t flags = body[0];
     if ((flags & 0xD0) == 0) {
-      for (size_t i = 5; i < length && body[i] != 0; ++i) buffer[used++] = static_cast<char>(body[i]);
+      for (size_t i = 5; i < length && body[i] != 0; ++i)
+        buffer[used++] = static_cast<char>(body[i]);
     } else if ((flags & 0x10) == 0 && length >= 14 && body[13] == 0) {
       double value;
       std::memcpy(&value, body + 4, sizeof value);
-      used = static_cast<size_t>(std::to_chars(buffer + used, buffer + sizeof buffer, value).ptr - buffer);
+      used = static_cast<size_t>(std::to_chars(buffer + used, buffer + sizeof buffer, value).ptr -
+                                 buffer);
     }
   }
   if (row >= 0) buffer[used++] = '\n';

@@ -16,6 +16,7 @@ struct FloorResult {
 };
 
 // Converts `file` and hands each full buffer to `flush` (may be null).
-FloorResult floorToCsv(const uint8_t* file, size_t size, void (*flush)(const char*, size_t, void*), void* context);
+FloorResult floorToCsv(const uint8_t* file, size_t size, void (*flush)(const char*, size_t, void*),
+                       void* context);
 
 }  // namespace sc5bench

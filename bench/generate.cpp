@@ -9,7 +9,8 @@
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: generate dense CELLS [SHEETS] FILE | generate sparse CELLS FILE\n");
+    std::fprintf(stderr,
+                 "usage: generate dense CELLS [SHEETS] FILE | generate sparse CELLS FILE\n");
     return 2;
   }
   const long long cells = std::atoll(argv[2]);
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   else
     bytes = sc5bench::denseLedger(cells, argc == 5 ? std::atoi(argv[3]) : 1);
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return out ? 0 : 1;
 }

@@ -10,7 +10,8 @@ using namespace sc5test;
 
 namespace {
 
-constexpr const char* kLabels[] = {"Rent", "Wages", "Stock", "Fuel", "Tax", "Repairs", "Sales", "Misc"};
+constexpr const char* kLabels[] = {"Rent", "Wages",   "Stock", "Fuel",
+                                   "Tax",  "Repairs", "Sales", "Misc"};
 
 std::vector<Record> ledgerRows(std::mt19937& random, int64_t cells) {
   std::vector<Record> out;
@@ -28,7 +29,8 @@ std::vector<Record> ledgerRows(std::mt19937& random, int64_t cells) {
       if (pick < 30) {
         body = labelBody(kLabels[random() % 8]);
       } else if (pick < 53) {
-        body = numberBody(static_cast<double>(random() % 10'000'000) / 100.0, {0x01});  // two decimals
+        body =
+            numberBody(static_cast<double>(random() % 10'000'000) / 100.0, {0x01});  // two decimals
       } else if (pick < 76) {
         body = numberBody(static_cast<double>(random() % 100'000));
       } else {
@@ -47,7 +49,8 @@ Bytes denseLedger(int64_t cells, int sheets) {
   std::mt19937 random(20261222);
   FilePlan plan;
   const int64_t perSheet = cells / sheets;
-  plan.rows = static_cast<uint16_t>(std::min<int64_t>(32767, (perSheet + kLedgerColumns - 1) / kLedgerColumns));
+  plan.rows = static_cast<uint16_t>(
+      std::min<int64_t>(32767, (perSheet + kLedgerColumns - 1) / kLedgerColumns));
   plan.columns = kLedgerColumns;
   for (int s = 0; s < sheets; ++s)
     plan.sheets.push_back(Sheet{{sheetDefaults(10, 1, 0)}, ledgerRows(random, perSheet)});

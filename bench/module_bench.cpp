@@ -80,7 +80,9 @@ int16_t onBreak(int32_t kind, int32_t, uint32_t, uint32_t) {
   if (kind != BreakCell) counts.endKind = kind;
   return 0;
 }
-void onText(const TextCellHeader*, int32_t, const char*, int32_t, uint32_t, uint32_t) { ++counts.stored; }
+void onText(const TextCellHeader*, int32_t, const char*, int32_t, uint32_t, uint32_t) {
+  ++counts.stored;
+}
 void onData(const CellRecord* cell, uint32_t, uint32_t) {
   if (cell->cellType == CellEmpty)
     ++counts.empty;
@@ -116,8 +118,10 @@ void moduleAlone(benchmark::State& state) {
     positions += counts.stored + counts.empty;
   }
   const int64_t allocated = allocations.load() - before;
-  state.counters["cells/s"] = benchmark::Counter(static_cast<double>(stored), benchmark::Counter::kIsRate);
-  state.counters["positions/s"] = benchmark::Counter(static_cast<double>(positions), benchmark::Counter::kIsRate);
+  state.counters["cells/s"] =
+      benchmark::Counter(static_cast<double>(stored), benchmark::Counter::kIsRate);
+  state.counters["positions/s"] =
+      benchmark::Counter(static_cast<double>(positions), benchmark::Counter::kIsRate);
   state.counters["allocations"] = static_cast<double>(allocated);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
   HostFile* back = nullptr;
@@ -132,7 +136,8 @@ struct StageReader {
   LocalBlock* local = nullptr;
   FilterState& s = proc->state;
 
-  explicit StageReader(const sc5test::Bytes& bytes) : file{{nullptr, &benchRead, nullptr, &benchSeek}, &bytes, 0} {
+  explicit StageReader(const sc5test::Bytes& bytes)
+      : file{{nullptr, &benchRead, nullptr, &benchSeek}, &bytes, 0} {
     FxLocalUp(&file.host, &local, proc);
   }
   ~StageReader() {
@@ -176,7 +181,8 @@ void framing(benchmark::State& state) {
       if (s.recordLength > 0) sc5::reposition(s.recordLength, sc5::kRelative, s);
     }
   }
-  state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
@@ -188,7 +194,8 @@ void floorCsv(benchmark::State& state) {
     cells += result.cells;
     benchmark::DoNotOptimize(result);
   }
-  state.counters["cells/s"] = benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsRate);
+  state.counters["cells/s"] =
+      benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsRate);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 

@@ -88,7 +88,8 @@ struct Run {
     for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
     outcome.digest = h * 0x100000001B3ull;
     ++outcome.outputCalls;
-    if (bound != 0 && outcome.outputCalls > bound) broken("more output calls than the file can cause");
+    if (bound != 0 && outcome.outputCalls > bound)
+      broken("more output calls than the file can cause");
   }
 };
 
@@ -113,7 +114,8 @@ int16_t onBreak(int32_t kind, int32_t zero, uint32_t u1, uint32_t u2) {
   // Every delivered cell moves the walk on: a walk that comes back to a
   // position it has passed would never end.
   const FilterState& s = r.proc->state;
-  const int64_t position = (int64_t{s.sheetIndex} << 40) + (int64_t{s.gridRow} << 20) + s.gridColumn;
+  const int64_t position =
+      (int64_t{s.sheetIndex} << 40) + (int64_t{s.gridRow} << 20) + s.gridColumn;
   require(position > r.lastPosition, "the walk moves on after every cell");
   r.lastPosition = position;
   if (r.outcome.outputCalls > kBudget && r.bound > kBudget) {
@@ -124,8 +126,8 @@ int16_t onBreak(int32_t kind, int32_t zero, uint32_t u1, uint32_t u2) {
   return static_cast<int16_t>(every != 0 && ++r.breaks % every == 0 ? 1 : 0);
 }
 
-void onTextCell(const TextCellHeader* header, int32_t length, const char* piece, int32_t more, uint32_t u1,
-                uint32_t u2) {
+void onTextCell(const TextCellHeader* header, int32_t length, const char* piece, int32_t more,
+                uint32_t u1, uint32_t u2) {
   Run& r = runOf(u1, u2);
   require(!r.textPending, "a text cell starts after the last one ended");
   require(header->size == 12 && header->reserved == 0, "text header size 12");
@@ -182,7 +184,8 @@ void onQueryRange(int32_t one, uint32_t* range, uint32_t u1, uint32_t u2) {
   Run& r = runOf(u1, u2);
   require(one == 1, "range query 1");
   require(*range == 0xFFFF0000u, "the range is preset to every column");
-  *range = static_cast<uint32_t>(r.behaviour->first) | static_cast<uint32_t>(r.behaviour->last) << 16;
+  *range = static_cast<uint32_t>(r.behaviour->first) | static_cast<uint32_t>(r.behaviour->last)
+                                                           << 16;
 }
 
 void onSectionSetting(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t u1, uint32_t u2) {
@@ -225,11 +228,13 @@ struct Session {
     FxSetSoRtn(SoColumnsEnd, routine(&onColumnsEnd), proc);
     FxSetSoRtn(SoSectionStart, routine(&onSectionStart), proc);
     FxSetSoRtn(SoSectionSetting, routine(&onSectionSetting), proc);
-    if (b.range != Behaviour::Range::Unregistered) FxSetSoRtn(SoQueryRange, routine(&onQueryRange), proc);
+    if (b.range != Behaviour::Range::Unregistered)
+      FxSetSoRtn(SoQueryRange, routine(&onQueryRange), proc);
   }
   void unbind() {
     HostFile* back = nullptr;
-    require(FxLocalDown(local, &back) == &file.host && back == &file.host, "the host file comes back");
+    require(FxLocalDown(local, &back) == &file.host && back == &file.host,
+            "the host file comes back");
     FxFreeProc(proc);
   }
 };
@@ -356,7 +361,8 @@ void checkDifferentials(const std::vector<uint8_t>& file, const Behaviour& behav
   paused.breakEvery = 1;
   paused.restore = Behaviour::Restore::SameBlock;
   const Outcome same = readFile(file, paused);
-  require(same.digest == expected.digest, "pausing and restoring into the same block changes nothing");
+  require(same.digest == expected.digest,
+          "pausing and restoring into the same block changes nothing");
 
   paused.restore = Behaviour::Restore::FreshBlock;
   const Outcome fresh = readFile(file, paused);

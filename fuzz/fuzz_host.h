@@ -27,9 +27,9 @@ struct Behaviour {
 };
 
 struct Outcome {
-  uint64_t digest = 0;       // of every output call and its arguments, in order
+  uint64_t digest = 0;  // of every output call and its arguments, in order
   uint64_t outputCalls = 0;
-  bool finished = false;     // reached the end kind 2 within the budget
+  bool finished = false;               // reached the end kind 2 within the budget
   bool rowAttributesAtPauses = false;  // a pause found row attributes set
   bool seekFailed = false;             // the host file could not be positioned once (a
                                        // negative offset): what is read then depends on

@@ -15,7 +15,8 @@ namespace {
 
 void write(const std::filesystem::path& path, const Bytes& control, const Bytes& file) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(control.data()), static_cast<std::streamsize>(control.size()));
+  out.write(reinterpret_cast<const char*>(control.data()),
+            static_cast<std::streamsize>(control.size()));
   out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
@@ -27,8 +28,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(files);
   std::filesystem::create_directories(positions);
   const Bytes behaviours[] = {
-      {0, 0, 0, 0, 0, 0, 0, 0},  {1, 2, 3, 1, 1, 0, 0, 0},   {2, 0, 0, 0, 0, 50, 0, 0},
-      {3, 0, 4, 0, 0, 0, 0, 0},  {0, 0, 0, 1, 2, 255, 0, 0}, {1, 0, 255, 3, 1, 1, 1, 3},
+      {0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 3, 1, 1, 0, 0, 0},   {2, 0, 0, 0, 0, 50, 0, 0},
+      {3, 0, 4, 0, 0, 0, 0, 0}, {0, 0, 0, 1, 2, 255, 0, 0}, {1, 0, 255, 3, 1, 1, 1, 3},
   };
   int n = 0;
   for (uint32_t seed = 1; seed <= 12; ++seed) {
@@ -36,15 +37,18 @@ int main(int argc, char** argv) {
     options.rowFormats = seed % 2 == 0;
     options.sheets = 1 + static_cast<int>(seed % 4);
     options.rows = 3 + static_cast<int>(seed % 6);
-    write(files / ("generated-" + std::to_string(seed)), behaviours[seed % 6], generateFile(seed, options));
+    write(files / ("generated-" + std::to_string(seed)), behaviours[seed % 6],
+          generateFile(seed, options));
     ++n;
   }
   // Small files of particular shapes.
   const std::vector<std::vector<Record>> shapes = {
-      {row(0), cellAt(0, labelBody(std::string(300, 'x'))), nextCell(secondTextBody(std::string(300, 'y')))},
+      {row(0), cellAt(0, labelBody(std::string(300, 'x'))),
+       nextCell(secondTextBody(std::string(300, 'y')))},
       {row(32767), cellAt(255, numberBody(1))},
       {row(0x8000), nextCell(numberBody(2)), Record{17, {1}}, nextCell(dateBody(33000))},
-      {row(1), cellAt(3, valueBody(ValueBytes{1, 'a', 'b', 'c', 'd', 'e', 0, 200, 0, 1}, {}, Bytes(20, 'z')))},
+      {row(1), cellAt(3, valueBody(ValueBytes{1, 'a', 'b', 'c', 'd', 'e', 0, 200, 0, 1}, {},
+                                   Bytes(20, 'z')))},
   };
   for (const auto& cells : shapes) {
     write(files / ("shape-" + std::to_string(n)), behaviours[0], singleSheet(cells, 40, 300));
@@ -52,9 +56,9 @@ int main(int argc, char** argv) {
   }
   for (int i = 0; i < 8; ++i) {
     Bytes position(20, 0);
-    position[4] = static_cast<uint8_t>(i % 3);        // sheet
-    position[6] = static_cast<uint8_t>(i * 3);        // row
-    position[8] = static_cast<uint8_t>(i);            // column
+    position[4] = static_cast<uint8_t>(i % 3);  // sheet
+    position[6] = static_cast<uint8_t>(i * 3);  // row
+    position[8] = static_cast<uint8_t>(i);      // column
     position[10] = static_cast<uint8_t>(i == 0 ? 0xFF : i * 3);
     write(positions / ("position-" + std::to_string(i)), position, behaviours[i % 6]);
   }

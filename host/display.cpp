@@ -26,6 +26,7 @@ struct DateStyle {
   const char* workbook;
 };
 
+// clang-format off
 constexpr DateStyle kDateStyles[] = {
     {0x214100, 0x688, "%d-%b-%Y", "dd\\-mmm\\-yyyy"},
     {0x212200, 0x650, "%m/%d/%y", "mm/dd/yy"},
@@ -33,6 +34,7 @@ constexpr DateStyle kDateStyles[] = {
     {0x012200, 0x408, "%y-%m-%d", "yy\\-mm\\-dd"},
     {0x204100, 0x088, "%b %Y", "mmm\\ yyyy"},
 };
+// clang-format on
 constexpr DateStyle kIsoDate = {0, 0, "%Y-%m-%d", "yyyy\\-mm\\-dd"};
 
 // Display kind 7 (times of day): by flags.
@@ -43,6 +45,7 @@ constexpr DateStyle kTimeStyles[] = {
 
 // The descriptor table: display kind to style; decimals come from the
 // parameter, thousands separators from flags bit 0.
+// clang-format off
 constexpr NumberStyle kStyleOfKind[8] = {
     NumberStyle::General,    // 0: general
     NumberStyle::Currency,   // 1: currency
@@ -53,6 +56,7 @@ constexpr NumberStyle kStyleOfKind[8] = {
     NumberStyle::Date,       // 6: date
     NumberStyle::Time,       // 7: time of day
 };
+// clang-format on
 
 constexpr uint32_t kThousandsFlag = 0x1;
 constexpr int kMaxDecimals = 15;
@@ -85,7 +89,8 @@ struct Decimal {
 
 Decimal shortestDecimal(double value) {
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   const std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
   Decimal d;
   size_t at = 0;
@@ -96,7 +101,8 @@ Decimal shortestDecimal(double value) {
   const size_t e = text.find('e');
   for (size_t i = at; i < e; ++i)
     if (text[i] != '.') d.digits[d.count++] = text[i];
-  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), d.exponent);
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                  d.exponent);
   return d;
 }
 
@@ -132,8 +138,8 @@ std::string plain(const Decimal& d, int decimals) {
   return out;
 }
 
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
-                                   1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // The common case without the decimal machinery: a value entered with at
 // most `decimals` decimals is value * 10^decimals, a whole number below
@@ -150,10 +156,12 @@ bool scaledExactly(double value, int decimals, int64_t& scaled) {
 std::string withPoint(int64_t scaled, int decimals) {
   char buffer[32];
   const bool negative = scaled < 0;
-  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
   char* end = std::to_chars(buffer, buffer + sizeof buffer, magnitude).ptr;
   std::string digits(buffer, end);
-  if (static_cast<int>(digits.size()) <= decimals) digits.insert(0, static_cast<size_t>(decimals + 1) - digits.size(), '0');
+  if (static_cast<int>(digits.size()) <= decimals)
+    digits.insert(0, static_cast<size_t>(decimals + 1) - digits.size(), '0');
   std::string out = negative && magnitude != 0 ? "-" : "";
   out.append(digits, 0, digits.size() - static_cast<size_t>(decimals));
   if (decimals > 0) {
@@ -165,7 +173,8 @@ std::string withPoint(int64_t scaled, int decimals) {
 
 std::string fixed(double value, int decimals) {
   if (!std::isfinite(value)) return shortestNumber(value);
-  if (int64_t scaled = 0; scaledExactly(value, decimals, scaled)) return withPoint(scaled, decimals);
+  if (int64_t scaled = 0; scaledExactly(value, decimals, scaled))
+    return withPoint(scaled, decimals);
   Decimal d = shortestDecimal(value);
   roundAt(d, -decimals);
   return plain(d, decimals);
@@ -263,7 +272,8 @@ NumberFormat numberFormat(const Display& display) {
 }
 
 std::string workbookFormat(const NumberFormat& format) {
-  const std::string decimals = format.decimals > 0 ? "." + std::string(static_cast<size_t>(format.decimals), '0') : "";
+  const std::string decimals =
+      format.decimals > 0 ? "." + std::string(static_cast<size_t>(format.decimals), '0') : "";
   const std::string integer = format.thousands ? "#,##0" : "0";
   switch (format.style) {
     case NumberStyle::Fixed: return integer + decimals;
@@ -302,8 +312,8 @@ std::string renderNumber(double value, const Display& display, int32_t dateBase,
     case NumberStyle::Percent: return fixed(value * 100.0, format.decimals) + "%";
     case NumberStyle::Scientific: {
       char buffer[64];
-      const auto result =
-          std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, format.decimals);
+      const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                        std::chars_format::scientific, format.decimals);
       std::string text(buffer, result.ptr);
       for (char& c : text)
         if (c == 'e') c = 'E';
@@ -313,8 +323,9 @@ std::string renderNumber(double value, const Display& display, int32_t dateBase,
     case NumberStyle::Time: {
       if (!std::isfinite(value) || std::fabs(value) > 3.0e6) return shortestNumber(value);
       const char* pattern = !options.dateFormat.empty() ? options.dateFormat.c_str()
-                            : options.isoDates ? (format.style == NumberStyle::Time ? "%H:%M:%S" : "%Y-%m-%d")
-                                               : format.pattern;
+                            : options.isoDates
+                                ? (format.style == NumberStyle::Time ? "%H:%M:%S" : "%Y-%m-%d")
+                                : format.pattern;
       return formatTime(pattern, value, dateBase);
     }
   }
@@ -325,7 +336,8 @@ CivilDate dateOfSerial(double serial, int32_t dateBase) {
   // Days from 1 March 1900 (serial 61), as a Julian Day Number, then the
   // civil date of that day.
   constexpr int64_t kBaseSerial = 61;
-  const int64_t julianDay = int64_t{dateBase} + static_cast<int64_t>(std::floor(serial)) - kBaseSerial;
+  const int64_t julianDay =
+      int64_t{dateBase} + static_cast<int64_t>(std::floor(serial)) - kBaseSerial;
   // Julian Day Number to Gregorian date (Richards' algorithm).
   const int64_t f = julianDay + 1401 + (((4 * julianDay + 274277) / 146097) * 3) / 4 - 38;
   const int64_t e = 4 * f + 3;

@@ -26,9 +26,9 @@ NumberFormat numberFormat(const Display& display);
 std::string workbookFormat(const NumberFormat& format);
 
 struct RenderOptions {
-  bool raw = false;             // values as stored: shortest round-trip numbers, date serials
-  std::string dateFormat;       // strftime pattern replacing the file's date styles
-  bool isoDates = false;        // ISO 8601 dates unless dateFormat is given
+  bool raw = false;        // values as stored: shortest round-trip numbers, date serials
+  std::string dateFormat;  // strftime pattern replacing the file's date styles
+  bool isoDates = false;   // ISO 8601 dates unless dateFormat is given
 };
 
 // The text a spreadsheet would show for a number cell.

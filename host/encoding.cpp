@@ -7,6 +7,7 @@ namespace sc5host {
 
 namespace {
 
+// clang-format off
 constexpr char16_t kCp437[128] = {
     u'Ç', u'ü', u'é', u'â', u'ä', u'à', u'å', u'ç', u'ê', u'ë', u'è', u'ï', u'î', u'ì', u'Ä', u'Å',
     u'É', u'æ', u'Æ', u'ô', u'ö', u'ò', u'û', u'ù', u'ÿ', u'Ö', u'Ü', u'¢', u'£', u'¥', u'₧', u'ƒ',
@@ -17,7 +18,9 @@ constexpr char16_t kCp437[128] = {
     u'α', u'ß', u'Γ', u'π', u'Σ', u'σ', u'µ', u'τ', u'Φ', u'Θ', u'Ω', u'δ', u'∞', u'φ', u'ε', u'∩',
     u'≡', u'±', u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈', u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u'\u00A0',
 };
+// clang-format on
 
+// clang-format off
 constexpr char16_t kCp850[128] = {
     u'Ç', u'ü', u'é', u'â', u'ä', u'à', u'å', u'ç', u'ê', u'ë', u'è', u'ï', u'î', u'ì', u'Ä', u'Å',
     u'É', u'æ', u'Æ', u'ô', u'ö', u'ò', u'û', u'ù', u'ÿ', u'Ö', u'Ü', u'ø', u'£', u'Ø', u'×', u'ƒ',
@@ -28,6 +31,7 @@ constexpr char16_t kCp850[128] = {
     u'Ó', u'ß', u'Ô', u'Ò', u'õ', u'Õ', u'µ', u'þ', u'Þ', u'Ú', u'Û', u'Ù', u'ý', u'Ý', u'¯', u'´',
     u'\u00AD', u'±', u'‗', u'¾', u'¶', u'§', u'÷', u'¸', u'°', u'¨', u'·', u'¹', u'³', u'²', u'■', u'\u00A0',
 };
+// clang-format on
 
 void appendCodePoint(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -45,11 +49,16 @@ void appendCodePoint(std::string& out, char32_t c) {
 }  // namespace
 
 bool encodingByName(std::string_view name, Encoding& encoding) {
-  if (name == "cp437") encoding = Encoding::Cp437;
-  else if (name == "cp850") encoding = Encoding::Cp850;
-  else if (name == "latin1") encoding = Encoding::Latin1;
-  else if (name == "raw") encoding = Encoding::Raw;
-  else return false;
+  if (name == "cp437")
+    encoding = Encoding::Cp437;
+  else if (name == "cp850")
+    encoding = Encoding::Cp850;
+  else if (name == "latin1")
+    encoding = Encoding::Latin1;
+  else if (name == "raw")
+    encoding = Encoding::Raw;
+  else
+    return false;
   return true;
 }
 

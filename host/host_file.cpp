@@ -21,7 +21,8 @@ InputFile& self(HostFile* file) { return *reinterpret_cast<InputFile*>(file); }
 // Makes [position, position + want) available in the buffer as far as the
 // file reaches; false on a system error.
 bool fill(InputFile& f, uint64_t want) {
-  if (f.position >= f.bufferOffset && f.position + want <= f.bufferOffset + f.bufferFill) return true;
+  if (f.position >= f.bufferOffset && f.position + want <= f.bufferOffset + f.bufferFill)
+    return true;
   if (f.position >= f.size) return true;
   f.bufferOffset = f.position;
   f.bufferFill = 0;

@@ -22,7 +22,7 @@ struct InputFile {
   uint64_t size = 0;
   uint64_t position = 0;
   bool inMemory = false;
-  bool failed = false;         // a system read failed
+  bool failed = false;  // a system read failed
   std::string failure;
 
   InputFile();

@@ -41,7 +41,8 @@ std::vector<std::string> moduleCandidates(const std::string& explicitPath) {
   const std::filesystem::path here = executableDirectory();
   if (!here.empty()) {
     candidates.push_back((here / kModuleName).string());
-    candidates.push_back((here / ".." / "lib" / "sc5filter" / kModuleName).lexically_normal().string());
+    candidates.push_back(
+        (here / ".." / "lib" / "sc5filter" / kModuleName).lexically_normal().string());
   }
   candidates.emplace_back(SC5FILTER_INSTALL_MODULE);
   return candidates;
@@ -129,7 +130,8 @@ std::vector<std::string> describeModule(const Module& module) {
   uint16_t types[8] = {};
   if (count <= 8) r.getInfo(types, InfoFileTypes);
   std::string typeList;
-  for (uint16_t i = 0; i < count && i < 8; ++i) typeList += (i ? " " : "") + std::to_string(types[i]);
+  for (uint16_t i = 0; i < count && i < 8; ++i)
+    typeList += (i ? " " : "") + std::to_string(types[i]);
   lines.push_back("position record size (item 1): " + u16(InfoPositionSize));
   lines.push_back("reading state size (item 2): " + u16(InfoStateSize));
   lines.push_back("items 3, 4, 5: " + u16(InfoItem3) + " " + u16(InfoItem4) + " " + u16(InfoItem5));

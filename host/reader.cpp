@@ -118,13 +118,15 @@ void onSectionSetting(int32_t setting, int32_t value, int32_t, int32_t, uint32_t
 
 void onColumnInfo(const ColumnInfoRecord* record, uint32_t u1, uint32_t u2) {
   Reader::Delivery& d = deliveryOf(u1, u2);
-  d.sheet.columns.push_back({std::string(record->heading, strnlen(record->heading, sizeof record->heading)),
-                             record->width});
+  d.sheet.columns.push_back(
+      {std::string(record->heading, strnlen(record->heading, sizeof record->heading)),
+       record->width});
 }
 
 void onQueryRange(int32_t, uint32_t* range, uint32_t u1, uint32_t u2) {
   const Reader::Delivery& d = deliveryOf(u1, u2);
-  *range = static_cast<uint32_t>(d.reader->range.first) | static_cast<uint32_t>(d.reader->range.last) << 16;
+  *range = static_cast<uint32_t>(d.reader->range.first) |
+           static_cast<uint32_t>(d.reader->range.last) << 16;
 }
 
 template <typename F>
@@ -135,7 +137,9 @@ SoRoutine routine(F f) {
 }  // namespace
 
 Reader::Reader(const Module& module, std::unique_ptr<InputFile> input)
-    : routines_(module.routines), input_(std::move(input)), delivery_(std::make_unique<Delivery>()) {
+    : routines_(module.routines),
+      input_(std::move(input)),
+      delivery_(std::make_unique<Delivery>()) {
   delivery_->reader = this;
   if (!input_) throw std::invalid_argument("no input file");
   proc_ = routines_.allocProc();

@@ -21,9 +21,9 @@ struct Column {
 };
 
 struct SheetStart {
-  int index = 0;                 // 0 = first sheet
-  std::vector<Column> columns;   // as the module announces them
-  int32_t dateBase = 0;          // Julian Day Number of the date base (1 March 1900)
+  int index = 0;                // 0 = first sheet
+  std::vector<Column> columns;  // as the module announces them
+  int32_t dateBase = 0;         // Julian Day Number of the date base (1 March 1900)
 };
 
 enum class CellKind : uint8_t { Empty, Text, Number, Error, Infinity, NotANumber };
@@ -35,8 +35,8 @@ struct Display {
 };
 
 struct Cell {
-  int32_t row = 0;      // 0-based
-  int32_t column = 0;   // 0-based
+  int32_t row = 0;     // 0-based
+  int32_t column = 0;  // 0-based
   CellKind kind = CellKind::Empty;
   uint32_t alignment = 0;  // the module's alignment code
   std::string_view text;   // Text: the file's bytes, valid during the call

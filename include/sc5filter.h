@@ -57,10 +57,10 @@ typedef struct HostFile HostFile;
 /* Copies up to `size` (always 512) bytes from the current position into
  * `buffer` and stores the number copied (0..size, never more) in *count.
  * Returns 0 on success; 0 with *count == 0 means the end of the file. */
-typedef int32_t (*HostFileRead)(HostFile *file, void *buffer, uint32_t size, uint32_t *count);
+typedef int32_t (*HostFileRead)(HostFile* file, void* buffer, uint32_t size, uint32_t* count);
 /* Sets the position to `offset` from the start (`origin` is always 0).
  * Returns 0 on success, nonzero when the position cannot be set. */
-typedef int32_t (*HostFileSeek)(HostFile *file, uint32_t origin, int32_t offset);
+typedef int32_t (*HostFileSeek)(HostFile* file, uint32_t origin, int32_t offset);
 /* The first and third entries belong to the host; the module never calls them. */
 typedef void (*HostFileEntry)(void);
 
@@ -79,16 +79,16 @@ struct HostFile {
  * The host provides at least 20 bytes; the module writes only openValue and
  * formatName. */
 typedef struct OpenInfoRecord {
-  uint8_t hostField[4];   /* not touched */
-  uint32_t openValue;     /* 0x00010100 */
-  char formatName[12];    /* "SuperCalc 5" and its NUL */
+  uint8_t hostField[4]; /* not touched */
+  uint32_t openValue;   /* 0x00010100 */
+  char formatName[12];  /* "SuperCalc 5" and its NUL */
 } OpenInfoRecord;
 
 /* One column of a section, passed to SoColumnInfo. */
 typedef struct ColumnInfoRecord {
-  uint8_t firstField[4];  /* not written by the module */
-  uint32_t width;         /* column width in characters, 1..254 */
-  char heading[40];       /* "A".."IV" and a NUL; bytes after the NUL not written */
+  uint8_t firstField[4]; /* not written by the module */
+  uint32_t width;        /* column width in characters, 1..254 */
+  char heading[40];      /* "A".."IV" and a NUL; bytes after the NUL not written */
 } ColumnInfoRecord;
 
 /* Cell types of CellRecord.cellType. */
@@ -100,33 +100,33 @@ enum CellType {
 
 /* Host alignment codes, in CellRecord.alignment and TextCellHeader.alignment. */
 enum CellAlignment {
-  AlignNone = 0,      /* set by nothing (empty cells, texts of unknown value types) */
+  AlignNone = 0, /* set by nothing (empty cells, texts of unknown value types) */
   AlignLeft = 1,
   AlignRight = 2,
   AlignCentre = 3,
-  AlignRepeat = 11    /* a label entered with the apostrophe prefix */
+  AlignRepeat = 11 /* a label entered with the apostrophe prefix */
 };
 
 /* A number, special value or empty cell, passed to SoDataCell.  40 bytes,
  * no gaps; `value` is a little-endian IEEE 754 double at offset 28 (not
  * 8-byte aligned: copy it out with memcpy). */
 typedef struct CellRecord {
-  uint32_t size;          /* 40 */
-  uint32_t cellType;      /* enum CellType */
-  uint32_t displayKind;   /* display descriptor of a number, else 0 */
+  uint32_t size;        /* 40 */
+  uint32_t cellType;    /* enum CellType */
+  uint32_t displayKind; /* display descriptor of a number, else 0 */
   uint32_t displayFlags;
   uint32_t displayParam;
-  uint32_t alignment;     /* enum CellAlignment; 0 for an empty cell */
-  uint32_t reserved1;     /* 0 */
-  uint8_t value[8];       /* the double as stored in the file */
-  uint32_t reserved2;     /* 0 */
+  uint32_t alignment; /* enum CellAlignment; 0 for an empty cell */
+  uint32_t reserved1; /* 0 */
+  uint8_t value[8];   /* the double as stored in the file */
+  uint32_t reserved2; /* 0 */
 } CellRecord;
 
 /* Leads a text cell, passed to SoTextCell. */
 typedef struct TextCellHeader {
-  uint32_t size;          /* 12 */
-  uint32_t alignment;     /* enum CellAlignment */
-  uint32_t reserved;      /* 0 */
+  uint32_t size;      /* 12 */
+  uint32_t alignment; /* enum CellAlignment */
+  uint32_t reserved;  /* 0 */
 } TextCellHeader;
 
 /* ---- Output routines ----------------------------------------------------- */
@@ -162,25 +162,25 @@ typedef void (*SoRoutine)(void);
 typedef int16_t (*SoBreakProc)(int32_t kind, int32_t zero, uint32_t user1, uint32_t user2);
 /* First piece (at most 128 bytes, not NUL-terminated) of a text cell; `more`
  * is 1 when SoTextMore calls follow.  An empty text has length 0. */
-typedef void (*SoTextCellProc)(const TextCellHeader *header, int32_t length, const char *piece,
+typedef void (*SoTextCellProc)(const TextCellHeader* header, int32_t length, const char* piece,
                                int32_t more, uint32_t user1, uint32_t user2);
 /* A further piece of the same text; `more` is 1 when another follows. */
-typedef void (*SoTextMoreProc)(int32_t length, const char *piece, int32_t more, uint32_t user1,
+typedef void (*SoTextMoreProc)(int32_t length, const char* piece, int32_t more, uint32_t user1,
                                uint32_t user2);
 /* A number, special value or empty cell. */
-typedef void (*SoDataCellProc)(const CellRecord *cell, uint32_t user1, uint32_t user2);
+typedef void (*SoDataCellProc)(const CellRecord* cell, uint32_t user1, uint32_t user2);
 /* Brackets the SoColumnInfo calls of a section. */
 typedef void (*SoColumnsBeginProc)(uint32_t user1, uint32_t user2);
 typedef void (*SoColumnsEndProc)(uint32_t user1, uint32_t user2);
 /* One column of the section, from column A on. */
-typedef void (*SoColumnInfoProc)(const ColumnInfoRecord *column, uint32_t user1, uint32_t user2);
+typedef void (*SoColumnInfoProc)(const ColumnInfoRecord* column, uint32_t user1, uint32_t user2);
 /* A section (sheet) starts: arguments 1, 0, 0. */
 typedef void (*SoSectionStartProc)(int32_t one, int32_t zero1, int32_t zero2, uint32_t user1,
                                    uint32_t user2);
 /* Once per FxStreamRead call: store the column range to deliver in *range,
  * first column in the low 16 bits, last in the high 16 bits (inclusive,
  * unsigned).  The module presets 0..0xFFFF (every column). */
-typedef void (*SoQueryRangeProc)(int32_t one, uint32_t *range, uint32_t user1, uint32_t user2);
+typedef void (*SoQueryRangeProc)(int32_t one, uint32_t* range, uint32_t user1, uint32_t user2);
 /* A fixed setting of the section: 84, 2415080 (the Julian Day Number of
  * 1 March 1900, the date base of date values), 1, 0. */
 typedef void (*SoSectionSettingProc)(int32_t setting, int32_t value, int32_t one, int32_t zero,
@@ -209,26 +209,26 @@ enum FxRoutineSlot {
   RtnSetSoRtn = 13,
   RtnNoOp14 = 14,
   RtnNoOp17 = 17,
-  RtnNoOp18 = 18,      /* written only for interface version 19 and up */
-  RtnSlotCount = 22    /* slots written for interface version 22 and up */
+  RtnNoOp18 = 18,   /* written only for interface version 19 and up */
+  RtnSlotCount = 22 /* slots written for interface version 22 and up */
 };
 
 /* ---- Information items of FxGetInfo ------------------------------------- */
 
 enum FxInfoItem {
-  InfoPositionSize = 1,   /* uint16_t: 20, the size of the position record */
-  InfoStateSize = 2,      /* uint16_t: the size of the module's reading state */
-  InfoItem3 = 3,          /* uint16_t: 14 */
-  InfoItem4 = 4,          /* uint16_t: 400 */
-  InfoItem5 = 5,          /* uint16_t: 440 */
-  InfoFileTypeCount = 6,  /* uint16_t: 1 */
-  InfoFileTypes = 7,      /* one uint16_t per file type: 1410 */
-  InfoBuildDate = 8,      /* 12 bytes: "Mmm dd yyyy" and a NUL */
-  InfoBuildTime = 9,      /* 9 bytes: "hh:mm:ss" and a NUL */
-  InfoItem10 = 10,        /* uint16_t: 0 */
-  InfoItem11 = 11,        /* uint16_t: 0 */
-  InfoMarker = 12,        /* uint32_t: a fixed marker, the same on every call */
-  InfoItem13 = 13         /* uint32_t: 0 */
+  InfoPositionSize = 1,  /* uint16_t: 20, the size of the position record */
+  InfoStateSize = 2,     /* uint16_t: the size of the module's reading state */
+  InfoItem3 = 3,         /* uint16_t: 14 */
+  InfoItem4 = 4,         /* uint16_t: 400 */
+  InfoItem5 = 5,         /* uint16_t: 440 */
+  InfoFileTypeCount = 6, /* uint16_t: 1 */
+  InfoFileTypes = 7,     /* one uint16_t per file type: 1410 */
+  InfoBuildDate = 8,     /* 12 bytes: "Mmm dd yyyy" and a NUL */
+  InfoBuildTime = 9,     /* 9 bytes: "hh:mm:ss" and a NUL */
+  InfoItem10 = 10,       /* uint16_t: 0 */
+  InfoItem11 = 11,       /* uint16_t: 0 */
+  InfoMarker = 12,       /* uint32_t: a fixed marker, the same on every call */
+  InfoItem13 = 13        /* uint32_t: 0 */
 };
 
 /* The one file type the module reads, and its format name. */
@@ -242,48 +242,48 @@ enum FxInfoItem {
 /* Opens the file carried by `local` on `proc`: fills `info` (may be null),
  * reads the file's global part and prepares sheet 0.  The two middle
  * arguments are never read.  Returns FxOk, or FxNotSuperCalc5. */
-SC5_API int16_t FxStreamOpen(LocalBlock *local, uint32_t unused1, uint32_t unused2,
-                             OpenInfoRecord *info, ProcBlock *proc);
+SC5_API int16_t FxStreamOpen(LocalBlock* local, uint32_t unused1, uint32_t unused2,
+                             OpenInfoRecord* info, ProcBlock* proc);
 /* Announces the current sheet: SoSectionStart, SoSectionSetting,
  * SoColumnsBegin, one SoColumnInfo per column, SoColumnsEnd.  Leaves the
  * reading position where it was.  Returns FxOk. */
-SC5_API int16_t FxStreamSection(LocalBlock *local, ProcBlock *proc);
+SC5_API int16_t FxStreamSection(LocalBlock* local, ProcBlock* proc);
 /* Delivers the current sheet's cells in row order until SoBreak(4) answers 1
  * or the sheet ends (SoBreak 3, or 2 after the last sheet).  Call
  * FxStreamSection first for every sheet: when the sheet has changed since
  * the last section, this routine reloads its layout and returns to the
  * position record's offset.  Returns FxOk. */
-SC5_API int16_t FxStreamRead(LocalBlock *local, ProcBlock *proc);
+SC5_API int16_t FxStreamRead(LocalBlock* local, ProcBlock* proc);
 /* Brings the position record up to date with the reading position; makes no
  * host call.  Returns FxOk. */
-SC5_API int16_t FxStreamTell(LocalBlock *local, ProcBlock *proc);
+SC5_API int16_t FxStreamTell(LocalBlock* local, ProcBlock* proc);
 /* Moves the host file to the position record's offset (after FxSetData).
  * Returns FxOk, or FxSeekFailed. */
-SC5_API int16_t FxStreamSeek(LocalBlock *local, ProcBlock *proc);
+SC5_API int16_t FxStreamSeek(LocalBlock* local, ProcBlock* proc);
 /* Writes information item `item` (enum FxInfoItem) to `area`; returns 1, or
  * 0 without writing for an unknown item. */
-SC5_API uint32_t FxGetInfo(void *area, uint16_t item);
+SC5_API uint32_t FxGetInfo(void* area, uint16_t item);
 /* Copies the 20-byte position record out to `area`. */
-SC5_API void FxGetData(void *area, ProcBlock *proc);
+SC5_API void FxGetData(void* area, ProcBlock* proc);
 /* Copies 20 bytes from `area` over the position record, unchecked. */
-SC5_API void FxSetData(const void *area, ProcBlock *proc);
+SC5_API void FxSetData(const void* area, ProcBlock* proc);
 /* Wraps `file` in a new LocalBlock, written to *local (null when it could
  * not be allocated), and resets every output routine slot of `proc` to the
  * no-op routine: register output routines after this call. */
-SC5_API void FxLocalUp(HostFile *file, LocalBlock **local, ProcBlock *proc);
+SC5_API void FxLocalUp(HostFile* file, LocalBlock** local, ProcBlock* proc);
 /* Releases `local`; writes its HostFile to *file and returns it. */
-SC5_API HostFile *FxLocalDown(LocalBlock *local, HostFile **file);
+SC5_API HostFile* FxLocalDown(LocalBlock* local, HostFile** file);
 /* Creates a zero-filled ProcBlock; null when memory is short. */
-SC5_API ProcBlock *FxAllocProc(void);
+SC5_API ProcBlock* FxAllocProc(void);
 /* Releases a ProcBlock made by FxAllocProc. */
-SC5_API void FxFreeProc(ProcBlock *proc);
+SC5_API void FxFreeProc(ProcBlock* proc);
 /* Stores the two user values passed last to every output routine. */
-SC5_API void FxSetUser(uint32_t user1, uint32_t user2, ProcBlock *proc);
+SC5_API void FxSetUser(uint32_t user1, uint32_t user2, ProcBlock* proc);
 /* Registers `routine` (null: the no-op routine) for id 1..114; other ids
  * store nothing.  Returns the routine as it would be stored. */
-SC5_API SoRoutine FxSetSoRtn(int16_t id, SoRoutine routine, ProcBlock *proc);
+SC5_API SoRoutine FxSetSoRtn(int16_t id, SoRoutine routine, ProcBlock* proc);
 /* Fills the host's routine table (enum FxRoutineSlot) for `version`. */
-SC5_API void FxGetRtns(FxRoutine *table, uint16_t version);
+SC5_API void FxGetRtns(FxRoutine* table, uint16_t version);
 
 /* The no-op routine under its five names: callable with any arguments (cast
  * the address), does nothing and returns 0.  All five are one address. */
@@ -319,7 +319,8 @@ SC5_STATIC_ASSERT(sizeof(OpenInfoRecord) == 20, "OpenInfoRecord is 20 bytes");
 SC5_STATIC_ASSERT(offsetof(OpenInfoRecord, openValue) == 4, "OpenInfoRecord.openValue at 4");
 SC5_STATIC_ASSERT(offsetof(OpenInfoRecord, formatName) == 8, "OpenInfoRecord.formatName at 8");
 SC5_STATIC_ASSERT(offsetof(HostFile, read) == sizeof(void (*)(void)), "HostFile.read is entry 2");
-SC5_STATIC_ASSERT(offsetof(HostFile, seek) == 3 * sizeof(void (*)(void)), "HostFile.seek is entry 4");
+SC5_STATIC_ASSERT(offsetof(HostFile, seek) == 3 * sizeof(void (*)(void)),
+                  "HostFile.seek is entry 4");
 #endif
 
 #ifdef __cplusplus

@@ -1,10 +1,11 @@
 // The block reader: the window, refills from the host file, short and
 // failed reads, record framing and repositioning.
+#include "input/block_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
 
-#include "input/block_reader.h"
 #include "support/memory_file.h"
 
 namespace {
@@ -56,8 +57,8 @@ TEST(block_reader, file_of_513_bytes_takes_two_windows) {
   Reader r(bytes);
   for (size_t i = 0; i < 513; ++i) ASSERT_EQ(readByte(r.state), bytes[i]) << i;
   EXPECT_EQ(readByte(r.state), kEndOfFile);
-  const std::vector<FileCall> expected = {
-      {'s', 0, 0}, {'r', 0, 512}, {'s', 512, 0}, {'r', 512, 1}, {'s', 513, 0}, {'r', 513, 0}};
+  const std::vector<FileCall> expected = {{'s', 0, 0},   {'r', 0, 512}, {'s', 512, 0},
+                                          {'r', 512, 1}, {'s', 513, 0}, {'r', 513, 0}};
   EXPECT_EQ(r.file.calls, expected);
 }
 

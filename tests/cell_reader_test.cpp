@@ -1,9 +1,10 @@
 // The cell reader: labels, the second text form and value cells of every
 // type, text pieces of at most 128 bytes, and the bounds of the body loops.
+#include "supercalc/cell_reader.h"
+
 #include <gtest/gtest.h>
 
 #include "input/block_reader.h"
-#include "supercalc/cell_reader.h"
 #include "support/recording_host.h"
 
 namespace {
@@ -52,13 +53,22 @@ TEST(cell_reader, labels) {
       {"prefix 0 is empty", cellAt(0, labelBody("ignored", '\0')), {"Text align=1 more=0 ''"}},
       {"plain", cellAt(0, labelBody("Total")), {"Text align=1 more=0 'Total'"}},
       {"apostrophe repeats", cellAt(0, labelBody("-", '\'')), {"Text align=11 more=0 '-'"}},
-      {"apostrophe with right alignment", cellAt(0, labelBody("x", '\'', {0x10})), {"Text align=2 more=0 'x'"}},
-      {"centred by the byte form", cellAt(0, labelBody("x", '"', {0x18})), {"Text align=3 more=0 'x'"}},
+      {"apostrophe with right alignment",
+       cellAt(0, labelBody("x", '\'', {0x10})),
+       {"Text align=2 more=0 'x'"}},
+      {"centred by the byte form",
+       cellAt(0, labelBody("x", '"', {0x18})),
+       {"Text align=3 more=0 'x'"}},
       {"no terminating 0", nextCell(unterminated), {"Text align=1 more=0 'abc'"}},
-      {"300 characters cut at 254", cellAt(0, labelBody(long300)),
-       {"Text align=1 more=1 '" + long300.substr(0, 128) + "'", "More more=0 '" + long300.substr(128, 126) + "'"}},
-      {"exactly 128", cellAt(0, labelBody(repeat('x', 128))), {"Text align=1 more=0 '" + repeat('x', 128) + "'"}},
-      {"129", cellAt(0, labelBody(repeat('y', 129))),
+      {"300 characters cut at 254",
+       cellAt(0, labelBody(long300)),
+       {"Text align=1 more=1 '" + long300.substr(0, 128) + "'",
+        "More more=0 '" + long300.substr(128, 126) + "'"}},
+      {"exactly 128",
+       cellAt(0, labelBody(repeat('x', 128))),
+       {"Text align=1 more=0 '" + repeat('x', 128) + "'"}},
+      {"129",
+       cellAt(0, labelBody(repeat('y', 129))),
        {"Text align=1 more=1 '" + repeat('y', 128) + "'", "More more=0 'y'"}},
   };
   for (const Case& c : cases) {
@@ -70,10 +80,16 @@ TEST(cell_reader, labels) {
 TEST(cell_reader, second_text_form) {
   const std::string long300 = alphabet(300);
   const Case cases[] = {
-      {"grave accent is a period", cellAt(0, secondTextBody("1`5.2")), {"Text align=2 more=0 '1.5.2'"}},
-      {"number alignment code 2 is left", cellAt(0, secondTextBody("7", {0x80})), {"Text align=1 more=0 '7'"}},
-      {"300 characters cut at 255", cellAt(0, secondTextBody(long300)),
-       {"Text align=2 more=1 '" + long300.substr(0, 128) + "'", "More more=0 '" + long300.substr(128, 127) + "'"}},
+      {"grave accent is a period",
+       cellAt(0, secondTextBody("1`5.2")),
+       {"Text align=2 more=0 '1.5.2'"}},
+      {"number alignment code 2 is left",
+       cellAt(0, secondTextBody("7", {0x80})),
+       {"Text align=1 more=0 '7'"}},
+      {"300 characters cut at 255",
+       cellAt(0, secondTextBody(long300)),
+       {"Text align=2 more=1 '" + long300.substr(0, 128) + "'",
+        "More more=0 '" + long300.substr(128, 127) + "'"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -84,31 +100,44 @@ TEST(cell_reader, second_text_form) {
 TEST(cell_reader, value_types) {
   const Case cases[] = {
       {"number", cellAt(0, numberBody(1.5)), {"Number 1.5 kind=0 flags=0x0 param=0x0 align=2"}},
-      {"number with code form 2 decimals", cellAt(0, numberBody(-2.25, {0x02, 0x10})),
+      {"number with code form 2 decimals",
+       cellAt(0, numberBody(-2.25, {0x02, 0x10})),
        {"Number -2.25 kind=4 flags=0x0 param=0x2 align=2"}},
-      {"infinity", cellAt(0, valueBody(valueOf({0, 0, 0, 0, 0, 0, 0xF0, 0x7F}))),
+      {"infinity",
+       cellAt(0, valueBody(valueOf({0, 0, 0, 0, 0, 0, 0xF0, 0x7F}))),
        {"Special 10 align=2 display=0/0/0 value=000000000000f07f"}},
-      {"not-a-number", cellAt(0, valueBody(valueOf({1, 0, 0, 0, 0, 0, 0xF0, 0xFF}), {0x04})),
+      {"not-a-number",
+       cellAt(0, valueBody(valueOf({1, 0, 0, 0, 0, 0, 0xF0, 0xFF}), {0x04})),
        {"Special 10 align=2 display=0/0/0 value=010000000000f0ff"}},
-      {"exponent one below all ones", cellAt(0, valueBody(valueOf({0, 0, 0, 0, 0, 0, 0xE0, 0x7F}))),
+      {"exponent one below all ones",
+       cellAt(0, valueBody(valueOf({0, 0, 0, 0, 0, 0, 0xE0, 0x7F}))),
        {"Number 8.9884656743115795e+307 kind=0 flags=0x0 param=0x0 align=2"}},
-      {"date takes the date class", cellAt(0, dateBody(36526, {0x01})),
+      {"date takes the date class",
+       cellAt(0, dateBody(36526, {0x01})),
        {"Number 36526 kind=6 flags=0x214100 param=0x688 align=2"}},
-      {"date with sub-code 2", cellAt(0, dateBody(5, {0x73, 0x10})),
+      {"date with sub-code 2",
+       cellAt(0, dateBody(5, {0x73, 0x10})),
        {"Number 5 kind=6 flags=0x202200 param=0x50 align=2"}},
-      {"error 8", cellAt(0, valueBody(valueOf({9, 9, 9, 0, 0, 0, 0, 0, 0, 8}))),
+      {"error 8",
+       cellAt(0, valueBody(valueOf({9, 9, 9, 0, 0, 0, 0, 0, 0, 8}))),
        {"Special 10 align=2 display=0/0/0 value=0000000000000000"}},
-      {"error 22", cellAt(0, valueBody(valueOf({0, 0, 0, 0, 0, 0, 0, 0, 0, 22}), {0x80})),
+      {"error 22",
+       cellAt(0, valueBody(valueOf({0, 0, 0, 0, 0, 0, 0, 0, 0, 22}), {0x80})),
        {"Special 10 align=1 display=0/0/0 value=0000000000000000"}},
-      {"value type 3 is an empty text", cellAt(0, valueBody(valueOf({'a', 'b', 0, 0, 0, 0, 0, 0, 0, 3}))),
+      {"value type 3 is an empty text",
+       cellAt(0, valueBody(valueOf({'a', 'b', 0, 0, 0, 0, 0, 0, 0, 3}))),
        {"Text align=0 more=0 ''"}},
-      {"value type 255 is an empty text", cellAt(0, valueBody(valueOf({'a', 0, 0, 0, 0, 0, 0, 0, 0, 255}))),
+      {"value type 255 is an empty text",
+       cellAt(0, valueBody(valueOf({'a', 0, 0, 0, 0, 0, 0, 0, 0, 255}))),
        {"Text align=0 more=0 ''"}},
-      {"type 4 nine characters", cellAt(0, valueBody(valueOf({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 4}))),
+      {"type 4 nine characters",
+       cellAt(0, valueBody(valueOf({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 4}))),
        {"Text align=1 more=0 'abcdefghi'"}},
-      {"type 4 ends at 0", cellAt(0, valueBody(valueOf({'a', 'b', 0, 'd', 0, 0, 0, 0, 0, 4}))),
+      {"type 4 ends at 0",
+       cellAt(0, valueBody(valueOf({'a', 'b', 0, 'd', 0, 0, 0, 0, 0, 4}))),
        {"Text align=1 more=0 'ab'"}},
-      {"type 1 eight characters", cellAt(0, valueBody(valueOf({2, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 1}))),
+      {"type 1 eight characters",
+       cellAt(0, valueBody(valueOf({2, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 1}))),
        {"Text align=1 more=0 'abcdefgh'"}},
   };
   for (const Case& c : cases) {
@@ -123,10 +152,16 @@ TEST(cell_reader, long_text_in_the_value_bytes) {
   noTail[7] = 0;
   ValueBytes shortHead = valueOf({1, 'H', 'i', 0, 'Z', 'Z', 0, 2, 0, 1});
   const Case cases[] = {
-      {"count 0: value bytes 1 to 5", cellAt(0, valueBody(noTail)), {"Text align=1 more=0 'Hello'"}},
-      {"body of 17 bytes", cellAt(0, valueBody(head, {}, {'a', 'b', 'c'})), {"Text align=1 more=0 'Helloabc'"}},
+      {"count 0: value bytes 1 to 5",
+       cellAt(0, valueBody(noTail)),
+       {"Text align=1 more=0 'Hello'"}},
+      {"body of 17 bytes",
+       cellAt(0, valueBody(head, {}, {'a', 'b', 'c'})),
+       {"Text align=1 more=0 'Helloabc'"}},
       {"body of 15 bytes", cellAt(0, valueBody(head, {}, {'a'})), {"Text align=1 more=0 'Helloa'"}},
-      {"a 0 among the head ends the text", cellAt(0, valueBody(shortHead, {}, {'q', 'r'})), {"Text align=1 more=0 'Hi'"}},
+      {"a 0 among the head ends the text",
+       cellAt(0, valueBody(shortHead, {}, {'q', 'r'})),
+       {"Text align=1 more=0 'Hi'"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -136,10 +171,11 @@ TEST(cell_reader, long_text_in_the_value_bytes) {
 
 TEST(cell_reader, earlier_text_never_leaks_into_a_short_long_form_head) {
   // A long label fills cellText; the next cell's long form stops at its 0.
-  RecordingHost host(singleSheet({row(0), cellAt(0, labelBody("ABCDEFGHIJ")),
-                                  nextCell(valueBody(valueOf({1, 'x', 0, 0, 0, 0, 0, 2, 0, 1}), {}, {'y', 'z'})),
-                                  nextCell(numberBody(3))},
-                                 1, 3));
+  RecordingHost host(
+      singleSheet({row(0), cellAt(0, labelBody("ABCDEFGHIJ")),
+                   nextCell(valueBody(valueOf({1, 'x', 0, 0, 0, 0, 0, 2, 0, 1}), {}, {'y', 'z'})),
+                   nextCell(numberBody(3))},
+                  1, 3));
   host.logBreaks = false;
   host.readAll();
   EXPECT_EQ(host.log[host.log.size() - 3], "Text align=1 more=0 'x'");
@@ -153,7 +189,8 @@ TEST(cell_reader, position_after_a_cell_is_the_next_record) {
   padded.insert(padded.end(), 20, 0xEE);
   Bytes label = labelBody("ab");
   label.insert(label.end(), 5, 'Z');
-  const std::vector<Record> cells = {row(0), cellAt(0, padded), nextCell(label), nextCell(numberBody(5))};
+  const std::vector<Record> cells = {row(0), cellAt(0, padded), nextCell(label),
+                                     nextCell(numberBody(5))};
   RecordingHost host(singleSheet(cells, 1, 3));
   host.logBreaks = false;
   host.readAll();

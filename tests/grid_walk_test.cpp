@@ -44,25 +44,59 @@ struct RangeCase {
 
 TEST(grid_walk, empty_cells_up_to_each_stored_cell_and_none_after_the_last) {
   const RangeCase cases[] = {
-      {"nine empty cells", 4, 0, 3, {row(2), cellAt(1, numberBody(7))},
+      {"nine empty cells",
+       4,
+       0,
+       3,
+       {row(2), cellAt(1, numberBody(7))},
        empties(9) + std::vector<std::string>{number(7), "Break 4 0", "Break 2 0"}},
-      {"range reaching position lastColumn + 1", 4, 0, 4, {row(2), cellAt(1, numberBody(7))},
+      {"range reaching position lastColumn + 1",
+       4,
+       0,
+       4,
+       {row(2), cellAt(1, numberBody(7))},
        empties(11) + std::vector<std::string>{number(7), "Break 4 0", "Break 2 0"}},
-      {"stored cells in range 2 to 5", 11, 2, 5,
-       {row(0), cellAt(0, numberBody(0)), cellAt(1, numberBody(1)), cellAt(2, numberBody(2)), cellAt(3, numberBody(3))},
+      {"stored cells in range 2 to 5",
+       11,
+       2,
+       5,
+       {row(0), cellAt(0, numberBody(0)), cellAt(1, numberBody(1)), cellAt(2, numberBody(2)),
+        cellAt(3, numberBody(3))},
        {number(2), "Break 4 0", number(3), "Break 4 0", "Break 2 0"}},
-      {"implied columns in a later row", 11, 2, 5,
-       {row(1), nextCell(numberBody(0)), nextCell(numberBody(1)), nextCell(numberBody(2)), nextCell(numberBody(3))},
-       empties(4) + std::vector<std::string>{number(2), "Break 4 0", number(3), "Break 4 0", "Break 2 0"}},
-      {"next cell after a column byte", 11, 0, 0xFFFF, {row(0), cellAt(5, numberBody(5)), nextCell(numberBody(6))},
-       empties(5) + std::vector<std::string>{number(5), "Break 4 0", number(6), "Break 4 0", "Break 2 0"}},
-      {"rows of 32768 and more read as negative and are passed over", 1, 0, 1,
-       {row(0x8000), cellAt(0, numberBody(8)), row(0xFFFF), nextCell(numberBody(9)), row(1), cellAt(0, numberBody(1))},
+      {"implied columns in a later row",
+       11,
+       2,
+       5,
+       {row(1), nextCell(numberBody(0)), nextCell(numberBody(1)), nextCell(numberBody(2)),
+        nextCell(numberBody(3))},
+       empties(4) +
+           std::vector<std::string>{number(2), "Break 4 0", number(3), "Break 4 0", "Break 2 0"}},
+      {"next cell after a column byte",
+       11,
+       0,
+       0xFFFF,
+       {row(0), cellAt(5, numberBody(5)), nextCell(numberBody(6))},
+       empties(5) +
+           std::vector<std::string>{number(5), "Break 4 0", number(6), "Break 4 0", "Break 2 0"}},
+      {"rows of 32768 and more read as negative and are passed over",
+       1,
+       0,
+       1,
+       {row(0x8000), cellAt(0, numberBody(8)), row(0xFFFF), nextCell(numberBody(9)), row(1),
+        cellAt(0, numberBody(1))},
        empties(2) + std::vector<std::string>{number(1), "Break 4 0", "Break 2 0"}},
-      {"a cell beyond the row's positions is passed over", 2, 0, 0xFFFF,
+      {"a cell beyond the row's positions is passed over",
+       2,
+       0,
+       0xFFFF,
        {row(0), cellAt(9, numberBody(9)), row(1), cellAt(0, numberBody(1))},
        empties(3) + std::vector<std::string>{number(1), "Break 4 0", "Break 2 0"}},
-      {"a range beyond the grid ends the sheet", 4, 50, 60, {row(0), cellAt(0, numberBody(1))}, {"Break 2 0"}},
+      {"a range beyond the grid ends the sheet",
+       4,
+       50,
+       60,
+       {row(0), cellAt(0, numberBody(1))},
+       {"Break 2 0"}},
   };
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -77,11 +111,11 @@ TEST(grid_walk, empty_cells_up_to_each_stored_cell_and_none_after_the_last) {
 
 TEST(grid_walk, row_record_of_length_one_keeps_the_row_and_resets_the_rest) {
   // Row format 0xC0 centres numbers; the short RowRecord drops it.
-  RecordingHost host(singleSheet({row(0, 0xC0), cellAt(0, numberBody(1)), Record{17, {5}},
-                                  cellAt(2, numberBody(2))},
-                                 1, 3));
+  RecordingHost host(singleSheet(
+      {row(0, 0xC0), cellAt(0, numberBody(1)), Record{17, {5}}, cellAt(2, numberBody(2))}, 1, 3));
   host.logBreaks = false;
-  expectLog(walk(host), {"Number 1 kind=0 flags=0x0 param=0x0 align=3", "Empty", number(2), "Break 2 0"});
+  expectLog(walk(host),
+            {"Number 1 kind=0 flags=0x0 param=0x0 align=3", "Empty", number(2), "Break 2 0"});
 }
 
 TEST(grid_walk, empty_range_offers_the_end_kind_and_changes_nothing) {
@@ -121,7 +155,8 @@ TEST(grid_walk, sheets_end_with_kind_3_then_2_and_the_walk_moves_on) {
   host.logBreaks = false;
   host.readRemaining();
   const std::vector<std::string> cells = {host.log[5], host.log[6], host.log[12], host.log[13]};
-  expectLog(cells, {number(2), "Break 3 0", number(3), "Break 2 0"});  // the file's end ends sheet 2
+  expectLog(cells,
+            {number(2), "Break 3 0", number(3), "Break 2 0"});  // the file's end ends sheet 2
   host.log.clear();
   host.read();  // after the last sheet nothing moves
   expectLog(host.log, {"Break 2 0"});
@@ -150,7 +185,8 @@ TEST(grid_walk, a_range_beyond_the_grid_ends_the_sheet_and_moves_on) {
   host.log.clear();
   host.logBreaks = false;
   host.read();
-  expectLog(host.log, {"Empty", "Empty", "Empty", "Empty", "Empty", "Empty", number(3), "Break 2 0"});
+  expectLog(host.log,
+            {"Empty", "Empty", "Empty", "Empty", "Empty", "Empty", number(3), "Break 2 0"});
 }
 
 TEST(grid_walk, sheet_end_record_sets_the_row_count_past_the_last_row) {
@@ -162,8 +198,8 @@ TEST(grid_walk, sheet_end_record_sets_the_row_count_past_the_last_row) {
 TEST(grid_walk, a_cell_beyond_the_last_row_cannot_hold_the_walk_forever) {
   // Row 32767 is the last row there is; a cell there beyond the row's grid
   // positions is never reached and the walk ends instead of wrapping around.
-  RecordingHost host(singleSheet({row(32767), cellAt(255, numberBody(1)), row(32767), nextCell(numberBody(2))},
-                                 100, 4));
+  RecordingHost host(singleSheet(
+      {row(32767), cellAt(255, numberBody(1)), row(32767), nextCell(numberBody(2))}, 100, 4));
   host.logBreaks = false;
   host.readAll(10);
   const auto emptyCells = std::count(host.log.begin(), host.log.end(), "Empty");

@@ -66,7 +66,8 @@ TEST(host_display, raw_and_iso_options) {
   EXPECT_EQ(sc5host::renderNumber(32874.25, {6, 0x212200, 0x650}, 2415080, iso), "1990-01-01");
   sc5host::RenderOptions pattern;
   pattern.dateFormat = "%d %B %Y";
-  EXPECT_EQ(sc5host::renderNumber(32874, {6, 0x212200, 0x650}, 2415080, pattern), "01 January 1990");
+  EXPECT_EQ(sc5host::renderNumber(32874, {6, 0x212200, 0x650}, 2415080, pattern),
+            "01 January 1990");
 }
 
 TEST(host_display, serials_count_from_the_first_of_march_1900) {
@@ -75,8 +76,8 @@ TEST(host_display, serials_count_from_the_first_of_march_1900) {
     int32_t year;
     uint32_t month, day;
   };
-  const Serial serials[] = {{61, 1900, 3, 1}, {60, 1900, 2, 28}, {366, 1900, 12, 31}, {367, 1901, 1, 1},
-                            {36526, 2000, 1, 1}, {36585, 2000, 2, 29}};
+  const Serial serials[] = {{61, 1900, 3, 1},  {60, 1900, 2, 28},   {366, 1900, 12, 31},
+                            {367, 1901, 1, 1}, {36526, 2000, 1, 1}, {36585, 2000, 2, 29}};
   for (const Serial& s : serials) {
     SCOPED_TRACE(s.serial);
     const sc5host::CivilDate date = sc5host::dateOfSerial(s.serial, 2415080);

@@ -50,7 +50,8 @@ std::map<std::pair<int, int>, double> read(const Bytes& bytes, sc5host::ColumnRa
 TEST(host_reader, positions_follow_the_walk) {
   // Sparse rows, a dense row, implied columns, a cell at the extra
   // position lastColumn + 1, and one beyond every position (passed over).
-  std::vector<Record> cells = {row(0), cellAt(2, numberBody(at(0, 2))), row(7), cellAt(0, numberBody(at(7, 0)))};
+  std::vector<Record> cells = {row(0), cellAt(2, numberBody(at(0, 2))), row(7),
+                               cellAt(0, numberBody(at(7, 0)))};
   for (int c = 1; c <= 4; ++c) cells.push_back(nextCell(numberBody(at(7, c))));
   cells.insert(cells.end(), {cellAt(5, numberBody(at(7, 5))), cellAt(9, numberBody(-1)), row(300),
                              cellAt(3, numberBody(at(300, 3)))});
@@ -60,15 +61,24 @@ TEST(host_reader, positions_follow_the_walk) {
     const char* what;
     sc5host::ColumnRange range;
   };
-  const Case cases[] = {{"every column", {0, 0xFFFF}}, {"B to D", {1, 3}}, {"D only", {3, 3}},
-                        {"F, the extra position", {5, 5}}, {"beyond the grid", {50, 60}}};
+  const Case cases[] = {{"every column", {0, 0xFFFF}},
+                        {"B to D", {1, 3}},
+                        {"D only", {3, 3}},
+                        {"F, the extra position", {5, 5}},
+                        {"beyond the grid", {50, 60}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::map<std::pair<int, int>, double> expected;
-    for (const auto& [place, value] : std::map<std::pair<int, int>, double>{
-             {{0, 2}, at(0, 2)}, {{7, 0}, at(7, 0)}, {{7, 1}, at(7, 1)}, {{7, 2}, at(7, 2)}, {{7, 3}, at(7, 3)},
-             {{7, 4}, at(7, 4)}, {{7, 5}, at(7, 5)}, {{300, 3}, at(300, 3)}})
-      if (place.second >= c.range.first && place.second <= c.range.last) expected.emplace(place, value);
+    for (const auto& [place, value] : std::map<std::pair<int, int>, double>{{{0, 2}, at(0, 2)},
+                                                                            {{7, 0}, at(7, 0)},
+                                                                            {{7, 1}, at(7, 1)},
+                                                                            {{7, 2}, at(7, 2)},
+                                                                            {{7, 3}, at(7, 3)},
+                                                                            {{7, 4}, at(7, 4)},
+                                                                            {{7, 5}, at(7, 5)},
+                                                                            {{300, 3}, at(300, 3)}})
+      if (place.second >= c.range.first && place.second <= c.range.last)
+        expected.emplace(place, value);
     EXPECT_EQ(read(bytes, c.range), expected);
   }
 }
@@ -76,7 +86,8 @@ TEST(host_reader, positions_follow_the_walk) {
 TEST(host_reader, sheets_in_order_and_a_refused_file) {
   FilePlan plan;
   plan.columns = 2;
-  plan.sheets = {Sheet{{}, {row(0), cellAt(1, numberBody(1))}}, Sheet{{dimensions(3, 1)}, {row(2), cellAt(0, numberBody(2))}}};
+  plan.sheets = {Sheet{{}, {row(0), cellAt(1, numberBody(1))}},
+                 Sheet{{dimensions(3, 1)}, {row(2), cellAt(0, numberBody(2))}}};
   sc5host::Reader reader(module(), sc5host::memoryInput(build(plan)));
   std::string error;
   ASSERT_TRUE(reader.open(error)) << error;

@@ -21,7 +21,7 @@ struct VersionCase {
 
 TEST(routine_table, version_thresholds_decide_the_slots_written) {
   const VersionCase cases[] = {
-      {"version 18", 18, 17}, {"version 19", 19, 18}, {"version 21", 21, 18},
+      {"version 18", 18, 17}, {"version 19", 19, 18},       {"version 21", 21, 18},
       {"version 22", 22, 21}, {"version 65535", 65535, 21}, {"version 0", 0, 17},
   };
   const FxRoutine noOp = sc5::noOpRoutine();
@@ -30,15 +30,28 @@ TEST(routine_table, version_thresholds_decide_the_slots_written) {
     FxRoutine table[RtnSlotCount];
     for (int i = 0; i < RtnSlotCount; ++i) table[i] = marker(i);
     FxGetRtns(table, c.version);
-    const FxRoutine expected[RtnSlotCount] = {
-        reinterpret_cast<FxRoutine>(&FxStreamOpen), reinterpret_cast<FxRoutine>(&FxStreamSection),
-        reinterpret_cast<FxRoutine>(&FxStreamRead), reinterpret_cast<FxRoutine>(&FxStreamTell),
-        reinterpret_cast<FxRoutine>(&FxStreamSeek), reinterpret_cast<FxRoutine>(&FxGetInfo),
-        reinterpret_cast<FxRoutine>(&FxGetData),    reinterpret_cast<FxRoutine>(&FxSetData),
-        reinterpret_cast<FxRoutine>(&FxLocalUp),    reinterpret_cast<FxRoutine>(&FxLocalDown),
-        reinterpret_cast<FxRoutine>(&FxAllocProc),  reinterpret_cast<FxRoutine>(&FxFreeProc),
-        reinterpret_cast<FxRoutine>(&FxSetUser),    reinterpret_cast<FxRoutine>(&FxSetSoRtn),
-        noOp, nullptr, nullptr, noOp, noOp, nullptr, nullptr, nullptr};
+    const FxRoutine expected[RtnSlotCount] = {reinterpret_cast<FxRoutine>(&FxStreamOpen),
+                                              reinterpret_cast<FxRoutine>(&FxStreamSection),
+                                              reinterpret_cast<FxRoutine>(&FxStreamRead),
+                                              reinterpret_cast<FxRoutine>(&FxStreamTell),
+                                              reinterpret_cast<FxRoutine>(&FxStreamSeek),
+                                              reinterpret_cast<FxRoutine>(&FxGetInfo),
+                                              reinterpret_cast<FxRoutine>(&FxGetData),
+                                              reinterpret_cast<FxRoutine>(&FxSetData),
+                                              reinterpret_cast<FxRoutine>(&FxLocalUp),
+                                              reinterpret_cast<FxRoutine>(&FxLocalDown),
+                                              reinterpret_cast<FxRoutine>(&FxAllocProc),
+                                              reinterpret_cast<FxRoutine>(&FxFreeProc),
+                                              reinterpret_cast<FxRoutine>(&FxSetUser),
+                                              reinterpret_cast<FxRoutine>(&FxSetSoRtn),
+                                              noOp,
+                                              nullptr,
+                                              nullptr,
+                                              noOp,
+                                              noOp,
+                                              nullptr,
+                                              nullptr,
+                                              nullptr};
     for (int i = 0; i < RtnSlotCount; ++i) {
       SCOPED_TRACE(i);
       EXPECT_EQ(table[i], i <= c.lastWritten ? expected[i] : marker(i));
@@ -70,9 +83,9 @@ struct SlotCase {
 };
 
 TEST(registry, ids_map_to_slots_by_ranges) {
-  const SlotCase cases[] = {{1, 0},    {5, 4},     {30, 29},   {113, 30}, {109, 31}, {112, 34},
-                            {31, 35},  {35, 39},   {104, 40},  {36, 41},  {75, 80},  {114, 81},
-                            {76, 82},  {99, 105},  {103, 109}, {105, 110}, {108, 113}};
+  const SlotCase cases[] = {{1, 0},   {5, 4},    {30, 29},   {113, 30},  {109, 31}, {112, 34},
+                            {31, 35}, {35, 39},  {104, 40},  {36, 41},   {75, 80},  {114, 81},
+                            {76, 82}, {99, 105}, {103, 109}, {105, 110}, {108, 113}};
   ProcBlock* proc = FxAllocProc();
   LocalBlock* local = nullptr;
   FxLocalUp(nullptr, &local, proc);
@@ -183,9 +196,9 @@ TEST(info, items_write_exactly_their_bytes) {
     std::vector<uint8_t> bytes;  // empty: checked below
   };
   const Case cases[] = {
-      {1, 2, {20, 0}},  {3, 2, {14, 0}},   {4, 2, {0x90, 1}}, {5, 2, {0xB8, 1}},
-      {6, 2, {1, 0}},   {7, 2, {0x82, 5}}, {10, 2, {0, 0}},   {11, 2, {0, 0}},
-      {13, 4, {0, 0, 0, 0}}, {2, 2, {}}, {8, 12, {}}, {9, 9, {}}, {12, 4, {}},
+      {1, 2, {20, 0}},   {3, 2, {14, 0}}, {4, 2, {0x90, 1}}, {5, 2, {0xB8, 1}},     {6, 2, {1, 0}},
+      {7, 2, {0x82, 5}}, {10, 2, {0, 0}}, {11, 2, {0, 0}},   {13, 4, {0, 0, 0, 0}}, {2, 2, {}},
+      {8, 12, {}},       {9, 9, {}},      {12, 4, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);

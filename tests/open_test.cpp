@@ -85,9 +85,12 @@ TEST(open, reads_dimensions_and_directory) {
     uint16_t lastColumn;
   };
   const Case cases[] = {
-      {"100 by 26", 100, 26, 99, 25},   {"0 by 0", 0, 0, 0, 0},
-      {"1 by 1", 1, 1, 0, 0},           {"0x8000 rows", 0x8000, 256, -32768, 255},
-      {"300 columns stop at IV", 20, 300, 19, 255}, {"0xFFFF columns", 20, 0xFFFF, 19, 255},
+      {"100 by 26", 100, 26, 99, 25},
+      {"0 by 0", 0, 0, 0, 0},
+      {"1 by 1", 1, 1, 0, 0},
+      {"0x8000 rows", 0x8000, 256, -32768, 255},
+      {"300 columns stop at IV", 20, 300, 19, 255},
+      {"0xFFFF columns", 20, 0xFFFF, 19, 255},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,7 +138,8 @@ struct Loaded {
 
 TEST(sheet_layout, widths_from_codes_defaults_and_limits) {
   Loaded l({columnFormat(0, 0), columnFormat(1, 0xFF), columnFormat(2, 30), sheetDefaults(12, 2, 0),
-            columnFormat(3, 0), columnFormat(254, 40), columnFormat(255, 41), columnFormat(0xFFFF, 42)});
+            columnFormat(3, 0), columnFormat(254, 40), columnFormat(255, 41),
+            columnFormat(0xFFFF, 42)});
   const FilterState& s = l.state;
   EXPECT_EQ(s.defaultWidth, 12);
   // The defaults record set every width; only the later column records count.
@@ -179,10 +183,18 @@ TEST(sheet_layout, one_secondary_byte_per_run) {
   };
   const Case cases[] = {
       {"options alone", {sheetOptions(0x0B), sheetDefaults(9, 1, 0x02)}, 0x32},
-      {"a 4-byte column record resets it", {sheetOptions(0x0B), columnFormat(1, 9, 0x02), sheetDefaults(9, 1, 0x02)}, 0x02},
-      {"a 3-byte column record leaves it", {sheetOptions(0x0B), columnFormat(1, 9), sheetDefaults(9, 1, 0x02)}, 0x32},
-      {"a 5-byte column record sets it", {columnFormat(1, 9, 0x02, 0x09), sheetDefaults(9, 1, 0x02)}, 0x12},
-      {"an ignored column still sets it", {columnFormat(300, 9, 0x02, 0x0A), sheetDefaults(9, 1, 0x02)}, 0x22},
+      {"a 4-byte column record resets it",
+       {sheetOptions(0x0B), columnFormat(1, 9, 0x02), sheetDefaults(9, 1, 0x02)},
+       0x02},
+      {"a 3-byte column record leaves it",
+       {sheetOptions(0x0B), columnFormat(1, 9), sheetDefaults(9, 1, 0x02)},
+       0x32},
+      {"a 5-byte column record sets it",
+       {columnFormat(1, 9, 0x02, 0x09), sheetDefaults(9, 1, 0x02)},
+       0x12},
+      {"an ignored column still sets it",
+       {columnFormat(300, 9, 0x02, 0x0A), sheetDefaults(9, 1, 0x02)},
+       0x22},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -72,8 +72,8 @@ TEST(resume, restoring_into_a_fresh_block_changes_nothing_without_row_formats) {
 
 TEST(resume, a_fresh_block_finishes_a_resumed_row_without_its_row_attributes) {
   // The row's format centres numbers; a fresh block has not read that RowRecord.
-  const Bytes bytes = singleSheet({row(0, 0xC0), cellAt(0, numberBody(1)), nextCell(numberBody(2)), row(1, 0xC0),
-                                   cellAt(0, numberBody(3))},
+  const Bytes bytes = singleSheet({row(0, 0xC0), cellAt(0, numberBody(1)), nextCell(numberBody(2)),
+                                   row(1, 0xC0), cellAt(0, numberBody(3))},
                                   5, 2);
   RecordingHost host(bytes);
   host.breakAnswer = [] { return int16_t{1}; };
@@ -110,10 +110,11 @@ TEST(resume, position_in_the_middle_of_a_row_of_the_third_sheet_into_a_fresh_blo
   FilePlan plan;
   plan.columns = 6;
   for (int s = 0; s < 3; ++s)
-    plan.sheets.push_back(Sheet{{sheetDefaults(static_cast<uint8_t>(8 + s), 1, 0)},
-                                {row(0), cellAt(0, labelBody("a")), row(2), nextCell(numberBody(s * 10 + 1)),
-                                 nextCell(numberBody(s * 10 + 2)), cellAt(4, numberBody(s * 10 + 4)),
-                                 nextCell(labelBody("tail")), row(3), cellAt(1, numberBody(99))}});
+    plan.sheets.push_back(
+        Sheet{{sheetDefaults(static_cast<uint8_t>(8 + s), 1, 0)},
+              {row(0), cellAt(0, labelBody("a")), row(2), nextCell(numberBody(s * 10 + 1)),
+               nextCell(numberBody(s * 10 + 2)), cellAt(4, numberBody(s * 10 + 4)),
+               nextCell(labelBody("tail")), row(3), cellAt(1, numberBody(99))}});
   const Bytes bytes = build(plan);
   const auto expected = uninterrupted(bytes);
 

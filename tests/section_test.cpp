@@ -18,8 +18,8 @@ std::vector<std::string> announcement(const std::vector<std::string>& columns) {
 }
 
 TEST(section, announces_columns_in_order_with_their_widths) {
-  RecordingHost host(singleSheet({row(0)}, 10, 4, {sheetDefaults(11, 1, 0), columnFormat(1, 0xFF),
-                                                   columnFormat(2, 30)}));
+  RecordingHost host(singleSheet(
+      {row(0)}, 10, 4, {sheetDefaults(11, 1, 0), columnFormat(1, 0xFF), columnFormat(2, 30)}));
   ASSERT_EQ(host.open(), FxOk);
   host.section();
   expectLog(host.log, announcement({"A 11", "B 1", "C 30", "D 11"}));
@@ -31,8 +31,8 @@ TEST(section, headings_run_from_A_to_IV) {
     size_t count;
     const char* lastHeading;
   };
-  const Case cases[] = {{0, 1, "A"}, {1, 1, "A"}, {26, 26, "Z"}, {27, 27, "AA"}, {52, 52, "AZ"},
-                        {53, 53, "BA"}, {256, 256, "IV"}, {1000, 256, "IV"}};
+  const Case cases[] = {{0, 1, "A"},    {1, 1, "A"},    {26, 26, "Z"},    {27, 27, "AA"},
+                        {52, 52, "AZ"}, {53, 53, "BA"}, {256, 256, "IV"}, {1000, 256, "IV"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.columns);
     RecordingHost host(singleSheet({}, 10, c.columns));
@@ -47,8 +47,9 @@ TEST(section, headings_run_from_A_to_IV) {
 TEST(section, reloads_the_layout_only_for_another_sheet_and_keeps_the_position) {
   FilePlan plan;
   plan.columns = 2;
-  plan.sheets = {Sheet{{sheetDefaults(5, 1, 0)}, {row(0), cellAt(0, numberBody(1))}},
-                 Sheet{{sheetDefaults(7, 1, 0), dimensions(3, 3)}, {row(0), cellAt(0, numberBody(2))}}};
+  plan.sheets = {
+      Sheet{{sheetDefaults(5, 1, 0)}, {row(0), cellAt(0, numberBody(1))}},
+      Sheet{{sheetDefaults(7, 1, 0), dimensions(3, 3)}, {row(0), cellAt(0, numberBody(2))}}};
   RecordingHost host(build(plan));
   ASSERT_EQ(host.open(), FxOk);
   FilterState& s = host.proc->state;
@@ -58,7 +59,8 @@ TEST(section, reloads_the_layout_only_for_another_sheet_and_keeps_the_position) 
   host.section();
   EXPECT_EQ(sc5::currentPosition(s), start);
   EXPECT_EQ(host.file.seeks, seeks);
-  expectLog(std::vector<std::string>(host.log.begin() + 6, host.log.end()), announcement({"A 5", "B 5"}));
+  expectLog(std::vector<std::string>(host.log.begin() + 6, host.log.end()),
+            announcement({"A 5", "B 5"}));
 
   // End sheet 0; the next section loads sheet 1 and returns to where the walk stopped.
   host.read();

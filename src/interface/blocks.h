@@ -17,14 +17,14 @@ inline constexpr int kCellTextSize = 257;
 // bytes are the position record the host saves and restores.
 struct FilterState {
   // ---- position record (20 bytes) ----
-  int32_t resumeOffset;    // file offset at which reading resumes
-  int16_t sheetIndex;      // sheet being delivered, 0 = first
-  int16_t gridRow;         // grid position being delivered
-  uint16_t gridColumn;     // (also the column a cell inherits attributes from)
-  int16_t recordRow;       // row of the last RowRecord; -1 before the first
-  int16_t pendingRow;      // stored cell the grid walk located last
+  int32_t resumeOffset;  // file offset at which reading resumes
+  int16_t sheetIndex;    // sheet being delivered, 0 = first
+  int16_t gridRow;       // grid position being delivered
+  uint16_t gridColumn;   // (also the column a cell inherits attributes from)
+  int16_t recordRow;     // row of the last RowRecord; -1 before the first
+  int16_t pendingRow;    // stored cell the grid walk located last
   uint16_t pendingColumn;
-  uint16_t recordColumn;   // column of the current cell record, explicit or implied
+  uint16_t recordColumn;  // column of the current cell record, explicit or implied
   uint8_t positionPadding[2];
 
   // ---- input window ----
@@ -34,16 +34,16 @@ struct FilterState {
   // used up and the next read refills it; below zero it counts the reads
   // made past the end of the file.
   int16_t windowLeft;
-  int16_t windowFill;      // valid bytes in window, 0..512
-  int32_t windowOffset;    // file offset of window[0]
+  int16_t windowFill;    // valid bytes in window, 0..512
+  int32_t windowOffset;  // file offset of window[0]
   uint8_t window[kWindowSize];
   const uint8_t* cursor;
-  LocalBlock* stream;      // the local block of the current stream call
+  LocalBlock* stream;  // the local block of the current stream call
 
   // ---- current record ----
-  int16_t recordType;      // 0..255, or -1 at the end of the file
-  int16_t recordLength;    // body bytes still to be accounted for
-  uint8_t headerSize;      // header bytes, column byte included once read
+  int16_t recordType;    // 0..255, or -1 at the end of the file
+  int16_t recordLength;  // body bytes still to be accounted for
+  uint8_t headerSize;    // header bytes, column byte included once read
 
   // ---- current cell ----
   uint8_t cellKind;
@@ -51,7 +51,7 @@ struct FilterState {
   uint8_t valueBytes[10];
 
   // ---- file ----
-  int16_t lastSheet;       // sheets - 1
+  int16_t lastSheet;  // sheets - 1
   int16_t fileLastRow;
   uint16_t fileLastColumn;
   uint32_t sheetOffsets[256];

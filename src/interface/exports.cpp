@@ -33,12 +33,24 @@ constexpr uint16_t kVersionWithSlots19To21 = 22;
 extern "C" void FxGetRtns(FxRoutine* table, uint16_t version) {
   const FxRoutine noOp = sc5::noOpRoutine();
   const FxRoutine slots0To17[] = {
-      routine(&FxStreamOpen), routine(&FxStreamSection), routine(&FxStreamRead),
-      routine(&FxStreamTell), routine(&FxStreamSeek),    routine(&FxGetInfo),
-      routine(&FxGetData),    routine(&FxSetData),       routine(&FxLocalUp),
-      routine(&FxLocalDown),  routine(&FxAllocProc),     routine(&FxFreeProc),
-      routine(&FxSetUser),    routine(&FxSetSoRtn),      noOp,
-      nullptr,                nullptr,                   noOp,
+      routine(&FxStreamOpen),
+      routine(&FxStreamSection),
+      routine(&FxStreamRead),
+      routine(&FxStreamTell),
+      routine(&FxStreamSeek),
+      routine(&FxGetInfo),
+      routine(&FxGetData),
+      routine(&FxSetData),
+      routine(&FxLocalUp),
+      routine(&FxLocalDown),
+      routine(&FxAllocProc),
+      routine(&FxFreeProc),
+      routine(&FxSetUser),
+      routine(&FxSetSoRtn),
+      noOp,
+      nullptr,
+      nullptr,
+      noOp,
   };
   for (int slot = 0; slot < 18; ++slot) table[slot] = slots0To17[slot];
   if (version >= kVersionWithSlot18) table[RtnNoOp18] = noOp;

@@ -61,8 +61,8 @@ inline constexpr int32_t kSectionSettingId = 84;
 inline constexpr int32_t kDateBaseJulianDay = 2415080;
 
 inline void callSectionSetting(const ProcBlock& p) {
-  outputRoutine<SoSectionSettingProc>(p, SoSectionSetting)(kSectionSettingId, kDateBaseJulianDay,
-                                                           1, 0, p.userValue1, p.userValue2);
+  outputRoutine<SoSectionSettingProc>(p, SoSectionSetting)(kSectionSettingId, kDateBaseJulianDay, 1,
+                                                           0, p.userValue1, p.userValue2);
 }
 
 }  // namespace sc5

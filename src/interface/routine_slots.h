@@ -12,6 +12,7 @@ struct SlotRange {
   int16_t firstId;
 };
 
+// clang-format off
 inline constexpr SlotRange kSlotRanges[] = {
     // slots      ids
     {0, 29, 1},     //   1 to  30
@@ -24,12 +25,14 @@ inline constexpr SlotRange kSlotRanges[] = {
     {82, 109, 76},  //  76 to 103
     {110, 113, 105} // 105 to 108
 };
+// clang-format on
 
 // The slot of routine id `id`, or -1 for an id outside 1 to 114.
 constexpr int slotForId(int16_t id) {
   for (const SlotRange& range : kSlotRanges) {
     const int count = range.lastSlot - range.firstSlot + 1;
-    if (id >= range.firstId && id < range.firstId + count) return range.firstSlot + (id - range.firstId);
+    if (id >= range.firstId && id < range.firstId + count)
+      return range.firstSlot + (id - range.firstId);
   }
   return -1;
 }

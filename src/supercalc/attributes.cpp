@@ -12,12 +12,14 @@ struct KindAndDecimals {
 };
 
 // Byte form: kind byte and added decimal count by bit 5 and bits 0-2.
+// clang-format off
 constexpr KindAndDecimals kByteFormKinds[16] = {
     // bit 5 clear, bits 0-2 = 0..7
     {0x00, 0}, {0x82, 2}, {0x02, 0}, {0x03, 0}, {0x01, 0}, {0x05, 0}, {0x01, 0}, {0x01, 0},
     // bit 5 set, bits 0-2 = 0..7
     {0x87, 2}, {0x87, 2}, {0x87, 2}, {0x87, 2}, {0x87, 0}, {0x88, 0}, {0x88, 0}, {0x89, 2},
 };
+// clang-format on
 
 struct CodeFormEntry {
   uint8_t kind;
@@ -28,6 +30,7 @@ struct CodeFormEntry {
 constexpr uint8_t kCodeFormDetail = 0x50;  // text and number alignment code 1
 
 // Code form, groups 0 to 6 (bits 4-6 of the format byte; bit 7 unused).
+// clang-format off
 constexpr CodeFormEntry kCodeFormGroups[7] = {
     {0x82, kCodeFormDetail, true},   // 0: class 2, decimals
     {0x84, kCodeFormDetail, true},   // 1: class 4, decimals
@@ -37,8 +40,10 @@ constexpr CodeFormEntry kCodeFormGroups[7] = {
     {0x01, kCodeFormDetail, false},  // 5: class 1
     {0x01, kCodeFormDetail, false},  // 6: class 1
 };
+// clang-format on
 
 // Code form, group 7, by bits 0-3 of the format byte.
+// clang-format off
 constexpr CodeFormEntry kCodeFormGroup7[16] = {
     {0x06, 0x50, false},  //  0: class 6
     {0x01, 0x50, false},  //  1: class 1
@@ -57,6 +62,7 @@ constexpr CodeFormEntry kCodeFormGroup7[16] = {
     {0x01, 0x50, false},  // 14: class 1
     {0x01, 0x50, false},  // 15: class 1
 };
+// clang-format on
 
 // Sub-code given by the secondary format nibble when the format left it 0.
 constexpr uint8_t kSubCodeOfSecondary[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0};
@@ -144,14 +150,18 @@ void inheritAttributes(FilterState& state) {
     const uint8_t formatClass = firstSet(rowKind, columnKind, sheetKind, kFormatClassMask);
     kind = static_cast<uint8_t>(kind | (formatClass != 0 ? formatClass : 1));
   }
-  if ((kind & kSubCodeMask) == 0) kind = static_cast<uint8_t>(kind | firstSet(rowKind, columnKind, sheetKind, kSubCodeMask));
+  if ((kind & kSubCodeMask) == 0)
+    kind = static_cast<uint8_t>(kind | firstSet(rowKind, columnKind, sheetKind, kSubCodeMask));
   // An unset count and an explicit 0 decimals are both filled, by the first
   // holder that has the decimals-present bit and a nonzero count.
   if (!countsDecimals(kind, detail)) {
     uint8_t count = 0;
-    if (countsDecimals(rowKind, rowDetail)) count = rowDetail & kDecimalCountMask;
-    else if (countsDecimals(columnKind, columnDetail)) count = columnDetail & kDecimalCountMask;
-    else if (countsDecimals(sheetKind, sheetDetail)) count = sheetDetail & kDecimalCountMask;
+    if (countsDecimals(rowKind, rowDetail))
+      count = rowDetail & kDecimalCountMask;
+    else if (countsDecimals(columnKind, columnDetail))
+      count = columnDetail & kDecimalCountMask;
+    else if (countsDecimals(sheetKind, sheetDetail))
+      count = sheetDetail & kDecimalCountMask;
     if (count != 0) {
       detail = static_cast<uint8_t>((detail & ~kDecimalCountMask) | count);
       kind = static_cast<uint8_t>(kind | kDecimalsPresent);
@@ -187,18 +197,23 @@ struct ClassDisplay {
 };
 
 // Class 11 (dates) by sub-code 0..7; sub-code 4 shares the display of 0.
+// clang-format off
 constexpr Display kDateDisplays[8] = {
     {0x214100, 0x688}, {0x212200, 0x650}, {0x202200, 0x50}, {0x12200, 0x408},
     {0x214100, 0x688}, {0x204100, 0x88},  {0x214100, 0x688}, {0x214100, 0x688},
 };
+// clang-format on
 
 // Class 12 by sub-code 0..7.
+// clang-format off
 constexpr Display kClass12Displays[8] = {
     {0xC0000, 0x1000}, {0xC0000, 0x1000}, {0xC0000, 0x1000}, {0xC0000, 0x1000},
     {0xC0000, 0x1000}, {0xC0000, 0x1000}, {0xC0000, 0x1000}, {0xA0000, 0x1000},
 };
+// clang-format on
 
 // By format class 0..15.
+// clang-format off
 constexpr ClassDisplay kClassDisplays[16] = {
     {0, 0, Param::Zero, nullptr, false},                // 0
     {0, 0, Param::Zero, nullptr, false},                // 1
@@ -217,6 +232,7 @@ constexpr ClassDisplay kClassDisplays[16] = {
     {0, 0, Param::Zero, nullptr, false},                // 14
     {0, 0, Param::Zero, nullptr, false},                // 15
 };
+// clang-format on
 
 }  // namespace
 

@@ -57,8 +57,8 @@ inline constexpr int16_t kDirectoryEntrySize = 4;
 inline constexpr int16_t kDirectoryLongest = 1020;
 
 // Width codes of SheetDefaultsRecord and ColumnFormatRecord.
-inline constexpr uint8_t kWidthCodeOne = 0xFF;     // width 1
-inline constexpr uint8_t kWidthCodeDefault = 0;    // the default width
+inline constexpr uint8_t kWidthCodeOne = 0xFF;   // width 1
+inline constexpr uint8_t kWidthCodeDefault = 0;  // the default width
 inline constexpr uint8_t kStandardWidth = 9;
 
 // The format has 256 columns, A to IV: larger declared counts stop at IV.
@@ -80,14 +80,14 @@ inline constexpr uint8_t kPeriod = 0x2E;
 // Value types, value byte 9.
 enum ValueType : uint8_t {
   ValueNumber = 0,
-  ValueShortText = 1,   // up to 8 characters in value bytes 1-8; long form when byte 0 is 1
+  ValueShortText = 1,  // up to 8 characters in value bytes 1-8; long form when byte 0 is 1
   ValueDate = 2,
-  ValueText = 4,        // up to 9 characters in value bytes 0-8
+  ValueText = 4,  // up to 9 characters in value bytes 0-8
   ValueError = 8,
   ValueErrorAlt = 22,
 };
-inline constexpr uint8_t kLongTextMarker = 1;   // value byte 0 of the long form
-inline constexpr int kLongTextCountByte = 7;    // count of characters after the value bytes
-inline constexpr int kLongTextHeadSize = 5;     // value bytes 1-5 lead the text
+inline constexpr uint8_t kLongTextMarker = 1;  // value byte 0 of the long form
+inline constexpr int kLongTextCountByte = 7;   // count of characters after the value bytes
+inline constexpr int kLongTextHeadSize = 5;    // value bytes 1-5 lead the text
 
 }  // namespace sc5

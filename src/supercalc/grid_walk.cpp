@@ -82,9 +82,9 @@ int16_t locateNextCell(uint16_t first, uint16_t last, FilterState& state) {
       default: passOverBody(state.recordLength, state); continue;
     }
     const uint16_t column = state.recordColumn;
-    const bool located = column <= last && ((state.recordRow == state.gridRow &&
-                                             column >= state.gridColumn) ||
-                                            (state.recordRow > state.gridRow && column >= first));
+    const bool located =
+        column <= last && ((state.recordRow == state.gridRow && column >= state.gridColumn) ||
+                           (state.recordRow > state.gridRow && column >= first));
     if (located) {
       (void)reposition(-state.headerSize, kRelative, state);
       state.recordLength = 0;

@@ -9,9 +9,9 @@ int main() {
   std::printf("pointer %zu bytes: FilterState %zu, ProcBlock %zu, LocalBlock %zu\n", sizeof(void*),
               sizeof(FilterState), sizeof(ProcBlock), sizeof(LocalBlock));
   const std::size_t offsets[] = {
-      offsetof(FilterState, resumeOffset), offsetof(FilterState, sheetIndex),
-      offsetof(FilterState, gridRow),      offsetof(FilterState, gridColumn),
-      offsetof(FilterState, recordRow),    offsetof(FilterState, pendingRow),
+      offsetof(FilterState, resumeOffset),  offsetof(FilterState, sheetIndex),
+      offsetof(FilterState, gridRow),       offsetof(FilterState, gridColumn),
+      offsetof(FilterState, recordRow),     offsetof(FilterState, pendingRow),
       offsetof(FilterState, pendingColumn), offsetof(FilterState, recordColumn)};
   const std::size_t expected[] = {0, 4, 6, 8, 10, 12, 14, 16};
   for (int i = 0; i < 8; ++i)

@@ -53,7 +53,8 @@ Bytes cellBody(Random& random) {
       ValueBytes value{};
       const std::string t = text(random, 5);
       value[0] = 1;
-      for (int i = 0; i < 5; ++i) value[static_cast<size_t>(i + 1)] = static_cast<uint8_t>(t[static_cast<size_t>(i)]);
+      for (int i = 0; i < 5; ++i)
+        value[static_cast<size_t>(i + 1)] = static_cast<uint8_t>(t[static_cast<size_t>(i)]);
       const uint8_t extra = static_cast<uint8_t>(random.below(20));
       value[7] = extra;
       value[9] = 1;
@@ -68,7 +69,8 @@ Bytes cellBody(Random& random) {
       return valueBody(value, format);
     }
     default: {
-      const double values[] = {0.0, 1.5, -12.25, 1234567.891, 1e300, static_cast<double>(random.below(100000))};
+      const double values[] = {0.0,         1.5,   -12.25,
+                               1234567.891, 1e300, static_cast<double>(random.below(100000))};
       return numberBody(values[random.below(6)], format);
     }
   }

@@ -12,10 +12,10 @@ namespace sc5test {
 
 struct GeneratorOptions {
   int sheets = 3;
-  int rows = 12;              // rows with stored cells, spread over the sheet
+  int rows = 12;  // rows with stored cells, spread over the sheet
   int maxCellsPerRow = 8;
-  bool rowFormats = true;     // RowRecords carry format bytes
-  uint16_t columns = 12;      // declared column count
+  bool rowFormats = true;  // RowRecords carry format bytes
+  uint16_t columns = 12;   // declared column count
 };
 
 Bytes generateFile(uint32_t seed, const GeneratorOptions& options = {});

@@ -38,6 +38,7 @@ int32_t memorySeek(HostFile* file, uint32_t, int32_t offset) {
 
 }  // namespace
 
-MemoryFile::MemoryFile(Bytes bytes) : host{nullptr, &memoryRead, nullptr, &memorySeek}, data(std::move(bytes)) {}
+MemoryFile::MemoryFile(Bytes bytes)
+    : host{nullptr, &memoryRead, nullptr, &memorySeek}, data(std::move(bytes)) {}
 
 }  // namespace sc5test

@@ -21,9 +21,9 @@ struct MemoryFile {
   HostFile host;  // first, so the module's HostFile* is this object
   Bytes data;
   uint32_t position = 0;
-  uint32_t readSize = 512;     // at most this many bytes per read
-  int failReadAt = 0;          // 1-based number of the read that fails; 0 none
-  int failSeekAt = 0;          // likewise for seek
+  uint32_t readSize = 512;  // at most this many bytes per read
+  int failReadAt = 0;       // 1-based number of the read that fails; 0 none
+  int failSeekAt = 0;       // likewise for seek
   bool failAllReads = false;
   int reads = 0;
   int seeks = 0;

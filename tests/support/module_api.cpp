@@ -17,13 +17,20 @@ F as(FxRoutine routine) {
 
 ModuleApi apiFromTable(const FxRoutine* t) {
   return ModuleApi{
-      as<decltype(&FxStreamOpen)>(t[RtnStreamOpen]), as<decltype(&FxStreamSection)>(t[RtnStreamSection]),
-      as<decltype(&FxStreamRead)>(t[RtnStreamRead]), as<decltype(&FxStreamTell)>(t[RtnStreamTell]),
-      as<decltype(&FxStreamSeek)>(t[RtnStreamSeek]), as<decltype(&FxGetInfo)>(t[RtnGetInfo]),
-      as<decltype(&FxGetData)>(t[RtnGetData]),       as<decltype(&FxSetData)>(t[RtnSetData]),
-      as<decltype(&FxLocalUp)>(t[RtnLocalUp]),       as<decltype(&FxLocalDown)>(t[RtnLocalDown]),
-      as<decltype(&FxAllocProc)>(t[RtnAllocProc]),   as<decltype(&FxFreeProc)>(t[RtnFreeProc]),
-      as<decltype(&FxSetUser)>(t[RtnSetUser]),       as<decltype(&FxSetSoRtn)>(t[RtnSetSoRtn]),
+      as<decltype(&FxStreamOpen)>(t[RtnStreamOpen]),
+      as<decltype(&FxStreamSection)>(t[RtnStreamSection]),
+      as<decltype(&FxStreamRead)>(t[RtnStreamRead]),
+      as<decltype(&FxStreamTell)>(t[RtnStreamTell]),
+      as<decltype(&FxStreamSeek)>(t[RtnStreamSeek]),
+      as<decltype(&FxGetInfo)>(t[RtnGetInfo]),
+      as<decltype(&FxGetData)>(t[RtnGetData]),
+      as<decltype(&FxSetData)>(t[RtnSetData]),
+      as<decltype(&FxLocalUp)>(t[RtnLocalUp]),
+      as<decltype(&FxLocalDown)>(t[RtnLocalDown]),
+      as<decltype(&FxAllocProc)>(t[RtnAllocProc]),
+      as<decltype(&FxFreeProc)>(t[RtnFreeProc]),
+      as<decltype(&FxSetUser)>(t[RtnSetUser]),
+      as<decltype(&FxSetSoRtn)>(t[RtnSetSoRtn]),
   };
 }
 

@@ -163,7 +163,9 @@ void RecordingHost::freshProcBlock() {
   registerRoutines();
 }
 
-int16_t RecordingHost::open(OpenInfoRecord* info) { return api.streamOpen(local, 0, 0, info, proc); }
+int16_t RecordingHost::open(OpenInfoRecord* info) {
+  return api.streamOpen(local, 0, 0, info, proc);
+}
 void RecordingHost::section() { api.streamSection(local, proc); }
 void RecordingHost::read() { api.streamRead(local, proc); }
 
@@ -196,9 +198,9 @@ void expectLog(const std::vector<std::string>& actual, const std::vector<std::st
                        std::to_string(expected.size()) + ")\n";
   const size_t from = at >= 3 ? at - 3 : 0;
   for (size_t i = from; i < at + 4 && (i < actual.size() || i < expected.size()); ++i) {
-    report += (i == at ? "> " : "  ") + std::to_string(i) + "  actual: " +
-              (i < actual.size() ? actual[i] : "(none)") + "\n      expected: " +
-              (i < expected.size() ? expected[i] : "(none)") + "\n";
+    report += (i == at ? "> " : "  ") + std::to_string(i) +
+              "  actual: " + (i < actual.size() ? actual[i] : "(none)") +
+              "\n      expected: " + (i < expected.size() ? expected[i] : "(none)") + "\n";
   }
   ADD_FAILURE() << report;
 }

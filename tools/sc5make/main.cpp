@@ -129,12 +129,14 @@ int main(int argc, char** argv) {
       const auto column = static_cast<uint16_t>(columnOf(letters, line));
       const uint8_t width = u8();
       std::string format;
-      sheet->layout.push_back(in >> format ? columnFormat(column, width, static_cast<uint8_t>(number(format, line)))
-                                           : columnFormat(column, width));
+      sheet->layout.push_back(
+          in >> format ? columnFormat(column, width, static_cast<uint8_t>(number(format, line)))
+                       : columnFormat(column, width));
     } else if (word == "row") {
       const auto n = static_cast<uint16_t>(next() - 1);
       std::string format;
-      sheet->cells.push_back(in >> format ? row(n, static_cast<uint8_t>(number(format, line))) : row(n));
+      sheet->cells.push_back(in >> format ? row(n, static_cast<uint8_t>(number(format, line)))
+                                          : row(n));
     } else {
       const bool implied = word == "next";
       const int column = implied ? 0 : columnOf(word, line);
@@ -143,24 +145,36 @@ int main(int argc, char** argv) {
       const std::string value = kind == "error" || kind == "infinity" ? "" : valueOf(in);
       CellFormat format;
       for (std::string option; in >> option;) {
-        if (option.rfind("fmt=", 0) == 0) format.format = static_cast<uint8_t>(number(option.substr(4), line));
-        else if (option == "code") format.form = 0x10;
-        else fail(line, "unknown option " + option);
+        if (option.rfind("fmt=", 0) == 0)
+          format.format = static_cast<uint8_t>(number(option.substr(4), line));
+        else if (option == "code")
+          format.form = 0x10;
+        else
+          fail(line, "unknown option " + option);
       }
       Bytes body;
-      if (kind == "label") body = labelBody(value, '"', format);
-      else if (kind == "repeat") body = labelBody(value, '\'', format);
-      else if (kind == "text") body = secondTextBody(value, format);
-      else if (kind == "number") body = numberBody(std::stod(value), format);
-      else if (kind == "date") body = dateBody(std::stod(value), format);
-      else if (kind == "error") body = valueBody(ValueBytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 8}, format);
-      else if (kind == "infinity") body = valueBody(ValueBytes{0, 0, 0, 0, 0, 0, 0xF0, 0x7F, 0, 0}, format);
-      else fail(line, "unknown cell kind " + kind);
+      if (kind == "label")
+        body = labelBody(value, '"', format);
+      else if (kind == "repeat")
+        body = labelBody(value, '\'', format);
+      else if (kind == "text")
+        body = secondTextBody(value, format);
+      else if (kind == "number")
+        body = numberBody(std::stod(value), format);
+      else if (kind == "date")
+        body = dateBody(std::stod(value), format);
+      else if (kind == "error")
+        body = valueBody(ValueBytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 8}, format);
+      else if (kind == "infinity")
+        body = valueBody(ValueBytes{0, 0, 0, 0, 0, 0, 0xF0, 0x7F, 0, 0}, format);
+      else
+        fail(line, "unknown cell kind " + kind);
       sheet->cells.push_back(implied ? nextCell(body) : cellAt(static_cast<uint8_t>(column), body));
     }
   }
   const Bytes bytes = build(plan);
   std::ofstream out(argv[2], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return out ? 0 : 1;
 }

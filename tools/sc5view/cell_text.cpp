@@ -18,7 +18,8 @@ std::string cellText(const sc5host::Cell& cell, int32_t dateBase, const WriteOpt
   switch (cell.kind) {
     case CellKind::Empty: return {};
     case CellKind::Text: return sc5host::toUtf8(cell.text, options.encoding);
-    case CellKind::Number: return sc5host::renderNumber(cell.value, cell.display, dateBase, options.render);
+    case CellKind::Number:
+      return sc5host::renderNumber(cell.value, cell.display, dateBase, options.render);
     default: return sc5host::specialMarker(cell.kind, cell.value);
   }
 }
@@ -48,7 +49,9 @@ std::string columnHeading(int32_t column) {
   return heading;
 }
 
-std::string reference(int32_t row, int32_t column) { return columnHeading(column) + std::to_string(row + 1); }
+std::string reference(int32_t row, int32_t column) {
+  return columnHeading(column) + std::to_string(row + 1);
+}
 
 size_t displayWidth(std::string_view utf8) {
   size_t width = 0;

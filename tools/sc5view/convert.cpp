@@ -14,8 +14,9 @@ namespace fs = std::filesystem;
 
 class NullSink : public sc5host::CellSink {};
 
-std::string displayName(const std::string& input) { return input == "-" ? "(standard input)" : input; }
-
+std::string displayName(const std::string& input) {
+  return input == "-" ? "(standard input)" : input;
+}
 
 // True when `path` names one of the inputs (or a link to one).
 bool isAnInput(const std::string& path, const std::vector<std::string>& inputs) {
@@ -23,7 +24,8 @@ bool isAnInput(const std::string& path, const std::vector<std::string>& inputs) 
   if (stat(path.c_str(), &target) != 0) return false;
   for (const std::string& input : inputs) {
     struct stat in {};
-    if (input != "-" && stat(input.c_str(), &in) == 0 && in.st_dev == target.st_dev && in.st_ino == target.st_ino)
+    if (input != "-" && stat(input.c_str(), &in) == 0 && in.st_dev == target.st_dev &&
+        in.st_ino == target.st_ino)
       return true;
   }
   return false;
@@ -55,8 +57,8 @@ struct OpenedOutput {
   std::unique_ptr<FormatWriter> writer;
 };
 
-bool openOutput(const Job& job, const std::string& path, const std::string& input, OpenedOutput& opened,
-                const Complain& complain) {
+bool openOutput(const Job& job, const std::string& path, const std::string& input,
+                OpenedOutput& opened, const Complain& complain) {
   std::string error;
   if (path == "-") {
     opened.output = Output::standardOutput();
@@ -91,7 +93,8 @@ bool listSheets(sc5host::Reader& reader, const std::string& input) {
     const int32_t columns = measure.announcedColumns;
     text += displayName(input) + ": sheet " + std::to_string(reader.nextSheet()) + ": " +
             std::to_string(columns) + " columns (A:" + columnHeading(columns - 1) + "), " +
-            std::to_string(measure.extent.rows) + " rows, " + std::to_string(measure.extent.cells) + " cells\n";
+            std::to_string(measure.extent.rows) + " rows, " + std::to_string(measure.extent.cells) +
+            " cells\n";
   }
   std::fputs(text.c_str(), stdout);
   return true;
@@ -116,7 +119,8 @@ const char* extensionOf(Format format) {
 
 bool oneSheetFormat(Format format) { return format == Format::Csv || format == Format::Tsv; }
 
-bool convertFile(const sc5host::Module& module, const std::string& input, const Job& job, const Complain& complain) {
+bool convertFile(const sc5host::Module& module, const std::string& input, const Job& job,
+                 const Complain& complain) {
   std::string error;
   auto file = sc5host::openInput(input, error);
   if (!file) {
@@ -133,13 +137,15 @@ bool convertFile(const sc5host::Module& module, const std::string& input, const 
   if (job.listSheets) return listSheets(reader, input);
 
   const bool perSheet = job.destination == Destination::Directory && oneSheetFormat(job.format);
-  const std::string base =
-      job.destination == Destination::Directory ? (fs::path(job.output) / stemOf(input)).string() : std::string();
+  const std::string base = job.destination == Destination::Directory
+                               ? (fs::path(job.output) / stemOf(input)).string()
+                               : std::string();
   OpenedOutput whole;
   if (!perSheet) {
     const std::string path = job.destination == Destination::StandardOutput ? "-"
-                             : job.destination == Destination::File     ? job.output
-                                                                        : base + extensionOf(job.format);
+                             : job.destination == Destination::File
+                                 ? job.output
+                                 : base + extensionOf(job.format);
     if (!openOutput(job, path, input, whole, complain)) return false;
   }
 
@@ -158,7 +164,8 @@ bool convertFile(const sc5host::Module& module, const std::string& input, const 
     // A sheet per output: NAME.csv for the first sheet, NAME.sheetN.csv after.
     OpenedOutput one;
     const std::string suffix = sheet == 0 ? "" : ".sheet" + std::to_string(sheet + 1);
-    if (!openOutput(job, base + suffix + extensionOf(job.format), input, one, complain)) return false;
+    if (!openOutput(job, base + suffix + extensionOf(job.format), input, one, complain))
+      return false;
     if (!writeSheet(reader, *one.writer)) {
       one.output->abandon();
       break;

@@ -17,11 +17,11 @@ enum class Destination { StandardOutput, File, Directory };
 struct Job {
   Format format = Format::Grid;
   Destination destination = Destination::StandardOutput;
-  std::string output;                 // the file or directory
-  std::vector<int> sheets;            // 0-based; empty: every sheet
+  std::string output;       // the file or directory
+  std::vector<int> sheets;  // 0-based; empty: every sheet
   bool listSheets = false;
   WriteOptions write;
-  std::vector<std::string> inputs;    // every input, never to be written over
+  std::vector<std::string> inputs;  // every input, never to be written over
   std::atomic<int64_t>* progress = nullptr;
 };
 
@@ -29,7 +29,8 @@ struct Job {
 using Complain = std::function<void(const std::string& file, const std::string& what)>;
 
 // Converts `input`; false when it failed (after complaining).
-bool convertFile(const sc5host::Module& module, const std::string& input, const Job& job, const Complain& complain);
+bool convertFile(const sc5host::Module& module, const std::string& input, const Job& job,
+                 const Complain& complain);
 
 const char* extensionOf(Format format);
 // The name an input's outputs take in a directory: its file name without

@@ -48,8 +48,9 @@ class GridWriter : public FormatWriter {
     const int32_t end = std::max<int32_t>(std::max(extent_.columns, extent_.reach), first_);
     widths_.clear();
     for (int32_t c = first_; c < end; ++c)
-      widths_.push_back(c < static_cast<int32_t>(sheet.columns.size()) ? sheet.columns[static_cast<size_t>(c)].width
-                                                                       : kExtraColumnWidth);
+      widths_.push_back(c < static_cast<int32_t>(sheet.columns.size())
+                            ? sheet.columns[static_cast<size_t>(c)].width
+                            : kExtraColumnWidth);
     slots_.assign(widths_.size(), Slot{});
     row_ = 0;
     gutter_ = std::max<size_t>(3, std::to_string(extent_.rows).size() + 1);
@@ -70,7 +71,8 @@ class GridWriter : public FormatWriter {
   void cell(const sc5host::Cell& cell) override {
     while (cell.row > row_) endRow();
     const int32_t index = cell.column - first_;
-    if (cell.kind == CellKind::Empty || index < 0 || index >= static_cast<int32_t>(slots_.size())) return;
+    if (cell.kind == CellKind::Empty || index < 0 || index >= static_cast<int32_t>(slots_.size()))
+      return;
     Slot& slot = slots_[static_cast<size_t>(index)];
     slot.filled = true;
     slot.number = cell.kind != CellKind::Text;
@@ -141,7 +143,9 @@ class GridWriter : public FormatWriter {
           place(start + width - std::min(width, text.size() + (text.size() < width ? 1 : 0)), text,
                 start + width);
           break;
-        case AlignCentre: place(start + (width - std::min(width, text.size())) / 2, text, start + width); break;
+        case AlignCentre:
+          place(start + (width - std::min(width, text.size())) / 2, text, start + width);
+          break;
         case AlignRepeat: {
           if (text.empty()) break;
           std::vector<std::string> filled;

@@ -12,7 +12,8 @@ using sc5host::CellKind;
 
 constexpr const char* kStyle =
     "body{font-family:sans-serif;margin:1.5em;color:#222}"
-    "table{border-collapse:collapse;table-layout:fixed;font:14px ui-monospace,Menlo,Consolas,monospace}"
+    "table{border-collapse:collapse;table-layout:fixed;font:14px "
+    "ui-monospace,Menlo,Consolas,monospace}"
     "th,td{border:1px solid #ccc;padding:1px 4px;white-space:pre;overflow:hidden}"
     "th{background:#f0f0f0;font-weight:normal;color:#555}"
     "td.l{text-align:left}td.r{text-align:right}td.c{text-align:center}";
@@ -37,8 +38,9 @@ class HtmlWriter : public FormatWriter {
   bool needsExtent() const override { return true; }
 
   void beginFile(const std::string& name) override {
-    output_->write("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escaped(name) +
-                   "</title><style>" + kStyle + "</style></head>\n<body><h1>" + escaped(name) + "</h1>\n");
+    output_->write("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" +
+                   escaped(name) + "</title><style>" + kStyle + "</style></head>\n<body><h1>" +
+                   escaped(name) + "</h1>\n");
   }
 
   void endFile() override { output_->write("</body></html>\n"); }
@@ -49,12 +51,15 @@ class HtmlWriter : public FormatWriter {
     const int32_t end = std::max<int32_t>(extent_.columns, first_);
     widths_.clear();
     for (int32_t c = first_; c < end; ++c)
-      widths_.push_back(c < static_cast<int32_t>(sheet.columns.size()) ? sheet.columns[static_cast<size_t>(c)].width : 9);
+      widths_.push_back(c < static_cast<int32_t>(sheet.columns.size())
+                            ? sheet.columns[static_cast<size_t>(c)].width
+                            : 9);
     cells_.assign(widths_.size(), {});
     row_ = 0;
     const std::string name = "Sheet" + std::to_string(sheet.index + 1);
     output_->write("<section><h2>" + name + "</h2>\n<table><colgroup><col style=\"width:5ch\">");
-    for (const uint32_t w : widths_) output_->write("<col style=\"width:" + std::to_string(w + 1) + "ch\">");
+    for (const uint32_t w : widths_)
+      output_->write("<col style=\"width:" + std::to_string(w + 1) + "ch\">");
     output_->write("</colgroup>\n<thead><tr><th></th>");
     for (size_t i = 0; i < widths_.size(); ++i)
       output_->write("<th>" + columnHeading(first_ + static_cast<int32_t>(i)) + "</th>");
@@ -64,7 +69,8 @@ class HtmlWriter : public FormatWriter {
   void cell(const sc5host::Cell& cell) override {
     while (cell.row > row_) endRow();
     const int32_t index = cell.column - first_;
-    if (cell.kind == CellKind::Empty || index < 0 || index >= static_cast<int32_t>(cells_.size())) return;
+    if (cell.kind == CellKind::Empty || index < 0 || index >= static_cast<int32_t>(cells_.size()))
+      return;
     std::string text = cellText(cell, dateBase_, options_);
     const char* align = cell.kind != CellKind::Text ? "r" : "l";
     if (cell.kind == CellKind::Text && cell.alignment == AlignRight) align = "r";
@@ -76,7 +82,8 @@ class HtmlWriter : public FormatWriter {
       while (displayWidth(repeated) + displayWidth(text) <= width) repeated += text;
       text = repeated.empty() ? text : repeated;
     }
-    cells_[static_cast<size_t>(index)] = "<td class=\"" + std::string(align) + "\">" + escaped(text) + "</td>";
+    cells_[static_cast<size_t>(index)] =
+        "<td class=\"" + std::string(align) + "\">" + escaped(text) + "</td>";
   }
 
   void sheetEnd() override {

@@ -111,7 +111,9 @@ class JsonWriter : public FormatWriter {
  private:
   void number(int64_t value) {
     char buffer[24];
-    output_->write(std::string_view(buffer, static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer)));
+    output_->write(std::string_view(
+        buffer,
+        static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer)));
   }
 
   void string(std::string_view text) {

@@ -32,13 +32,20 @@ const std::map<std::string, Format> kFormats = {{"grid", Format::Grid}, {"csv", 
 bool formatOfExtension(const std::string& path, Format& format) {
   std::string ext = fs::path(path).extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (ext == ".csv") format = Format::Csv;
-  else if (ext == ".tsv" || ext == ".tab") format = Format::Tsv;
-  else if (ext == ".json") format = Format::Json;
-  else if (ext == ".html" || ext == ".htm") format = Format::Html;
-  else if (ext == ".xlsx") format = Format::Xlsx;
-  else if (ext == ".txt") format = Format::Grid;
-  else return false;
+  if (ext == ".csv")
+    format = Format::Csv;
+  else if (ext == ".tsv" || ext == ".tab")
+    format = Format::Tsv;
+  else if (ext == ".json")
+    format = Format::Json;
+  else if (ext == ".html" || ext == ".htm")
+    format = Format::Html;
+  else if (ext == ".xlsx")
+    format = Format::Xlsx;
+  else if (ext == ".txt")
+    format = Format::Grid;
+  else
+    return false;
   return true;
 }
 
@@ -91,8 +98,8 @@ class Progress {
         if (wake_.wait_until(lock, next, [this] { return done_; })) break;
         next += std::chrono::milliseconds(500);
         std::lock_guard out(complaints_.mutex_);
-        std::fprintf(stderr, "\r\033[Ksc5view: %zu of %zu files, %lld cells", filesDone.load(), files,
-                     static_cast<long long>(cells.load()));
+        std::fprintf(stderr, "\r\033[Ksc5view: %zu of %zu files, %lld cells", filesDone.load(),
+                     files, static_cast<long long>(cells.load()));
         complaints_.progressShown = true;
       }
     });
@@ -130,21 +137,25 @@ int main(int argc, char** argv) {
   std::string dateFormat;
   int jobs = 1;
   app.add_option("files", inputs, "SuperCalc 5 files to show or convert (- for standard input)");
-  app.add_option("-t,--to", to, "Output format")->check(CLI::IsMember({"grid", "csv", "tsv", "json", "html", "xlsx"}));
-  app.add_option("-o,--output", output, "Output file, directory (one output per input) or - for standard output");
+  app.add_option("-t,--to", to, "Output format")
+      ->check(CLI::IsMember({"grid", "csv", "tsv", "json", "html", "xlsx"}));
+  app.add_option("-o,--output", output,
+                 "Output file, directory (one output per input) or - for standard output");
   app.add_flag("--list-sheets", listSheets, "List each sheet with its number and size");
   app.add_option("--sheet", sheets, "Only this sheet (1-based; repeatable)")
       ->allow_extra_args(false)
       ->check(CLI::Range(1, 255));
   app.add_option("--columns", columns, "Only these columns, as B:F");
   app.add_flag("--raw", raw, "Values exactly as stored instead of as shown");
-  app.add_option("--date-format", dateFormat, "strftime pattern for dates (ISO 8601 in CSV and JSON by default)");
+  app.add_option("--date-format", dateFormat,
+                 "strftime pattern for dates (ISO 8601 in CSV and JSON by default)");
   app.add_option("--encoding", encoding, "Code page of the file's text")
       ->check(CLI::IsMember({"cp437", "cp850", "latin1", "raw"}));
   app.add_option("--delimiter", delimiter, "CSV field delimiter (one character)");
   app.add_flag("--bom", bom, "Begin CSV and TSV with a UTF-8 byte order mark");
   app.add_flag("--info", info, "Show the module's information items and where it was loaded from");
-  app.add_option("-j,--jobs", jobs, "Convert this many files in parallel")->check(CLI::Range(1, 256));
+  app.add_option("-j,--jobs", jobs, "Convert this many files in parallel")
+      ->check(CLI::Range(1, 256));
   app.add_flag("-q,--quiet", quiet, "No progress line");
   app.add_option("--module", modulePath, "The filter module to load");
   app.set_version_flag("--version", std::string("sc5view ") + SC5VIEW_VERSION);
@@ -164,7 +175,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (info) {
-    for (const std::string& line : sc5host::describeModule(module)) std::printf("%s\n", line.c_str());
+    for (const std::string& line : sc5host::describeModule(module))
+      std::printf("%s\n", line.c_str());
     if (inputs.empty()) return 0;
   }
 
@@ -192,7 +204,8 @@ int main(int argc, char** argv) {
     job.output = output;
   } else {
     if (inputs.size() > 1) {
-      std::fprintf(stderr, "sc5view: -o: %zu inputs need a directory for their outputs\n", inputs.size());
+      std::fprintf(stderr, "sc5view: -o: %zu inputs need a directory for their outputs\n",
+                   inputs.size());
       return 2;
     }
     job.destination = Destination::File;
@@ -204,17 +217,21 @@ int main(int argc, char** argv) {
     job.format = kFormats.at(to);
   else if (job.destination == Destination::File)
     formatOfExtension(output, job.format);
-  job.write.render.isoDates = job.format == Format::Csv || job.format == Format::Tsv || job.format == Format::Json;
+  job.write.render.isoDates =
+      job.format == Format::Csv || job.format == Format::Tsv || job.format == Format::Json;
   if (job.format == Format::Xlsx && job.destination == Destination::StandardOutput && !listSheets) {
     std::fprintf(stderr, "sc5view: xlsx output needs -o FILE or -o DIR\n");
     return 2;
   }
 
   Complaints complaints;
-  Progress progress(!quiet && isatty(STDERR_FILENO) != 0 && job.destination != Destination::StandardOutput,
-                    inputs.size(), complaints);
+  Progress progress(
+      !quiet && isatty(STDERR_FILENO) != 0 && job.destination != Destination::StandardOutput,
+      inputs.size(), complaints);
   job.progress = &progress.cells;
-  const Complain complain = [&](const std::string& file, const std::string& what) { complaints(file, what); };
+  const Complain complain = [&](const std::string& file, const std::string& what) {
+    complaints(file, what);
+  };
 
   // Two inputs of one name would write the same outputs in a directory: the
   // first keeps the name, the others are refused rather than lost.
@@ -225,7 +242,8 @@ int main(int argc, char** argv) {
       const auto [owner, fresh] = owners.emplace(stemOf(inputs[i]), i);
       if (fresh) continue;
       refused[i] = true;
-      complaints(inputs[i], "its outputs would take the names of those of " + inputs[owner->second]);
+      complaints(inputs[i],
+                 "its outputs would take the names of those of " + inputs[owner->second]);
     }
   }
 
@@ -251,7 +269,8 @@ int main(int argc, char** argv) {
   };
   if (parallel) {
     std::vector<std::thread> threads;
-    for (int t = 0; t < std::min<int>(jobs, static_cast<int>(inputs.size())); ++t) threads.emplace_back(work);
+    for (int t = 0; t < std::min<int>(jobs, static_cast<int>(inputs.size())); ++t)
+      threads.emplace_back(work);
     for (std::thread& t : threads) t.join();
   } else {
     work();

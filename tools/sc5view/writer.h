@@ -65,7 +65,8 @@ class FormatWriter : public sc5host::CellSink {
   SheetExtent extent_;
 };
 
-std::unique_ptr<FormatWriter> makeWriter(Format format, Output& output, const WriteOptions& options);
+std::unique_ptr<FormatWriter> makeWriter(Format format, Output& output,
+                                         const WriteOptions& options);
 
 // Shared by the text formats: a cell as the text a reader of the sheet sees.
 std::string cellText(const sc5host::Cell& cell, int32_t dateBase, const WriteOptions& options);

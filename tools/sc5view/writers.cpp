@@ -10,7 +10,8 @@ std::unique_ptr<FormatWriter> makeJsonWriter(Output&, const WriteOptions&);
 std::unique_ptr<FormatWriter> makeHtmlWriter(Output&, const WriteOptions&);
 std::unique_ptr<FormatWriter> makeXlsxWriter(Output&, const WriteOptions&);
 
-std::unique_ptr<FormatWriter> makeWriter(Format format, Output& output, const WriteOptions& options) {
+std::unique_ptr<FormatWriter> makeWriter(Format format, Output& output,
+                                         const WriteOptions& options) {
   switch (format) {
     case Format::Grid: return makeGridWriter(output, options);
     case Format::Csv: return makeCsvWriter(output, options);

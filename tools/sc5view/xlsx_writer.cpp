@@ -35,8 +35,8 @@ class XlsxWriter : public FormatWriter {
     sheet_ = workbook_add_worksheet(workbook_, name.c_str());
     if (sheet_ == nullptr) return;
     for (size_t c = options_.range.first; c < sheet.columns.size(); ++c)
-      worksheet_set_column(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), sheet.columns[c].width,
-                           nullptr);
+      worksheet_set_column(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                           sheet.columns[c].width, nullptr);
   }
 
   void cell(const sc5host::Cell& cell) override {
@@ -46,15 +46,18 @@ class XlsxWriter : public FormatWriter {
     switch (cell.kind) {
       case CellKind::Text: {
         const std::string text = sc5host::toUtf8(cell.text, options_.encoding);
-        if (!text.empty()) worksheet_write_string(sheet_, row, col, text.c_str(), format("", textAlign(cell)));
+        if (!text.empty())
+          worksheet_write_string(sheet_, row, col, text.c_str(), format("", textAlign(cell)));
         break;
       }
       case CellKind::Number: {
         const sc5host::NumberFormat number = sc5host::numberFormat(cell.display);
-        const bool date = number.style == sc5host::NumberStyle::Date || number.style == sc5host::NumberStyle::Time;
+        const bool date = number.style == sc5host::NumberStyle::Date ||
+                          number.style == sc5host::NumberStyle::Time;
         const double value = date ? sc5host::workbookSerial(cell.value, dateBase_) : cell.value;
-        worksheet_write_number(sheet_, row, col, value,
-                               format(sc5host::workbookFormat(number), numberAlign(cell.alignment)));
+        worksheet_write_number(
+            sheet_, row, col, value,
+            format(sc5host::workbookFormat(number), numberAlign(cell.alignment)));
         break;
       }
       default:
@@ -66,7 +69,8 @@ class XlsxWriter : public FormatWriter {
   bool finish(std::string& error) override {
     lxw_workbook* workbook = workbook_;
     workbook_ = nullptr;
-    const lxw_error result = workbook == nullptr ? LXW_ERROR_CREATING_XLSX_FILE : workbook_close(workbook);
+    const lxw_error result =
+        workbook == nullptr ? LXW_ERROR_CREATING_XLSX_FILE : workbook_close(workbook);
     if (result != LXW_NO_ERROR) {
       output_->abandon();
       error = std::string("cannot write: ") + lxw_strerror(result);
@@ -98,7 +102,8 @@ class XlsxWriter : public FormatWriter {
     auto found = formats_.find(key);
     if (found != formats_.end()) return found->second;
     lxw_format* f = workbook_add_format(workbook_);
-    if (!numberFormat.empty() && numberFormat != "General") format_set_num_format(f, numberFormat.c_str());
+    if (!numberFormat.empty() && numberFormat != "General")
+      format_set_num_format(f, numberFormat.c_str());
     format_set_align(f, align);
     formats_.emplace(key, f);
     return f;
