@@ -6,6 +6,7 @@ import csv
 import io
 import json
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -175,6 +176,23 @@ class Errors(unittest.TestCase):
                              [f"sc5view: {bad}: not a SuperCalc 5 file",
                               f"sc5view: {missing}: cannot open: No such file or directory"])
             self.assertEqual(sorted(os.listdir(out)), ["quarters.csv", "quarters.sheet2.csv", "quarters.sheet3.csv"])
+
+    def test_a_missing_module_names_every_place_looked_at(self):
+        with tempfile.TemporaryDirectory() as d:
+            alone = os.path.join(d, "bin", "sc5view")
+            os.mkdir(os.path.dirname(alone))
+            shutil.copy(SC5VIEW, alone)
+            env = dict(os.environ, SC5FILTER_MODULE=os.path.join(d, "nowhere.so"))
+            result = subprocess.run([alone, example("budget.sc5")], capture_output=True, env=env)
+            self.assertEqual(result.returncode, 1)
+            message = result.stderr.decode()
+            self.assertTrue(message.startswith("sc5view: cannot load the filter module; looked in:"), message)
+            for place in (os.path.join(d, "nowhere.so"), os.path.join(d, "bin", "libsc5filter.so"),
+                          os.path.join(d, "lib", "sc5filter", "libsc5filter.so")):
+                self.assertIn(place + " (not found)", message)
+            explicit = subprocess.run([alone, "--module", SC5VIEW, example("budget.sc5")], capture_output=True)
+            self.assertEqual(explicit.returncode, 1)
+            self.assertIn(SC5VIEW + " (", explicit.stderr.decode())
 
     def test_usage_errors_exit_2(self):
         for args in (["--to", "pdf", example("budget.sc5")], ["--columns", "9:Z", example("budget.sc5")],
