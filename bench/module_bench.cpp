@@ -11,9 +11,9 @@
 
 #include "floor.h"
 #include "input/block_reader.h"
-#include "interface/blocks.h"
 #include "ledger.h"
 #include "sc5filter.h"
+#include "state/blocks.h"
 
 extern "C" void* __libc_malloc(size_t);
 extern "C" void* __libc_calloc(size_t, size_t);
@@ -173,12 +173,12 @@ void framing(benchmark::State& state) {
   int64_t records = 0;
   for (auto _ : state) {
     reader.rewind();
-    sc5::reposition(12, sc5::kAbsolute, s);
+    sc5::repositionTo(s, 12);
     for (;;) {
       sc5::readRecordHeader(s);
       if (s.recordType == sc5::kEndOfFile) break;
       ++records;
-      if (s.recordLength > 0) sc5::reposition(s.recordLength, sc5::kRelative, s);
+      sc5::passOver(s, s.recordLength);
     }
   }
   state.counters["records/s"] =

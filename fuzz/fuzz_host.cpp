@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "interface/blocks.h"
 #include "sc5filter.h"
+#include "state/blocks.h"
 
 namespace sc5fuzz {
 

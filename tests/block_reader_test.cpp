@@ -69,10 +69,10 @@ TEST(block_reader, sequential_reading_costs_one_seek_and_one_read_per_window) {
   EXPECT_EQ(r.file.seeks, 10);
   EXPECT_EQ(r.file.reads, 10);
   // A reposition inside the window makes no host call.
-  ASSERT_EQ(reposition(5000, kAbsolute, r.state), 0);
+  ASSERT_EQ(repositionTo(r.state, 5000), 0);
   const int seeks = r.file.seeks;
   EXPECT_EQ(readByte(r.state), bytes[5000]);
-  EXPECT_EQ(reposition(4990, kAbsolute, r.state), 0);
+  EXPECT_EQ(repositionTo(r.state, 4990), 0);
   EXPECT_EQ(readByte(r.state), bytes[4990]);
   EXPECT_EQ(r.file.seeks, seeks);
 }
@@ -151,11 +151,38 @@ TEST(block_reader, reposition_to_the_window_end_is_outside_the_window) {
   Reader r(bytes);
   readByte(r.state);
   const int seeks = r.file.seeks;
-  EXPECT_EQ(reposition(512, kAbsolute, r.state), 0);
+  EXPECT_EQ(repositionTo(r.state, 512), 0);
   EXPECT_EQ(r.file.seeks, seeks + 1);
   EXPECT_EQ(r.state.windowFill, 0);
   EXPECT_EQ(r.state.windowOffset, 512);
   EXPECT_EQ(readByte(r.state), bytes[512]);
+}
+
+// A full window placed at `offset` without reading it.
+void placeWindow(Reader& r, int32_t offset) {
+  r.state.windowOffset = offset;
+  r.state.windowFill = 512;
+  r.state.windowLeft = 512;
+  r.state.cursor = r.state.window;
+}
+
+TEST(block_reader, window_ends_are_32_bit_offsets) {
+  Reader below(counting(10));
+  placeWindow(below, 0x7FFFFDFF);  // ends at 0x7FFFFFFF
+  const int seeks = below.file.seeks;
+  EXPECT_EQ(repositionTo(below.state, 0x7FFFFFFE), 0);
+  EXPECT_EQ(below.file.seeks, seeks);
+  EXPECT_EQ(below.state.cursor, below.state.window + 511);
+  EXPECT_EQ(currentPosition(below.state), 0x7FFFFFFE);
+
+  // An end past 2^31 - 1 wraps: no target lies inside, and the host file
+  // is positioned even for the window's own first byte.
+  Reader wrapped(counting(10));
+  wrapped.file.failSeeksPastData = true;
+  placeWindow(wrapped, 0x7FFFFE00);
+  EXPECT_EQ(repositionTo(wrapped.state, 0x7FFFFE00), -1);  // beyond the 10 bytes
+  EXPECT_EQ(wrapped.file.calls.back(), (FileCall{'s', 0x7FFFFE00, 0}));
+  EXPECT_EQ(wrapped.state.windowFill, 0);
 }
 
 TEST(block_reader, stepping_back_over_a_header_that_began_in_the_previous_window) {
@@ -168,7 +195,7 @@ TEST(block_reader, stepping_back_over_a_header_that_began_in_the_previous_window
   ASSERT_EQ(r.state.recordType, 50);
   ASSERT_EQ(r.state.headerSize, 2);
   const int seeks = r.file.seeks;
-  EXPECT_EQ(reposition(-r.state.headerSize, kRelative, r.state), 0);
+  EXPECT_EQ(repositionBy(r.state, -r.state.headerSize), 0);
   EXPECT_EQ(r.file.seeks, seeks + 1);
   EXPECT_EQ(readByte(r.state), 50);
   EXPECT_EQ(currentPosition(r.state), 512);
@@ -178,7 +205,7 @@ TEST(block_reader, failed_seek_in_reposition_is_reported_and_retried) {
   const Bytes bytes = counting(2000);
   Reader r(bytes);
   r.file.failSeekAt = 1;
-  EXPECT_EQ(reposition(1500, kAbsolute, r.state), -1);
+  EXPECT_EQ(repositionTo(r.state, 1500), -1);
   EXPECT_EQ(currentPosition(r.state), 1500);
   EXPECT_EQ(readByte(r.state), bytes[1500]);
 }
@@ -189,7 +216,7 @@ TEST(block_reader, reposition_at_the_end_of_the_file_always_seeks) {
   for (int i = 0; i < 12; ++i) readByte(r.state);
   ASSERT_EQ(r.state.windowFill, 0);
   const int seeks = r.file.seeks;
-  EXPECT_EQ(reposition(3, kAbsolute, r.state), 0);
+  EXPECT_EQ(repositionTo(r.state, 3), 0);
   EXPECT_EQ(r.file.seeks, seeks + 1);
   EXPECT_EQ(readByte(r.state), bytes[3]);
 }

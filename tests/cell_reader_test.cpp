@@ -204,7 +204,7 @@ void standAtSecondRecord(RecordingHost& host) {
   ASSERT_EQ(host.open(), FxOk);
   FilterState& s = host.proc->state;
   sc5::readRecordHeader(s);
-  sc5::reposition(s.recordLength, sc5::kRelative, s);
+  sc5::repositionBy(s, s.recordLength);
 }
 
 TEST(cell_reader, a_record_that_is_not_a_cell_is_an_empty_cell_and_is_put_back) {
@@ -232,10 +232,10 @@ TEST(cell_reader, store_value_flags_an_all_ones_exponent) {
   CellRecord cell{};
   const uint8_t special[] = {0, 0, 0, 0, 0, 0, 0xF0, 0x7F};
   std::copy(std::begin(special), std::end(special), state.valueBytes);
-  EXPECT_EQ(sc5::storeValue(cell, state), 2);
+  EXPECT_TRUE(sc5::storeValue(cell, state));
   EXPECT_TRUE(std::equal(std::begin(special), std::end(special), cell.value));
   state.valueBytes[6] = 0xEF;
-  EXPECT_EQ(sc5::storeValue(cell, state), 0);
+  EXPECT_FALSE(sc5::storeValue(cell, state));
 }
 
 }  // namespace

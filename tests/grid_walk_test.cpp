@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "interface/blocks.h"
+#include "state/blocks.h"
 #include "support/recording_host.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "interface/blocks.h"
 #include "interface/no_op.h"
 #include "platform/global_memory.h"
 #include "sc5filter.h"
+#include "state/blocks.h"
 
 namespace {
 

@@ -239,7 +239,7 @@ TEST(sheet_layout, sheet_dimensions_hold_for_that_sheet_only) {
   const uint16_t expectedColumns[] = {9, 255, 9};
   for (int16_t sheet = 0; sheet < 3; ++sheet) {
     SCOPED_TRACE(sheet);
-    sc5::loadSheetLayout(sheet, s);
+    sc5::loadSheetLayout(s, sheet);
     EXPECT_EQ(s.lastRow, expectedRows[sheet]);
     EXPECT_EQ(s.lastColumn, expectedColumns[sheet]);
     EXPECT_EQ(host.file.data[static_cast<size_t>(sc5::currentPosition(s))], 37);
@@ -256,7 +256,7 @@ TEST(sheet_layout, sheet_beyond_the_file_or_the_directory_gets_the_defaults) {
   s.recordRow = 12;
 
   s.sheetOffsets[0] = static_cast<uint32_t>(bytes.size() + 100);
-  sc5::loadSheetLayout(0, s);
+  sc5::loadSheetLayout(s, 0);
   EXPECT_EQ(s.defaultWidth, 9);
   EXPECT_EQ(s.recordType, -1);
   EXPECT_EQ(s.recordRow, 12);  // the reload leaves the walk's row count alone
@@ -266,7 +266,7 @@ TEST(sheet_layout, sheet_beyond_the_file_or_the_directory_gets_the_defaults) {
   s.columnWidths[3] = 44;
   for (const int16_t sheet : {int16_t{1}, int16_t{-1}, int16_t{32767}}) {
     SCOPED_TRACE(sheet);
-    sc5::loadSheetLayout(sheet, s);
+    sc5::loadSheetLayout(s, sheet);
     EXPECT_EQ(s.columnWidths[3], 9);
     EXPECT_EQ(host.file.seeks, seeks);
     EXPECT_EQ(host.file.reads, reads);

@@ -237,4 +237,33 @@ TEST(resume, a_failing_read_or_seek_at_any_call_still_ends_the_file) {
   }
 }
 
+// A sheet the directory places at 0x7FFFFE00, in a file of 1024 bytes whose
+// host refuses seeks past its data: the layout's seek fails and the window
+// is filled from where the host stands, the sheet's 512 bytes right after
+// the global part's first window.  That window would end at 2^31, which wraps, so
+// a restored position inside it is not in the window: the seek is made, it
+// fails, and the read meets the end of the file instead of the label.
+TEST(resume, a_window_ending_past_2_31_holds_no_restored_position) {
+  const Bytes sheet = encode({row(0), cellAt(0, labelBody("far")), sheetEnd()});
+  const char signature[] = "SuperCalc90b";
+  Bytes bytes(signature, signature + 12);
+  const Bytes filler(512 - 12 - 6 - 3 - 6, 0);  // a record of no meaning, up to the directory
+  const Bytes global =
+      encode({dimensions(100, 26), Record{99, filler, true}, Record{33, {0x00, 0xFE, 0xFF, 0x7F}}});
+  ASSERT_EQ(bytes.size() + global.size(), 512u);
+  bytes.insert(bytes.end(), global.begin(), global.end());
+  bytes.insert(bytes.end(), sheet.begin(), sheet.end());
+  bytes.resize(bytes.size() + 512 - sheet.size(), 0);
+
+  RecordingHost host(bytes);
+  host.file.failSeeksPastData = true;
+  ASSERT_EQ(host.open(), FxOk);
+  EXPECT_EQ(host.proc->state.resumeOffset, 0x7FFFFE00);
+  EXPECT_EQ(host.api.streamSeek(host.local, host.proc), FxSeekFailed);
+  host.section();
+  host.log.clear();
+  host.read();
+  expectLog(host.log, {"Break 2 0"});
+}
+
 }  // namespace

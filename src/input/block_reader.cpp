@@ -36,7 +36,7 @@ int16_t refill(FilterState& state) {
   return state.window[0];
 }
 
-int16_t repositionOutside(int32_t target, FilterState& state) {
+int16_t repositionOutside(FilterState& state, int32_t target) {
   state.windowOffset = target;
   state.windowFill = 0;
   state.windowLeft = 0;

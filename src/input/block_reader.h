@@ -6,13 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "interface/blocks.h"
+#include "state/blocks.h"
 
 namespace sc5 {
-
-// Modes of reposition.
-inline constexpr int16_t kAbsolute = 0;
-inline constexpr int16_t kRelative = 1;
 
 // The end of the file, where a byte is read as a record type.
 inline constexpr int16_t kEndOfFile = -1;
@@ -87,28 +83,47 @@ inline void readRecordHeader(FilterState& state) {
   state.recordLength = readRecordLength(state);
 }
 
+// A header byte after the length (the column byte of a cell record): read
+// in the type form and counted into the header, so that stepping back by
+// headerSize still returns to the type byte.
+inline int16_t readHeaderByte(FilterState& state) {
+  state.recordLength = static_cast<int16_t>(state.recordLength - 1);
+  state.headerSize = static_cast<uint8_t>(state.headerSize + 1);
+  return readByte(state);
+}
+
 // The file offset of the next byte to be read.
 inline int32_t currentPosition(const FilterState& state) {
   return addWrapping(state.windowOffset, state.windowFill - state.windowLeft);
 }
 
-// The part of reposition for a target outside the window.
-int16_t repositionOutside(int32_t target, FilterState& state);
+// The part of repositioning for a target outside the window.
+int16_t repositionOutside(FilterState& state, int32_t target);
 
-// Moves to `target` (relative to the current position when mode is
-// kRelative).  Inside the window no host call is made; outside it the window
-// is emptied at the target and the host file is positioned there.  Returns 0,
+// Moves to the file offset `target`.  A target inside the window,
+// [windowOffset, windowOffset + windowFill) in 32-bit offsets, costs no host
+// call; any other target empties the window there and positions the host
+// file.  An end that wraps past 2^31 - 1 leaves no target inside.  Returns 0,
 // or -1 when the host's seek failed.
-inline int16_t reposition(int32_t target, int16_t mode, FilterState& state) {
-  if (mode == kRelative) target = addWrapping(target, currentPosition(state));
-  const int64_t windowEnd = int64_t{state.windowOffset} + state.windowFill;
+inline int16_t repositionTo(FilterState& state, int32_t target) {
+  const int32_t windowEnd = addWrapping(state.windowOffset, state.windowFill);
   if (state.windowOffset <= target && target < windowEnd) {
     const int32_t inWindow = target - state.windowOffset;
     state.windowLeft = static_cast<int16_t>(state.windowFill - inWindow);
     state.cursor = state.window + inWindow;
     return 0;
   }
-  return repositionOutside(target, state);
+  return repositionOutside(state, target);
+}
+
+// Moves by `delta` bytes from the current position (back when negative).
+inline int16_t repositionBy(FilterState& state, int32_t delta) {
+  return repositionTo(state, addWrapping(currentPosition(state), delta));
+}
+
+// Passes over `length` bytes; a length of 0 or below moves nothing.
+inline void passOver(FilterState& state, int32_t length) {
+  if (length > 0) (void)repositionBy(state, length);
 }
 
 // Gives back the byte just read; valid only after a readByte that returned a

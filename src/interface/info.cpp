@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "interface/blocks.h"
+#include "state/blocks.h"
 
 namespace {
 

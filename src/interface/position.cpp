@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "input/block_reader.h"
-#include "interface/blocks.h"
+#include "state/blocks.h"
 
 extern "C" void FxGetData(void* area, ProcBlock* proc) {
   std::memcpy(area, &proc->state, kPositionRecordSize);
 }
 
 // Taken as it stands; the grid walk and the layout loader cope with any
-// values (see loadSheetLayout for a sheet index out of range).
+// values (a sheet index out of range loads the default layout).
 extern "C" void FxSetData(const void* area, ProcBlock* proc) {
   std::memcpy(&proc->state, area, kPositionRecordSize);
 }
@@ -23,5 +23,5 @@ extern "C" int16_t FxStreamTell(LocalBlock* local, ProcBlock* proc) {
 
 extern "C" int16_t FxStreamSeek(LocalBlock* local, ProcBlock* proc) {
   proc->state.stream = local;
-  return sc5::reposition(proc->state.resumeOffset, sc5::kAbsolute, proc->state);
+  return sc5::repositionTo(proc->state, proc->state.resumeOffset);
 }

@@ -2,10 +2,10 @@
 // registry of the host's output routines and user values.
 #include <cstdint>
 
-#include "interface/blocks.h"
 #include "interface/no_op.h"
-#include "interface/routine_slots.h"
 #include "platform/global_memory.h"
+#include "state/blocks.h"
+#include "state/routine_slots.h"
 
 namespace {
 

@@ -83,23 +83,6 @@ AttributePair decodeCodeForm(uint8_t formatByte) {
   return {entry.kind, static_cast<uint8_t>(entry.detail | count)};
 }
 
-struct Holder {
-  uint8_t* kind;
-  uint8_t* detail;
-};
-
-Holder holderOf(uint8_t target, uint16_t column, FilterState& state) {
-  switch (target) {
-    case HolderSheet: return {&state.sheetKind, &state.sheetDetail};
-    case HolderColumn: {
-      const int c = column & 0xFF;
-      return {&state.columnKinds[c], &state.columnDetails[c]};
-    }
-    case HolderRow: return {&state.rowKind, &state.rowDetail};
-    default: return {&state.cellKind, &state.cellDetail};
-  }
-}
-
 }  // namespace
 
 AttributePair decodePair(bool codeForm, uint8_t formatByte, uint8_t secondaryByte) {
@@ -108,14 +91,6 @@ AttributePair decodePair(bool codeForm, uint8_t formatByte, uint8_t secondaryByt
   if ((pair.kind & kSubCodeMask) == 0)
     pair.kind = static_cast<uint8_t>(pair.kind | kSubCodeOfSecondary[secondaryByte & 0x0F] << 4);
   return pair;
-}
-
-void decodeAttributes(uint8_t mode, uint8_t formatByte, uint8_t secondaryByte, uint16_t column,
-                      FilterState& state) {
-  const Holder holder = holderOf(mode & 0x0F, column, state);
-  const AttributePair pair = decodePair((mode & 0xF0) != 0, formatByte, secondaryByte);
-  *holder.kind = pair.kind;
-  *holder.detail = pair.detail;
 }
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "interface/blocks.h"
+#include "state/blocks.h"
 
 namespace sc5 {
 
@@ -28,16 +28,11 @@ inline constexpr uint8_t kTextAlignMask = 0x30;
 inline constexpr uint8_t kNumberAlignMask = 0xC0;
 inline constexpr uint8_t kDateClass = 11;
 
-// Targets of decodeAttributes (low four bits of the mode); a nonzero high
-// nibble selects the code form instead of the byte form.
-enum AttributeHolder : uint8_t { HolderSheet = 0, HolderColumn = 1, HolderRow = 2, HolderCell = 3 };
-inline constexpr uint8_t kCodeFormMode = 0x10;
-
-void decodeAttributes(uint8_t mode, uint8_t formatByte, uint8_t secondaryByte, uint16_t column,
-                      FilterState& state);
-void inheritAttributes(FilterState& state);
-// The pair a format byte and a secondary byte decode to, by form.
+// The pair a format byte and a secondary byte decode to, in the byte form
+// or the code form of the format byte.
 AttributePair decodePair(bool codeForm, uint8_t formatByte, uint8_t secondaryByte);
+// Completes the current cell's pair from its row, column and sheet.
+void inheritAttributes(FilterState& state);
 
 // Host alignment of a text: text alignment code 2 right, 3 centred, else
 // left, or repeated for a label with the apostrophe prefix.

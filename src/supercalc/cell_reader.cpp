@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "input/block_reader.h"
-#include "interface/output_routines.h"
+#include "state/output_routines.h"
 #include "supercalc/attributes.h"
 #include "supercalc/file_layout.h"
 
@@ -92,7 +92,7 @@ void readLongTextTail(Cell& cell, int headLength) {
 
 Outcome readNumber(Cell& cell) {
   cell.record.alignment = numberAlignment(cell.state);
-  if (storeValue(cell.record, cell.state) != 0) {
+  if (storeValue(cell.record, cell.state)) {
     cell.record.cellType = CellSpecial;
     callDataCell(cell.proc, &cell.record);
     return Outcome::Delivered;
@@ -154,13 +154,13 @@ void deliverText(const Cell& cell) {
 
 }  // namespace
 
-int16_t storeValue(CellRecord& cell, const FilterState& state) {
+bool storeValue(CellRecord& cell, const FilterState& state) {
   std::memcpy(cell.value, state.valueBytes, sizeof cell.value);
   const int exponent = (state.valueBytes[6] >> 4) | ((state.valueBytes[7] & 0x7F) << 4);
-  return exponent == 0x7FF ? int16_t{2} : int16_t{0};
+  return exponent == 0x7FF;
 }
 
-int16_t readCell(ProcBlock& proc) {
+void readCell(ProcBlock& proc) {
   FilterState& state = proc.state;
   Cell cell{proc, state, {}, {}, 0};
   cell.record.size = sizeof(CellRecord);
@@ -169,16 +169,14 @@ int16_t readCell(ProcBlock& proc) {
 
   readRecordHeader(state);
   if (state.recordType == CellAtColumnRecord) {
-    // Read in the type form: 0 to 255, or 0xFFFF at the end of the file.
-    state.recordColumn = static_cast<uint16_t>(readByte(state));
-    state.recordLength = static_cast<int16_t>(state.recordLength - 1);
-    state.headerSize = static_cast<uint8_t>(state.headerSize + 1);
+    // In the type form: 0 to 255, or 0xFFFF at the end of the file.
+    state.recordColumn = static_cast<uint16_t>(readHeaderByte(state));
   } else if (state.recordType != NextCellRecord) {
     // Not a cell: an empty cell, and the next reader starts at this record.
-    (void)reposition(-state.headerSize, kRelative, state);
+    (void)repositionBy(state, -state.headerSize);
     cell.record.cellType = CellEmpty;
     callDataCell(proc, &cell.record);
-    return 0;
+    return;
   }
 
   uint8_t leading[kCellLeadingBytes];
@@ -186,8 +184,7 @@ int16_t readCell(ProcBlock& proc) {
   const uint8_t flags = leading[0];
   const uint8_t format = leading[1];
   const uint8_t form = leading[2];
-  // The cell's own pair (decodeAttributes into the cell holder), completed
-  // from its row, column and sheet.
+  // The cell's own pair, completed from its row, column and sheet.
   const AttributePair own = decodePair(form == kCellCodeForm, format, flags);
   state.cellKind = own.kind;
   state.cellDetail = own.detail;
@@ -202,8 +199,7 @@ int16_t readCell(ProcBlock& proc) {
   else
     outcome = readValue(cell);
 
-  const int32_t rest = int32_t{state.recordLength} - cell.consumed;
-  if (rest > 0) (void)reposition(rest, kRelative, state);
+  passOver(state, int32_t{state.recordLength} - cell.consumed);
 
   if (outcome == Outcome::Number) {
     mapDisplay(cell.record, state);
@@ -211,7 +207,6 @@ int16_t readCell(ProcBlock& proc) {
   } else if (outcome == Outcome::Text) {
     deliverText(cell);
   }
-  return 0;
 }
 
 }  // namespace sc5

@@ -6,16 +6,16 @@
 
 #include <cstdint>
 
-#include "interface/blocks.h"
+#include "state/blocks.h"
 
 namespace sc5 {
 
 // On entry the file stands at a record's type byte; on return at the next
-// record's (provided the body held what the content path read).  Always 0.
-int16_t readCell(ProcBlock& proc);
+// record's (provided the body held what the content path read).
+void readCell(ProcBlock& proc);
 
-// Copies value bytes 0-7 into the record's value; 2 when the double's
-// exponent field is all ones (an infinity or a not-a-number), else 0.
-int16_t storeValue(CellRecord& cell, const FilterState& state);
+// Copies value bytes 0-7 into the record's value; true when the double's
+// exponent field is all ones (an infinity or a not-a-number).
+bool storeValue(CellRecord& cell, const FilterState& state);
 
 }  // namespace sc5

@@ -15,26 +15,23 @@
 // more for every cell record passed over and for every advance of the walk
 // within a row, the column byte for a CellAtColumnRecord, and 0 again at a
 // new row together with gridColumn.
+#include "supercalc/grid_walk.h"
+
 #include <cstdint>
 
 #include "input/block_reader.h"
-#include "interface/blocks.h"
-#include "interface/output_routines.h"
+#include "state/output_routines.h"
 #include "supercalc/attributes.h"
 #include "supercalc/cell_reader.h"
 #include "supercalc/file_layout.h"
 #include "supercalc/sheet_layout.h"
 
-namespace {
+namespace sc5 {
 
-using namespace sc5;
+namespace {
 
 constexpr int16_t kLocated = 0;
 constexpr int16_t kSheetEnded = -1;
-
-void passOverBody(int16_t length, FilterState& state) {
-  if (length > 0) (void)reposition(length, kRelative, state);
-}
 
 void readRowRecord(FilterState& state) {
   const int16_t length = state.recordLength;
@@ -54,19 +51,21 @@ void readRowRecord(FilterState& state) {
       secondary = readDataByte(state);
       consumed = kRowSecondaryEnd;
     }
-    decodeAttributes(HolderRow, format, secondary, 0, state);
+    const AttributePair row = decodePair(false, format, secondary);
+    state.rowKind = row.kind;
+    state.rowDetail = row.detail;
   }
-  passOverBody(static_cast<int16_t>(length - consumed), state);
+  passOver(state, length - consumed);
 }
 
 void readSheetEnd(FilterState& state) {
-  (void)reposition(state.recordLength, kRelative, state);
+  (void)repositionBy(state, state.recordLength);
   state.recordRow = static_cast<int16_t>(state.lastRow + 1);
 }
 
 // Reads the cell stream forward to the first cell record at or after the
 // walk's position within the range and leaves the file at its type byte.
-int16_t locateNextCell(uint16_t first, uint16_t last, FilterState& state) {
+int16_t locateNextCell(FilterState& state, uint16_t first, uint16_t last) {
   for (;;) {
     readRecordHeader(state);
     switch (state.recordType) {
@@ -74,26 +73,24 @@ int16_t locateNextCell(uint16_t first, uint16_t last, FilterState& state) {
       case SheetEndRecord: readSheetEnd(state); return kSheetEnded;
       case kEndOfFile: return kSheetEnded;
       case CellAtColumnRecord:
-        state.recordColumn = static_cast<uint16_t>(readByte(state));
-        state.recordLength = static_cast<int16_t>(state.recordLength - 1);
-        state.headerSize = static_cast<uint8_t>(state.headerSize + 1);
+        state.recordColumn = static_cast<uint16_t>(readHeaderByte(state));
         break;
       case NextCellRecord: break;
-      default: passOverBody(state.recordLength, state); continue;
+      default: passOver(state, state.recordLength); continue;
     }
     const uint16_t column = state.recordColumn;
     const bool located =
         column <= last && ((state.recordRow == state.gridRow && column >= state.gridColumn) ||
                            (state.recordRow > state.gridRow && column >= first));
     if (located) {
-      (void)reposition(-state.headerSize, kRelative, state);
+      (void)repositionBy(state, -state.headerSize);
       state.recordLength = 0;
       state.pendingRow = state.recordRow;
       state.pendingColumn = column;
       return kLocated;
     }
     // Passed over: a cell of an earlier row or column, or outside the range.
-    (void)reposition(state.recordLength, kRelative, state);
+    (void)repositionBy(state, state.recordLength);
     state.recordColumn = static_cast<uint16_t>(state.recordColumn + 1);
   }
 }
@@ -108,11 +105,12 @@ void passOverSheet(FilterState& state) {
       readSheetEnd(state);
       return;
     }
-    passOverBody(state.recordLength, state);
+    passOver(state, state.recordLength);
   }
 }
 
-int16_t endSheet(const ProcBlock& proc, FilterState& state, int32_t endKind) {
+void endSheet(ProcBlock& proc, int32_t endKind) {
+  FilterState& state = proc.state;
   if (endKind == BreakSheetEnd) {
     state.sheetIndex = static_cast<int16_t>(state.sheetIndex + 1);
     state.gridRow = 0;
@@ -121,50 +119,45 @@ int16_t endSheet(const ProcBlock& proc, FilterState& state, int32_t endKind) {
     state.recordRow = -1;
   }
   (void)callBreak(proc, endKind);
-  return FxOk;
 }
 
 }  // namespace
 
-extern "C" int16_t FxStreamRead(LocalBlock* local, ProcBlock* proc) {
-  FilterState& state = proc->state;
+void readCells(ProcBlock& proc) {
+  FilterState& state = proc.state;
   CellRecord empty{};
   empty.size = sizeof(CellRecord);
   empty.cellType = CellEmpty;
-  state.stream = local;
 
   // Every column unless the host says otherwise.
   uint32_t range = 0xFFFF0000u;
-  callQueryRange(*proc, &range);
+  callQueryRange(proc, &range);
   const auto first = static_cast<uint16_t>(range & 0xFFFF);
   const auto last = static_cast<uint16_t>(range >> 16);
 
-  if (state.sheetIndex != state.loadedSheet) {
-    state.loadedSheet = state.sheetIndex;
-    loadSheetLayout(state.sheetIndex, state);
-    (void)reposition(state.resumeOffset, kAbsolute, state);
-  }
+  ensureLayoutLoaded(state, state.resumeOffset);
   const int32_t endKind = state.sheetIndex < state.lastSheet ? BreakSheetEnd : BreakLastSheetEnd;
 
   if (last < first) {
-    (void)callBreak(*proc, endKind);
-    return FxOk;
+    (void)callBreak(proc, endKind);
+    return;
   }
   // A range that begins beyond the row's last grid position meets no
   // position, and only a located position can end the sheet.
   if (first > state.lastColumn + 1) {
     passOverSheet(state);
-    return endSheet(*proc, state, endKind);
+    endSheet(proc, endKind);
+    return;
   }
 
   for (;;) {
     bool delivered = false;
     if (first <= state.gridColumn && state.gridColumn <= last) {
-      if (locateNextCell(first, last, state) == kSheetEnded) break;
+      if (locateNextCell(state, first, last) == kSheetEnded) break;
       if (state.gridRow < state.pendingRow || state.gridColumn < state.pendingColumn)
-        callDataCell(*proc, &empty);
+        callDataCell(proc, &empty);
       else
-        readCell(*proc);
+        readCell(proc);
       delivered = true;
     }
     // Every row has the positions 0 to lastColumn + 1.
@@ -181,7 +174,9 @@ extern "C" int16_t FxStreamRead(LocalBlock* local, ProcBlock* proc) {
       state.gridColumn = 0;
       state.recordColumn = 0;
     }
-    if (delivered && callBreak(*proc, BreakCell) == 1) return FxOk;
+    if (delivered && callBreak(proc, BreakCell) == 1) return;
   }
-  return endSheet(*proc, state, endKind);
+  endSheet(proc, endKind);
 }
+
+}  // namespace sc5

@@ -1,15 +1,16 @@
 // Opening a file: the format name for the host, the signature, the file's
 // dimensions, the sheet directory, and sheet 0's layout.
+#include "supercalc/open.h"
+
 #include <cstring>
 
 #include "input/block_reader.h"
-#include "interface/blocks.h"
 #include "supercalc/file_layout.h"
 #include "supercalc/sheet_layout.h"
 
-namespace {
+namespace sc5 {
 
-using namespace sc5;
+namespace {
 
 constexpr uint32_t kOpenValue = 0x00010100;
 
@@ -22,8 +23,7 @@ void fillOpenInfo(OpenInfoRecord* info) {
               sizeof SC5_FORMAT_NAME);
 }
 
-void resetReadingState(LocalBlock* local, FilterState& state) {
-  state.stream = local;
+void resetReadingState(FilterState& state) {
   state.windowLeft = 0;
   state.windowFill = 0;
   state.windowOffset = 0;
@@ -52,17 +52,15 @@ bool findDirectory(FilterState& state) {
     readRecordHeader(state);
     if (state.recordType == SheetDirectoryRecord) return true;
     if (state.recordType == kEndOfFile) return false;
-    if (state.recordLength > 0) (void)reposition(state.recordLength, kRelative, state);
+    passOver(state, state.recordLength);
   }
 }
 
 }  // namespace
 
-extern "C" int16_t FxStreamOpen(LocalBlock* local, uint32_t, uint32_t, OpenInfoRecord* info,
-                                ProcBlock* proc) {
+int16_t openFile(FilterState& state, OpenInfoRecord* info) {
   if (info != nullptr) fillOpenInfo(info);
-  FilterState& state = proc->state;
-  resetReadingState(local, state);
+  resetReadingState(state);
 
   if (!signatureMatches(state)) return FxNotSuperCalc5;
   readRecordHeader(state);
@@ -79,7 +77,9 @@ extern "C" int16_t FxStreamOpen(LocalBlock* local, uint32_t, uint32_t, OpenInfoR
   state.lastSheet = static_cast<int16_t>(sheets - 1);
   for (int sheet = 0; sheet < sheets; ++sheet) state.sheetOffsets[sheet] = readU32(state);
 
-  loadSheetLayout(state.sheetIndex, state);
+  loadSheetLayout(state, state.sheetIndex);
   state.resumeOffset = currentPosition(state);
   return FxOk;
 }
+
+}  // namespace sc5

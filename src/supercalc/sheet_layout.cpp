@@ -19,10 +19,6 @@ uint16_t lastColumnIndex(uint16_t count) {
 
 namespace {
 
-void passOver(int32_t bytes, FilterState& state) {
-  if (bytes > 0) (void)reposition(bytes, kRelative, state);
-}
-
 uint8_t widthOfCode(uint8_t code, uint8_t defaultWidth) {
   if (code == kWidthCodeOne) return 1;
   if (code == kWidthCodeDefault) return defaultWidth;
@@ -45,22 +41,24 @@ void readDimensions(FilterState& state) {
   state.lastColumn = lastColumnIndex(readU16(state));
 }
 
-void readSheetDefaults(uint8_t secondary, FilterState& state) {
-  passOver(kSheetDefaultsWidthOffset, state);
+void readSheetDefaults(FilterState& state, uint8_t secondary) {
+  passOver(state, kSheetDefaultsWidthOffset);
   const uint8_t widthCode = readDataByte(state);
   const uint8_t form = readDataByte(state);
   const uint8_t format = readDataByte(state);
   state.defaultWidth = widthOfCode(widthCode, kStandardWidth);
-  if (form == kDefaultsByteForm) decodeAttributes(HolderSheet, format, secondary, 0, state);
-  if (form == kDefaultsCodeForm)
-    decodeAttributes(HolderSheet | kCodeFormMode, format, secondary, 0, state);
+  if (form == kDefaultsByteForm || form == kDefaultsCodeForm) {
+    const AttributePair sheet = decodePair(form == kDefaultsCodeForm, format, secondary);
+    state.sheetKind = sheet.kind;
+    state.sheetDetail = sheet.detail;
+  }
   // The default width replaces every column width met so far; the columns'
   // display attributes stay.
   std::fill(std::begin(state.columnWidths), std::end(state.columnWidths), state.defaultWidth);
-  passOver(kSheetDefaultsTail, state);
+  passOver(state, kSheetDefaultsTail);
 }
 
-void readColumnFormat(int16_t length, uint8_t& secondary, FilterState& state) {
+void readColumnFormat(FilterState& state, int16_t length, uint8_t& secondary) {
   const uint16_t column = readU16(state);
   const uint8_t widthCode = readDataByte(state);
   const bool stored = column <= kLastFormattableColumn;
@@ -68,15 +66,18 @@ void readColumnFormat(int16_t length, uint8_t& secondary, FilterState& state) {
   if (length == kColumnFormatShortest) return;
   const uint8_t format = readDataByte(state);
   secondary = length == kColumnFormatWithSecondary ? readDataByte(state) : uint8_t{0};
-  if (stored) decodeAttributes(HolderColumn, format, secondary, column, state);
+  if (!stored) return;
+  const AttributePair pair = decodePair(false, format, secondary);
+  state.columnKinds[column] = pair.kind;
+  state.columnDetails[column] = pair.detail;
 }
 
 }  // namespace
 
-int16_t loadSheetLayout(int16_t sheet, FilterState& state) {
+void loadSheetLayout(FilterState& state, int16_t sheet) {
   resetSheet(state);
-  if (sheet < 0 || sheet > state.lastSheet) return 0;
-  (void)reposition(static_cast<int32_t>(state.sheetOffsets[sheet]), kAbsolute, state);
+  if (sheet < 0 || sheet > state.lastSheet) return;
+  (void)repositionTo(state, static_cast<int32_t>(state.sheetOffsets[sheet]));
 
   // One secondary format byte for the whole run: set by SheetOptionsRecord
   // and by every ColumnFormatRecord with a format byte, used by
@@ -96,26 +97,32 @@ int16_t loadSheetLayout(int16_t sheet, FilterState& state) {
         continue;
       case SheetOptionsRecord:
         if (length != kSheetOptionsLength) break;
-        passOver(kSheetOptionsSecondaryOffset, state);
+        passOver(state, kSheetOptionsSecondaryOffset);
         secondary = readDataByte(state);
-        passOver(kSheetOptionsTail, state);
+        passOver(state, kSheetOptionsTail);
         continue;
       case SheetDefaultsRecord:
         if (length != kSheetDefaultsLength) break;
-        readSheetDefaults(secondary, state);
+        readSheetDefaults(state, secondary);
         continue;
       case ColumnFormatRecord:
         if (length < kColumnFormatShortest || length > kColumnFormatLongest) break;
-        readColumnFormat(length, secondary, state);
+        readColumnFormat(state, length, secondary);
         continue;
       default: break;
     }
-    passOver(length, state);
+    passOver(state, length);
   }
   // The cell stream is read from the first byte of the record that ended
   // the layout part.
   if (state.recordType != kEndOfFile) unreadByte(state);
-  return 0;
+}
+
+void ensureLayoutLoaded(FilterState& state, int32_t returnTo) {
+  if (state.sheetIndex == state.loadedSheet) return;
+  state.loadedSheet = state.sheetIndex;
+  loadSheetLayout(state, state.sheetIndex);
+  (void)repositionTo(state, returnTo);
 }
 
 }  // namespace sc5

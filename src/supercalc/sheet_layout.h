@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "interface/blocks.h"
+#include "state/blocks.h"
 
 namespace sc5 {
 
@@ -14,7 +14,11 @@ namespace sc5 {
 // lastSheet, which only a restored position record can bring, leaves the
 // reset defaults and reads nothing.  Neither sets loadedSheet nor restores
 // the reading position; recordRow is left alone.
-int16_t loadSheetLayout(int16_t sheet, FilterState& state);
+void loadSheetLayout(FilterState& state, int16_t sheet);
+
+// When the sheet being delivered is not the loaded one: loads its layout,
+// marks it loaded and returns the file to `returnTo`.
+void ensureLayoutLoaded(FilterState& state, int32_t returnTo);
 
 // The last index of a DimensionsRecord count: count - 1 when the count,
 // read as signed, is above 0, else the count itself.

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "interface/blocks.h"
+#include "state/blocks.h"
 
 int main() {
   std::printf("pointer %zu bytes: FilterState %zu, ProcBlock %zu, LocalBlock %zu\n", sizeof(void*),

@@ -32,6 +32,7 @@ int32_t memorySeek(HostFile* file, uint32_t, int32_t offset) {
   ++f.seeks;
   if (f.logCalls) f.calls.push_back({'s', static_cast<uint32_t>(offset), 0});
   if (f.seeks == f.failSeekAt || offset < 0) return 1;
+  if (f.failSeeksPastData && static_cast<size_t>(offset) > f.data.size()) return 1;
   f.position = static_cast<uint32_t>(offset);
   return 0;
 }

@@ -25,6 +25,7 @@ struct MemoryFile {
   int failReadAt = 0;       // 1-based number of the read that fails; 0 none
   int failSeekAt = 0;       // likewise for seek
   bool failAllReads = false;
+  bool failSeeksPastData = false;  // a seek beyond the last byte fails
   int reads = 0;
   int seeks = 0;
   bool logCalls = false;

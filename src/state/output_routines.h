@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "interface/blocks.h"
-#include "interface/routine_slots.h"
+#include "state/blocks.h"
+#include "state/routine_slots.h"
 
 namespace sc5 {
 

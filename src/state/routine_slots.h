@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "interface/blocks.h"
+#include "state/blocks.h"
 
 struct SlotRange {
   uint8_t firstSlot;
