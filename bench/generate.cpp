@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const long long cells = std::atoll(argv[2]);
-  sc5test::Bytes bytes;
+  sc5build::Bytes bytes;
   const char* path = argv[argc - 1];
   if (std::strcmp(argv[1], "sparse") == 0)
     bytes = sc5bench::sparseSheet(static_cast<int>(cells));

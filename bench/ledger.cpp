@@ -6,7 +6,7 @@
 
 namespace sc5bench {
 
-using namespace sc5test;
+using namespace sc5build;
 
 namespace {
 

@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-#include "support/sc5_builder.h"
+#include "sc5build/builder.h"
 
 namespace sc5bench {
 
 inline constexpr int kLedgerColumns = 250;
 
-sc5test::Bytes denseLedger(int64_t cells, int sheets = 1);
-sc5test::Bytes sparseSheet(int cells);
+sc5build::Bytes denseLedger(int64_t cells, int sheets = 1);
+sc5build::Bytes sparseSheet(int cells);
 
 }  // namespace sc5bench

@@ -14,6 +14,7 @@
 #include "ledger.h"
 #include "sc5filter.h"
 #include "state/blocks.h"
+#include "support/memory_file.h"
 
 extern "C" void* __libc_malloc(size_t);
 extern "C" void* __libc_calloc(size_t, size_t);
@@ -40,33 +41,11 @@ extern "C" void free(void* p) { __libc_free(p); }
 
 namespace {
 
-const sc5test::Bytes& ledger(int64_t cells) {
-  static std::map<int64_t, sc5test::Bytes> files;
+const sc5build::Bytes& ledger(int64_t cells) {
+  static std::map<int64_t, sc5build::Bytes> files;
   auto found = files.find(cells);
   if (found == files.end()) found = files.emplace(cells, sc5bench::denseLedger(cells)).first;
   return found->second;
-}
-
-// An in-memory host file: one copy per read.
-struct BenchFile {
-  HostFile host;
-  const sc5test::Bytes* data;
-  uint32_t position;
-};
-
-int32_t benchRead(HostFile* f, void* buffer, uint32_t size, uint32_t* count) {
-  auto& file = *reinterpret_cast<BenchFile*>(f);
-  const size_t left = file.position < file.data->size() ? file.data->size() - file.position : 0;
-  const auto n = static_cast<uint32_t>(left < size ? left : size);
-  std::memcpy(buffer, file.data->data() + file.position, n);
-  file.position += n;
-  *count = n;
-  return 0;
-}
-
-int32_t benchSeek(HostFile* f, uint32_t, int32_t offset) {
-  reinterpret_cast<BenchFile*>(f)->position = static_cast<uint32_t>(offset);
-  return 0;
 }
 
 struct Counts {
@@ -90,7 +69,7 @@ void onData(const CellRecord* cell, uint32_t, uint32_t) {
     ++counts.stored;
 }
 
-void readWhole(BenchFile& file, ProcBlock* proc, LocalBlock* local) {
+void readWhole(sc5test::MemoryFile& file, ProcBlock* proc, LocalBlock* local) {
   file.position = 0;
   FxStreamOpen(local, 0, 0, nullptr, proc);
   do {
@@ -101,8 +80,8 @@ void readWhole(BenchFile& file, ProcBlock* proc, LocalBlock* local) {
 }
 
 void moduleAlone(benchmark::State& state) {
-  const sc5test::Bytes& bytes = ledger(state.range(0));
-  BenchFile file{{nullptr, &benchRead, nullptr, &benchSeek}, &bytes, 0};
+  const sc5build::Bytes& bytes = ledger(state.range(0));
+  sc5test::MemoryFile file(bytes);
   ProcBlock* proc = FxAllocProc();
   LocalBlock* local = nullptr;
   FxLocalUp(&file.host, &local, proc);
@@ -131,13 +110,12 @@ void moduleAlone(benchmark::State& state) {
 
 // A proc block reading `bytes` from the start, for the stages on their own.
 struct StageReader {
-  BenchFile file;
+  sc5test::MemoryFile file;
   ProcBlock* proc = FxAllocProc();
   LocalBlock* local = nullptr;
   FilterState& s = proc->state;
 
-  explicit StageReader(const sc5test::Bytes& bytes)
-      : file{{nullptr, &benchRead, nullptr, &benchSeek}, &bytes, 0} {
+  explicit StageReader(const sc5build::Bytes& bytes) : file(bytes) {
     FxLocalUp(&file.host, &local, proc);
   }
   ~StageReader() {
@@ -154,7 +132,7 @@ struct StageReader {
 
 // The block reader alone: every byte of the file through readByte.
 void blockReader(benchmark::State& state) {
-  const sc5test::Bytes& bytes = ledger(state.range(0));
+  const sc5build::Bytes& bytes = ledger(state.range(0));
   StageReader reader(bytes);
   for (auto _ : state) {
     reader.rewind();
@@ -167,7 +145,7 @@ void blockReader(benchmark::State& state) {
 
 // Record framing: every record header read and its body passed over.
 void framing(benchmark::State& state) {
-  const sc5test::Bytes& bytes = ledger(state.range(0));
+  const sc5build::Bytes& bytes = ledger(state.range(0));
   StageReader reader(bytes);
   FilterState& s = reader.s;
   int64_t records = 0;
@@ -187,7 +165,7 @@ void framing(benchmark::State& state) {
 }
 
 void floorCsv(benchmark::State& state) {
-  const sc5test::Bytes& bytes = ledger(state.range(0));
+  const sc5build::Bytes& bytes = ledger(state.range(0));
   int64_t cells = 0;
   for (auto _ : state) {
     const auto result = sc5bench::floorToCsv(bytes.data(), bytes.size(), nullptr, nullptr);

@@ -1,4 +1,4 @@
-// The fuzzing host's file, output routines, invariants and differential runs.
+// The fuzzing host's output routines, invariants and differential runs.
 #include "fuzz_host.h"
 
 #include <climits>
@@ -8,6 +8,7 @@
 
 #include "sc5filter.h"
 #include "state/blocks.h"
+#include "support/memory_file.h"
 
 namespace sc5fuzz {
 
@@ -28,46 +29,6 @@ constexpr uint64_t kBudget = 1'000'000;
 
 void require(bool condition, const char* what) {
   if (!condition) broken(what);
-}
-
-struct FuzzFile {
-  HostFile host;
-  const std::vector<uint8_t>* data;
-  uint32_t position = 0;
-  uint32_t readSize = 512;
-  int calls = 0;
-  int failReadAt = 0;
-  int failSeekAt = 0;
-  bool seekFailed = false;
-};
-
-FuzzFile& fileOf(HostFile* f) { return *reinterpret_cast<FuzzFile*>(f); }
-
-int32_t fuzzRead(HostFile* f, void* buffer, uint32_t size, uint32_t* count) {
-  FuzzFile& file = fileOf(f);
-  require(size == 512, "read size is 512");
-  *count = 0;
-  if (++file.calls == file.failReadAt) return 1;
-  const size_t total = file.data->size();
-  if (file.position >= total) return 0;
-  uint32_t n = static_cast<uint32_t>(total - file.position);
-  if (n > size) n = size;
-  if (n > file.readSize) n = file.readSize;
-  std::memcpy(buffer, file.data->data() + file.position, n);
-  file.position += n;
-  *count = n;
-  return 0;
-}
-
-int32_t fuzzSeek(HostFile* f, uint32_t origin, int32_t offset) {
-  FuzzFile& file = fileOf(f);
-  require(origin == 0, "seek origin is 0");
-  if (++file.calls == file.failSeekAt || offset < 0) {
-    file.seekFailed = true;
-    return 1;
-  }
-  file.position = static_cast<uint32_t>(offset);
-  return 0;
 }
 
 struct Run {
@@ -199,13 +160,11 @@ SoRoutine routine(F f) {
 }
 
 struct Session {
-  FuzzFile file;
+  sc5test::MemoryFile file;
   ProcBlock* proc = nullptr;
   LocalBlock* local = nullptr;
 
-  Session(const std::vector<uint8_t>& data, const Behaviour& b) {
-    file.host = {nullptr, &fuzzRead, nullptr, &fuzzSeek};
-    file.data = &data;
+  Session(const std::vector<uint8_t>& data, const Behaviour& b) : file(data) {
     file.readSize = b.readSize;
     file.failReadAt = b.failReadAt;
     file.failSeekAt = b.failSeekAt;
@@ -232,6 +191,7 @@ struct Session {
       FxSetSoRtn(SoQueryRange, routine(&onQueryRange), proc);
   }
   void unbind() {
+    require(!file.otherSize && !file.otherOrigin, "reads of 512 bytes, seeks from the start");
     HostFile* back = nullptr;
     require(FxLocalDown(local, &back) == &file.host && back == &file.host,
             "the host file comes back");
@@ -336,7 +296,7 @@ Outcome readFile(const std::vector<uint8_t>& bytes, const Behaviour& behaviour) 
         FxStreamSeek(session.local, session.proc);
       }
     }
-    run.outcome.seekFailed = session.file.seekFailed;
+    run.outcome.seekFailed = session.file.failedSeeks > 0;
   }
   current = outer;
   return run.outcome;

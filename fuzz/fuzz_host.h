@@ -20,8 +20,8 @@ struct Behaviour {
   enum class Restore : uint8_t { None, SameBlock, FreshBlock };
   Restore restore = Restore::None;
   uint32_t readSize = 512;
-  int failReadAt = 0;  // 1-based call of the host file that fails
-  int failSeekAt = 0;
+  int failReadAt = 0;        // 1-based read of the host file that fails
+  int failSeekAt = 0;        // likewise for its seeks
   bool rawPosition = false;  // the first 20 bytes of `position` replace the record after open
   uint8_t position[20] = {};
 };

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "fuzz_host.h"
-#include "support/file_generator.h"
+#include "sc5build/generator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::vector<uint8_t> file = sc5test::generateFile(11);
+  static const std::vector<uint8_t> file = sc5build::generateFile(11);
   if (size < 20) return 0;
   sc5fuzz::Behaviour behaviour;
   sc5fuzz::chooseBehaviour(data + 20, size - 20, behaviour);

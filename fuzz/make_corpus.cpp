@@ -6,10 +6,10 @@
 #include <fstream>
 #include <string>
 
-#include "support/file_generator.h"
-#include "support/sc5_builder.h"
+#include "sc5build/builder.h"
+#include "sc5build/generator.h"
 
-using namespace sc5test;
+using namespace sc5build;
 
 namespace {
 

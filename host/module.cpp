@@ -18,8 +18,6 @@ namespace sc5host {
 namespace {
 
 constexpr const char* kModuleName = "libsc5filter.so";
-// The interface version whose table has every slot.
-constexpr uint16_t kInterfaceVersion = 22;
 
 std::filesystem::path executableDirectory() {
   std::error_code ignored;
@@ -32,6 +30,25 @@ F as(FxRoutine routine) {
 }
 
 }  // namespace
+
+Routines routinesFromTable(const FxRoutine* table) {
+  Routines r;
+  r.streamOpen = as<decltype(r.streamOpen)>(table[RtnStreamOpen]);
+  r.streamSection = as<decltype(r.streamSection)>(table[RtnStreamSection]);
+  r.streamRead = as<decltype(r.streamRead)>(table[RtnStreamRead]);
+  r.streamTell = as<decltype(r.streamTell)>(table[RtnStreamTell]);
+  r.streamSeek = as<decltype(r.streamSeek)>(table[RtnStreamSeek]);
+  r.getInfo = as<decltype(r.getInfo)>(table[RtnGetInfo]);
+  r.getData = as<decltype(r.getData)>(table[RtnGetData]);
+  r.setData = as<decltype(r.setData)>(table[RtnSetData]);
+  r.localUp = as<decltype(r.localUp)>(table[RtnLocalUp]);
+  r.localDown = as<decltype(r.localDown)>(table[RtnLocalDown]);
+  r.allocProc = as<decltype(r.allocProc)>(table[RtnAllocProc]);
+  r.freeProc = as<decltype(r.freeProc)>(table[RtnFreeProc]);
+  r.setUser = as<decltype(r.setUser)>(table[RtnSetUser]);
+  r.setSoRtn = as<decltype(r.setSoRtn)>(table[RtnSetSoRtn]);
+  return r;
+}
 
 std::vector<std::string> moduleCandidates(const std::string& explicitPath) {
   if (!explicitPath.empty()) return {explicitPath};
@@ -69,21 +86,7 @@ bool loadModule(const std::string& explicitPath, Module& module, std::string& er
     }
     FxRoutine table[RtnSlotCount] = {};
     getRtns(table, kInterfaceVersion);
-    Routines r;
-    r.streamOpen = as<decltype(r.streamOpen)>(table[RtnStreamOpen]);
-    r.streamSection = as<decltype(r.streamSection)>(table[RtnStreamSection]);
-    r.streamRead = as<decltype(r.streamRead)>(table[RtnStreamRead]);
-    r.streamTell = as<decltype(r.streamTell)>(table[RtnStreamTell]);
-    r.streamSeek = as<decltype(r.streamSeek)>(table[RtnStreamSeek]);
-    r.getInfo = as<decltype(r.getInfo)>(table[RtnGetInfo]);
-    r.getData = as<decltype(r.getData)>(table[RtnGetData]);
-    r.setData = as<decltype(r.setData)>(table[RtnSetData]);
-    r.localUp = as<decltype(r.localUp)>(table[RtnLocalUp]);
-    r.localDown = as<decltype(r.localDown)>(table[RtnLocalDown]);
-    r.allocProc = as<decltype(r.allocProc)>(table[RtnAllocProc]);
-    r.freeProc = as<decltype(r.freeProc)>(table[RtnFreeProc]);
-    r.setUser = as<decltype(r.setUser)>(table[RtnSetUser]);
-    r.setSoRtn = as<decltype(r.setSoRtn)>(table[RtnSetSoRtn]);
+    const Routines r = routinesFromTable(table);
 
     uint16_t count = 0;
     uint16_t types[8] = {};

@@ -10,7 +10,8 @@
 
 namespace sc5host {
 
-// The module's routines, taken from FxGetRtns only.
+// The module's routines as a host holds them: from the routine table that
+// FxGetRtns fills, or (in tests) the linked routines themselves.
 struct Routines {
   decltype(&FxStreamOpen) streamOpen = nullptr;
   decltype(&FxStreamSection) streamSection = nullptr;
@@ -27,6 +28,12 @@ struct Routines {
   decltype(&FxSetUser) setUser = nullptr;
   decltype(&FxSetSoRtn) setSoRtn = nullptr;
 };
+
+// The interface version whose routine table has every slot.
+inline constexpr uint16_t kInterfaceVersion = 22;
+
+// The routines of a table filled by FxGetRtns for kInterfaceVersion.
+Routines routinesFromTable(const FxRoutine* table);
 
 struct Module {
   void* handle = nullptr;

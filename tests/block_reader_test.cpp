@@ -6,12 +6,13 @@
 
 #include <numeric>
 
+#include "sc5build/builder.h"
 #include "support/memory_file.h"
 
 namespace {
 
 using namespace sc5;
-using sc5test::Bytes;
+using sc5build::Bytes;
 using sc5test::FileCall;
 using sc5test::MemoryFile;
 

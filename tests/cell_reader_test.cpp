@@ -9,6 +9,7 @@
 
 namespace {
 
+using namespace sc5build;
 using namespace sc5test;
 
 // The cell lines delivered for a one-cell sheet (A1 holding `cell`).

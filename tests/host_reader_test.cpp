@@ -6,11 +6,11 @@
 #include <map>
 
 #include "reader.h"
-#include "support/sc5_builder.h"
+#include "sc5build/builder.h"
 
 namespace {
 
-using namespace sc5test;
+using namespace sc5build;
 
 const sc5host::Module& module() {
   static sc5host::Module loaded = [] {

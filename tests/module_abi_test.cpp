@@ -12,6 +12,7 @@
 
 namespace {
 
+using namespace sc5build;
 using namespace sc5test;
 
 const std::set<std::string> kExports = {
@@ -20,9 +21,16 @@ const std::set<std::string> kExports = {
     "FxAllocProc",  "FxFreeProc",       "FxSetUser",        "FxSetSoRtn",    "FxGetRtns",
     "FxDoSpecial",  "FxGetSectionData", "FxSetSectionData", "FxStreamClose", "FxStreamReadRecord"};
 
-const LoadedModule& module() {
-  static const LoadedModule loaded = loadModule(SC5FILTER_MODULE_PATH);
-  return loaded;
+// The built module, loaded as sc5view loads it.
+struct Loaded {
+  sc5host::Module module;
+  std::string error;
+  Loaded() { sc5host::loadModule(SC5FILTER_MODULE_PATH, module, error); }
+};
+
+const Loaded& loaded() {
+  static const Loaded once;
+  return once;
 }
 
 TEST(module_abi, exports_exactly_the_twenty_names) {
@@ -49,10 +57,12 @@ TEST(module_abi, exports_exactly_the_twenty_names) {
 }
 
 TEST(module_abi, no_op_names_share_one_address_with_the_table_slots) {
-  const LoadedModule& m = module();
-  ASSERT_NE(m.handle, nullptr) << m.error;
+  const sc5host::Module& m = loaded().module;
+  ASSERT_NE(m.handle, nullptr) << loaded().error;
+  auto getRtns = reinterpret_cast<decltype(&FxGetRtns)>(dlsym(m.handle, "FxGetRtns"));
+  ASSERT_NE(getRtns, nullptr);
   FxRoutine table[RtnSlotCount] = {};
-  m.getRtns(table, 22);
+  getRtns(table, 22);
   void* noOp = dlsym(m.handle, "FxStreamClose");
   ASSERT_NE(noOp, nullptr);
   for (const char* name :
@@ -67,8 +77,8 @@ TEST(module_abi, no_op_names_share_one_address_with_the_table_slots) {
 }
 
 TEST(module_abi, reads_a_three_sheet_file_through_the_routine_table) {
-  const LoadedModule& m = module();
-  ASSERT_NE(m.handle, nullptr) << m.error;
+  const sc5host::Module& m = loaded().module;
+  ASSERT_NE(m.handle, nullptr) << loaded().error;
   ValueBytes error{};
   error[9] = 8;
   ValueBytes infinity = numberValue(0);
@@ -96,7 +106,7 @@ TEST(module_abi, reads_a_three_sheet_file_through_the_routine_table) {
              nextCell(valueBody(shortText)), nextCell(valueBody(longText, {}, {'a', 'b', 'c'})),
              row(2), cellAt(0, valueBody(unknownType))}},
   };
-  RecordingHost host(build(plan), m.api);
+  RecordingHost host(build(plan), m.routines);
   const std::string x128(128, 'x');
   expectLog(host.readAll(), {"SectionStart 1 0 0",
                              "SectionSetting 84 2415080 1 0",

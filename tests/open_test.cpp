@@ -10,6 +10,7 @@
 
 namespace {
 
+using namespace sc5build;
 using namespace sc5test;
 
 Bytes signatureOnly() {

@@ -8,11 +8,12 @@
 #include <cstring>
 
 #include "input/block_reader.h"
-#include "support/file_generator.h"
+#include "sc5build/generator.h"
 #include "support/recording_host.h"
 
 namespace {
 
+using namespace sc5build;
 using namespace sc5test;
 
 constexpr uint32_t kSeeds = 40;
@@ -211,6 +212,7 @@ TEST(resume, restored_sheet_is_reloaded_by_section_and_read) {
 
 namespace {
 
+using namespace sc5build;
 using namespace sc5test;
 
 // Every read and every seek of a whole read failing in turn: the failure

@@ -7,6 +7,7 @@
 
 namespace {
 
+using namespace sc5build;
 using namespace sc5test;
 
 std::vector<std::string> announcement(const std::vector<std::string>& columns) {

@@ -1,4 +1,4 @@
-// The read and seek entries of the in-memory test file.
+// The read and seek entries of the in-memory host file.
 #include "support/memory_file.h"
 
 #include <algorithm>
@@ -13,6 +13,7 @@ MemoryFile& self(HostFile* file) { return *reinterpret_cast<MemoryFile*>(file); 
 int32_t memoryRead(HostFile* file, void* buffer, uint32_t size, uint32_t* count) {
   MemoryFile& f = self(file);
   ++f.reads;
+  f.otherSize |= size != 512;
   if (f.failAllReads || f.reads == f.failReadAt) {
     *count = 0;
     if (f.logCalls) f.calls.push_back({'r', f.position, 0});
@@ -27,19 +28,24 @@ int32_t memoryRead(HostFile* file, void* buffer, uint32_t size, uint32_t* count)
   return 0;
 }
 
-int32_t memorySeek(HostFile* file, uint32_t, int32_t offset) {
+int32_t memorySeek(HostFile* file, uint32_t origin, int32_t offset) {
   MemoryFile& f = self(file);
   ++f.seeks;
+  f.otherOrigin |= origin != 0;
   if (f.logCalls) f.calls.push_back({'s', static_cast<uint32_t>(offset), 0});
-  if (f.seeks == f.failSeekAt || offset < 0) return 1;
-  if (f.failSeeksPastData && static_cast<size_t>(offset) > f.data.size()) return 1;
+  const bool fails = f.seeks == f.failSeekAt || offset < 0 ||
+                     (f.failSeeksPastData && static_cast<size_t>(offset) > f.data.size());
+  if (fails) {
+    ++f.failedSeeks;
+    return 1;
+  }
   f.position = static_cast<uint32_t>(offset);
   return 0;
 }
 
 }  // namespace
 
-MemoryFile::MemoryFile(Bytes bytes)
+MemoryFile::MemoryFile(std::vector<uint8_t> bytes)
     : host{nullptr, &memoryRead, nullptr, &memorySeek}, data(std::move(bytes)) {}
 
 }  // namespace sc5test

@@ -1,12 +1,12 @@
-// An in-memory HostFile for tests: counts and logs its read and seek calls,
-// delivers short reads of a chosen size, and fails chosen calls.
+// An in-memory HostFile for tests, fuzzing and benchmarks: reads of at most
+// a chosen size, a plan of failing calls, and counts (and, when asked, a log)
+// of its calls, including any that break what the module promises a host.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "sc5filter.h"
-#include "support/sc5_builder.h"
 
 namespace sc5test {
 
@@ -19,19 +19,25 @@ struct FileCall {
 
 struct MemoryFile {
   HostFile host;  // first, so the module's HostFile* is this object
-  Bytes data;
+  std::vector<uint8_t> data;
   uint32_t position = 0;
   uint32_t readSize = 512;  // at most this many bytes per read
-  int failReadAt = 0;       // 1-based number of the read that fails; 0 none
-  int failSeekAt = 0;       // likewise for seek
+
+  // The failure plan.  A failed seek leaves the position where it was.
+  int failReadAt = 0;  // 1-based number of the read that fails; 0 none
+  int failSeekAt = 0;  // likewise for seek; negative offsets always fail
   bool failAllReads = false;
   bool failSeeksPastData = false;  // a seek beyond the last byte fails
+
   int reads = 0;
   int seeks = 0;
+  int failedSeeks = 0;
+  bool otherSize = false;    // the module always reads 512 bytes
+  bool otherOrigin = false;  // and always seeks from the start
   bool logCalls = false;
   std::vector<FileCall> calls;
 
-  explicit MemoryFile(Bytes bytes);
+  explicit MemoryFile(std::vector<uint8_t> bytes);
   MemoryFile(const MemoryFile&) = delete;
   MemoryFile& operator=(const MemoryFile&) = delete;
 };

@@ -119,7 +119,7 @@ SoRoutine routine(F f) {
 
 }  // namespace
 
-RecordingHost::RecordingHost(Bytes bytes, const ModuleApi& module)
+RecordingHost::RecordingHost(std::vector<uint8_t> bytes, const sc5host::Routines& module)
     : api(module), file(std::move(bytes)) {
   {
     std::lock_guard lock(registryMutex);

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "sc5build/builder.h"
+#include "support/linked_module.h"
 #include "support/memory_file.h"
-#include "support/module_api.h"
 
 namespace sc5test {
 
 struct RecordingHost {
-  const ModuleApi& api;
+  const sc5host::Routines& api;
   MemoryFile file;
   ProcBlock* proc = nullptr;
   LocalBlock* local = nullptr;
@@ -32,7 +33,8 @@ struct RecordingHost {
   uint32_t user1 = 0;
   uint32_t user2 = 0;
 
-  explicit RecordingHost(Bytes bytes, const ModuleApi& module = linkedModule());
+  explicit RecordingHost(std::vector<uint8_t> bytes,
+                         const sc5host::Routines& module = linkedModule());
   ~RecordingHost();
   RecordingHost(const RecordingHost&) = delete;
   RecordingHost& operator=(const RecordingHost&) = delete;

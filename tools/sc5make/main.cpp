@@ -21,9 +21,9 @@
 #include <sstream>
 #include <string>
 
-#include "support/sc5_builder.h"
+#include "sc5build/builder.h"
 
-using namespace sc5test;
+using namespace sc5build;
 
 namespace {
 

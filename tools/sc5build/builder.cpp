@@ -1,9 +1,9 @@
 // Encodes records and whole files in the SuperCalc 5 layout.
-#include "support/sc5_builder.h"
+#include "sc5build/builder.h"
 
 #include <cstring>
 
-namespace sc5test {
+namespace sc5build {
 
 namespace {
 
@@ -190,4 +190,4 @@ Bytes singleSheet(std::vector<Record> cells, uint16_t rows, uint16_t columns,
   return build(plan);
 }
 
-}  // namespace sc5test
+}  // namespace sc5build

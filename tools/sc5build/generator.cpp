@@ -1,10 +1,10 @@
 // Random sheets from a seeded engine: layout records, rows and cells of every kind.
-#include "support/file_generator.h"
+#include "sc5build/generator.h"
 
 #include <random>
 #include <string>
 
-namespace sc5test {
+namespace sc5build {
 
 namespace {
 
@@ -128,4 +128,4 @@ Bytes generateFile(uint32_t seed, const GeneratorOptions& options) {
   return build(plan);
 }
 
-}  // namespace sc5test
+}  // namespace sc5build

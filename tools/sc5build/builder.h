@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sc5test {
+namespace sc5build {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -74,4 +74,4 @@ Bytes build(const FilePlan& plan);
 Bytes singleSheet(std::vector<Record> cells, uint16_t rows = 100, uint16_t columns = 26,
                   std::vector<Record> layout = {});
 
-}  // namespace sc5test
+}  // namespace sc5build

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "support/sc5_builder.h"
+#include "sc5build/builder.h"
 
-namespace sc5test {
+namespace sc5build {
 
 struct GeneratorOptions {
   int sheets = 3;
@@ -20,4 +20,4 @@ struct GeneratorOptions {
 
 Bytes generateFile(uint32_t seed, const GeneratorOptions& options = {});
 
-}  // namespace sc5test
+}  // namespace sc5build
