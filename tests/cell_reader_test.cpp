@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "input/block_reader.h"
+#include "support/read_sizes.h"
 #include "support/recording_host.h"
 
 namespace {
@@ -13,8 +14,10 @@ using namespace sc5build;
 using namespace sc5test;
 
 // The cell lines delivered for a one-cell sheet (A1 holding `cell`).
-std::vector<std::string> cellsOf(const Record& cell, std::vector<Record> layout = {}) {
+std::vector<std::string> cellsOf(uint32_t readSize, const Record& cell,
+                                 std::vector<Record> layout = {}) {
   RecordingHost host(singleSheet({row(0), cell}, 1, 1, std::move(layout)));
+  host.file.readSize = readSize;
   host.logBreaks = false;
   host.readAll();
   std::vector<std::string> cells;
@@ -46,7 +49,10 @@ struct Case {
   std::vector<std::string> expected;
 };
 
-TEST(cell_reader, labels) {
+class cell_reader : public ReadSizes {};
+INSTANTIATE_TEST_SUITE_P(read_sizes, cell_reader, kReadSizes);
+
+TEST_P(cell_reader, labels) {
   const std::string long300 = alphabet(300);
   Bytes unterminated = labelBody("abc");
   unterminated.pop_back();
@@ -74,11 +80,11 @@ TEST(cell_reader, labels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    expectLog(cellsOf(c.cell), c.expected);
+    expectLog(cellsOf(GetParam(), c.cell), c.expected);
   }
 }
 
-TEST(cell_reader, second_text_form) {
+TEST_P(cell_reader, second_text_form) {
   const std::string long300 = alphabet(300);
   const Case cases[] = {
       {"grave accent is a period",
@@ -94,11 +100,11 @@ TEST(cell_reader, second_text_form) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    expectLog(cellsOf(c.cell), c.expected);
+    expectLog(cellsOf(GetParam(), c.cell), c.expected);
   }
 }
 
-TEST(cell_reader, value_types) {
+TEST_P(cell_reader, value_types) {
   const Case cases[] = {
       {"number", cellAt(0, numberBody(1.5)), {"Number 1.5 kind=0 flags=0x0 param=0x0 align=2"}},
       {"number with code form 2 decimals",
@@ -143,11 +149,11 @@ TEST(cell_reader, value_types) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    expectLog(cellsOf(c.cell), c.expected);
+    expectLog(cellsOf(GetParam(), c.cell), c.expected);
   }
 }
 
-TEST(cell_reader, long_text_in_the_value_bytes) {
+TEST_P(cell_reader, long_text_in_the_value_bytes) {
   const ValueBytes head = valueOf({1, 'H', 'e', 'l', 'l', 'o', 'x', 3, 'y', 1});
   ValueBytes noTail = head;
   noTail[7] = 0;
@@ -166,24 +172,25 @@ TEST(cell_reader, long_text_in_the_value_bytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    expectLog(cellsOf(c.cell), c.expected);
+    expectLog(cellsOf(GetParam(), c.cell), c.expected);
   }
 }
 
-TEST(cell_reader, earlier_text_never_leaks_into_a_short_long_form_head) {
+TEST_P(cell_reader, earlier_text_never_leaks_into_a_short_long_form_head) {
   // A long label fills cellText; the next cell's long form stops at its 0.
   RecordingHost host(
       singleSheet({row(0), cellAt(0, labelBody("ABCDEFGHIJ")),
                    nextCell(valueBody(valueOf({1, 'x', 0, 0, 0, 0, 0, 2, 0, 1}), {}, {'y', 'z'})),
                    nextCell(numberBody(3))},
                   1, 3));
+  host.file.readSize = GetParam();
   host.logBreaks = false;
   host.readAll();
   EXPECT_EQ(host.log[host.log.size() - 3], "Text align=1 more=0 'x'");
   EXPECT_EQ(host.log[host.log.size() - 2], "Number 3 kind=0 flags=0x0 param=0x0 align=2");
 }
 
-TEST(cell_reader, position_after_a_cell_is_the_next_record) {
+TEST_P(cell_reader, position_after_a_cell_is_the_next_record) {
   // A body longer than what the path reads is skipped; one shorter leaves
   // the reads running into the next record.
   Bytes padded = numberBody(4);
@@ -193,6 +200,7 @@ TEST(cell_reader, position_after_a_cell_is_the_next_record) {
   const std::vector<Record> cells = {row(0), cellAt(0, padded), nextCell(label),
                                      nextCell(numberBody(5))};
   RecordingHost host(singleSheet(cells, 1, 3));
+  host.file.readSize = GetParam();
   host.logBreaks = false;
   host.readAll();
   const std::vector<std::string> tail(host.log.end() - 4, host.log.end());
@@ -208,8 +216,9 @@ void standAtSecondRecord(RecordingHost& host) {
   sc5::repositionBy(s, s.recordLength);
 }
 
-TEST(cell_reader, a_record_that_is_not_a_cell_is_an_empty_cell_and_is_put_back) {
+TEST_P(cell_reader, a_record_that_is_not_a_cell_is_an_empty_cell_and_is_put_back) {
   RecordingHost host(singleSheet({row(0), row(1)}));
+  host.file.readSize = GetParam();
   standAtSecondRecord(host);
   FilterState& s = host.proc->state;
   const int32_t at = sc5::currentPosition(s);
@@ -218,8 +227,9 @@ TEST(cell_reader, a_record_that_is_not_a_cell_is_an_empty_cell_and_is_put_back) 
   expectLog(host.log, {"Empty"});
 }
 
-TEST(cell_reader, cell_at_column_takes_its_column_into_the_header) {
+TEST_P(cell_reader, cell_at_column_takes_its_column_into_the_header) {
   RecordingHost host(singleSheet({row(0), cellAt(7, numberBody(1))}));
+  host.file.readSize = GetParam();
   standAtSecondRecord(host);
   FilterState& s = host.proc->state;
   sc5::readCell(*host.proc);
@@ -228,7 +238,7 @@ TEST(cell_reader, cell_at_column_takes_its_column_into_the_header) {
   EXPECT_EQ(s.recordLength, 14);
 }
 
-TEST(cell_reader, store_value_flags_an_all_ones_exponent) {
+TEST_P(cell_reader, store_value_flags_an_all_ones_exponent) {
   FilterState state{};
   CellRecord cell{};
   const uint8_t special[] = {0, 0, 0, 0, 0, 0, 0xF0, 0x7F};

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "state/blocks.h"
+#include "support/read_sizes.h"
 #include "support/recording_host.h"
 
 namespace {
@@ -43,7 +44,10 @@ struct RangeCase {
   std::vector<std::string> expected;
 };
 
-TEST(grid_walk, empty_cells_up_to_each_stored_cell_and_none_after_the_last) {
+class grid_walk : public ReadSizes {};
+INSTANTIATE_TEST_SUITE_P(read_sizes, grid_walk, kReadSizes);
+
+TEST_P(grid_walk, empty_cells_up_to_each_stored_cell_and_none_after_the_last) {
   const RangeCase cases[] = {
       {"nine empty cells",
        4,
@@ -102,6 +106,7 @@ TEST(grid_walk, empty_cells_up_to_each_stored_cell_and_none_after_the_last) {
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(c.what);
     RecordingHost host(singleSheet(c.cells, 100, c.columns));
+    host.file.readSize = GetParam();
     host.answerRange = true;
     host.first = c.first;
     host.last = c.last;
@@ -110,19 +115,21 @@ TEST(grid_walk, empty_cells_up_to_each_stored_cell_and_none_after_the_last) {
   }
 }
 
-TEST(grid_walk, row_record_of_length_one_keeps_the_row_and_resets_the_rest) {
+TEST_P(grid_walk, row_record_of_length_one_keeps_the_row_and_resets_the_rest) {
   // Row format 0xC0 centres numbers; the short RowRecord drops it.
   RecordingHost host(singleSheet(
       {row(0, 0xC0), cellAt(0, numberBody(1)), Record{17, {5}}, cellAt(2, numberBody(2))}, 1, 3));
+  host.file.readSize = GetParam();
   host.logBreaks = false;
   expectLog(walk(host),
             {"Number 1 kind=0 flags=0x0 param=0x0 align=3", "Empty", number(2), "Break 2 0"});
 }
 
-TEST(grid_walk, empty_range_offers_the_end_kind_and_changes_nothing) {
+TEST_P(grid_walk, empty_range_offers_the_end_kind_and_changes_nothing) {
   FilePlan plan;
   plan.sheets = {Sheet{{}, {row(0), cellAt(0, numberBody(1))}}, Sheet{{}, {}}};
   RecordingHost host(build(plan));
+  host.file.readSize = GetParam();
   host.answerRange = true;
   host.first = 5;
   host.last = 4;
@@ -137,12 +144,13 @@ TEST(grid_walk, empty_range_offers_the_end_kind_and_changes_nothing) {
   EXPECT_EQ(host.log[1], number(1));
 }
 
-TEST(grid_walk, sheets_end_with_kind_3_then_2_and_the_walk_moves_on) {
+TEST_P(grid_walk, sheets_end_with_kind_3_then_2_and_the_walk_moves_on) {
   FilePlan plan;
   plan.columns = 1;
   plan.sheets = {Sheet{{}, {}}, Sheet{{sheetDefaults(4, 1, 0)}, {row(0), cellAt(0, numberBody(2))}},
                  Sheet{{}, {row(0), cellAt(0, numberBody(3))}, false}};
   RecordingHost host(build(plan));
+  host.file.readSize = GetParam();
   ASSERT_EQ(host.open(), FxOk);
   FilterState& s = host.proc->state;
   host.read();  // sheet 0 holds no cell
@@ -164,12 +172,13 @@ TEST(grid_walk, sheets_end_with_kind_3_then_2_and_the_walk_moves_on) {
   EXPECT_EQ(s.sheetIndex, 2);
 }
 
-TEST(grid_walk, a_range_beyond_the_grid_ends_the_sheet_and_moves_on) {
+TEST_P(grid_walk, a_range_beyond_the_grid_ends_the_sheet_and_moves_on) {
   FilePlan plan;
   plan.columns = 4;
   plan.sheets = {Sheet{{}, {row(0), cellAt(0, numberBody(1)), row(3), cellAt(2, numberBody(2))}},
                  Sheet{{sheetDefaults(5, 1, 0)}, {row(1), cellAt(1, numberBody(3))}}};
   RecordingHost host(build(plan));
+  host.file.readSize = GetParam();
   host.answerRange = true;
   host.first = 6;  // lastColumn + 2
   host.last = 9;
@@ -190,17 +199,19 @@ TEST(grid_walk, a_range_beyond_the_grid_ends_the_sheet_and_moves_on) {
             {"Empty", "Empty", "Empty", "Empty", "Empty", "Empty", number(3), "Break 2 0"});
 }
 
-TEST(grid_walk, sheet_end_record_sets_the_row_count_past_the_last_row) {
+TEST_P(grid_walk, sheet_end_record_sets_the_row_count_past_the_last_row) {
   RecordingHost host(singleSheet({row(0), cellAt(0, numberBody(1))}, 30, 1));
+  host.file.readSize = GetParam();
   host.readAll();
   EXPECT_EQ(host.proc->state.recordRow, 30);
 }
 
-TEST(grid_walk, a_cell_beyond_the_last_row_cannot_hold_the_walk_forever) {
+TEST_P(grid_walk, a_cell_beyond_the_last_row_cannot_hold_the_walk_forever) {
   // Row 32767 is the last row there is; a cell there beyond the row's grid
   // positions is never reached and the walk ends instead of wrapping around.
   RecordingHost host(singleSheet(
       {row(32767), cellAt(255, numberBody(1)), row(32767), nextCell(numberBody(2))}, 100, 4));
+  host.file.readSize = GetParam();
   host.logBreaks = false;
   host.readAll(10);
   const auto emptyCells = std::count(host.log.begin(), host.log.end(), "Empty");

@@ -6,6 +6,7 @@
 
 #include "input/block_reader.h"
 #include "supercalc/sheet_layout.h"
+#include "support/read_sizes.h"
 #include "support/recording_host.h"
 
 namespace {
@@ -27,10 +28,17 @@ Bytes withRecords(const std::vector<Record>& records) {
 
 Record directoryOf(size_t length) { return Record{33, Bytes(length, 0)}; }
 
-TEST(open, fills_the_open_record_first_also_for_a_refused_file) {
+class open : public ReadSizes {};
+INSTANTIATE_TEST_SUITE_P(read_sizes, open, kReadSizes);
+
+class sheet_layout : public ReadSizes {};
+INSTANTIATE_TEST_SUITE_P(read_sizes, sheet_layout, kReadSizes);
+
+TEST_P(open, fills_the_open_record_first_also_for_a_refused_file) {
   for (const bool good : {true, false}) {
     SCOPED_TRACE(good);
     RecordingHost host(good ? singleSheet({}) : Bytes{'x'});
+    host.file.readSize = GetParam();
     OpenInfoRecord info;
     std::memset(&info, 0xAA, sizeof info);
     EXPECT_EQ(host.open(&info), good ? FxOk : FxNotSuperCalc5);
@@ -43,10 +51,11 @@ TEST(open, fills_the_open_record_first_also_for_a_refused_file) {
     EXPECT_EQ(std::memcmp(info.formatName, "SuperCalc 5", 12), 0);
   }
   RecordingHost host(singleSheet({}));
+  host.file.readSize = GetParam();
   EXPECT_EQ(host.open(nullptr), FxOk);
 }
 
-TEST(open, refusals) {
+TEST_P(open, refusals) {
   struct Case {
     const char* what;
     Bytes bytes;
@@ -73,12 +82,13 @@ TEST(open, refusals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RecordingHost host(c.bytes);
+    host.file.readSize = GetParam();
     EXPECT_EQ(host.open(), FxNotSuperCalc5);
     EXPECT_TRUE(host.log.empty());
   }
 }
 
-TEST(open, reads_dimensions_and_directory) {
+TEST_P(open, reads_dimensions_and_directory) {
   struct Case {
     const char* what;
     uint16_t rows, columns;
@@ -96,6 +106,7 @@ TEST(open, reads_dimensions_and_directory) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RecordingHost host(singleSheet({}, c.rows, c.columns));
+    host.file.readSize = GetParam();
     ASSERT_EQ(host.open(), FxOk);
     const FilterState& s = host.proc->state;
     EXPECT_EQ(s.fileLastRow, c.lastRow);
@@ -109,11 +120,12 @@ TEST(open, reads_dimensions_and_directory) {
   }
 }
 
-TEST(open, passes_over_records_before_the_directory_and_accepts_255_sheets) {
+TEST_P(open, passes_over_records_before_the_directory_and_accepts_255_sheets) {
   FilePlan plan;
   plan.global = {dimensions(3, 3), sheetDefaults(20, 1, 0x02), row(4), Record{200, Bytes(300, 7)}};
   for (int i = 0; i < 255; ++i) plan.sheets.push_back(Sheet{{}, {row(static_cast<uint16_t>(i))}});
   RecordingHost host(build(plan));
+  host.file.readSize = GetParam();
   ASSERT_EQ(host.open(), FxOk);
   const FilterState& s = host.proc->state;
   EXPECT_EQ(s.lastSheet, 254);
@@ -137,7 +149,7 @@ struct Loaded {
   }
 };
 
-TEST(sheet_layout, widths_from_codes_defaults_and_limits) {
+TEST_P(sheet_layout, widths_from_codes_defaults_and_limits) {
   Loaded l({columnFormat(0, 0), columnFormat(1, 0xFF), columnFormat(2, 30), sheetDefaults(12, 2, 0),
             columnFormat(3, 0), columnFormat(254, 40), columnFormat(255, 41),
             columnFormat(0xFFFF, 42)});
@@ -163,7 +175,7 @@ TEST(sheet_layout, widths_from_codes_defaults_and_limits) {
   EXPECT_EQ(zero.state.defaultWidth, 9);
 }
 
-TEST(sheet_layout, defaults_keep_column_formats_and_decode_by_form) {
+TEST_P(sheet_layout, defaults_keep_column_formats_and_decode_by_form) {
   Loaded l({columnFormat(4, 10, 0x02), sheetDefaults(11, 1, 0x05)});
   EXPECT_EQ(l.state.columnKinds[4], 0x02);
   EXPECT_EQ(l.state.columnWidths[4], 11);
@@ -176,7 +188,7 @@ TEST(sheet_layout, defaults_keep_column_formats_and_decode_by_form) {
   EXPECT_EQ(none.state.sheetDetail, 0);
 }
 
-TEST(sheet_layout, one_secondary_byte_per_run) {
+TEST_P(sheet_layout, one_secondary_byte_per_run) {
   struct Case {
     const char* what;
     std::vector<Record> layout;
@@ -204,7 +216,7 @@ TEST(sheet_layout, one_secondary_byte_per_run) {
   }
 }
 
-TEST(sheet_layout, columns_beyond_254_keep_the_defaults) {
+TEST_P(sheet_layout, columns_beyond_254_keep_the_defaults) {
   Loaded l({columnFormat(254, 5, 0x03), columnFormat(255, 6, 0x03), columnFormat(0xFFFF, 7, 0x03)});
   EXPECT_EQ(l.state.columnKinds[254], 0x03);
   EXPECT_EQ(l.state.columnKinds[255], 0);
@@ -212,7 +224,7 @@ TEST(sheet_layout, columns_beyond_254_keep_the_defaults) {
   EXPECT_EQ(l.state.columnKinds[0xFF], 0);
 }
 
-TEST(sheet_layout, records_of_the_wrong_length_are_passed_over_whole) {
+TEST_P(sheet_layout, records_of_the_wrong_length_are_passed_over_whole) {
   Record defaults41 = sheetDefaults(20, 1, 0x05);
   defaults41.body.pop_back();
   Record dimensions5 = dimensions(5, 5);
@@ -228,12 +240,13 @@ TEST(sheet_layout, records_of_the_wrong_length_are_passed_over_whole) {
   EXPECT_EQ(l.host.file.data[static_cast<size_t>(l.state.resumeOffset)], 17);
 }
 
-TEST(sheet_layout, sheet_dimensions_hold_for_that_sheet_only) {
+TEST_P(sheet_layout, sheet_dimensions_hold_for_that_sheet_only) {
   FilePlan plan;
   plan.rows = 50;
   plan.columns = 10;
   plan.sheets = {Sheet{{}, {}}, Sheet{{dimensions(7, 400)}, {}}, Sheet{{}, {}}};
   RecordingHost host(build(plan));
+  host.file.readSize = GetParam();
   ASSERT_EQ(host.open(), FxOk);
   FilterState& s = host.proc->state;
   const int16_t expectedRows[] = {49, 6, 49};
@@ -247,11 +260,12 @@ TEST(sheet_layout, sheet_dimensions_hold_for_that_sheet_only) {
   }
 }
 
-TEST(sheet_layout, sheet_beyond_the_file_or_the_directory_gets_the_defaults) {
+TEST_P(sheet_layout, sheet_beyond_the_file_or_the_directory_gets_the_defaults) {
   FilePlan plan;
   plan.sheets = {Sheet{{sheetDefaults(20, 1, 0x05)}, {row(0)}}};
   Bytes bytes = build(plan);
   RecordingHost host(bytes);
+  host.file.readSize = GetParam();
   ASSERT_EQ(host.open(), FxOk);
   FilterState& s = host.proc->state;
   s.recordRow = 12;
@@ -274,7 +288,7 @@ TEST(sheet_layout, sheet_beyond_the_file_or_the_directory_gets_the_defaults) {
   }
 }
 
-TEST(sheet_layout, layout_that_begins_with_a_row_or_ends_at_the_file_end) {
+TEST_P(sheet_layout, layout_that_begins_with_a_row_or_ends_at_the_file_end) {
   Loaded l({}, {row(0)});
   EXPECT_EQ(l.state.recordType, 17);
   EXPECT_EQ(l.state.defaultWidth, 9);
@@ -283,6 +297,7 @@ TEST(sheet_layout, layout_that_begins_with_a_row_or_ends_at_the_file_end) {
   FilePlan plan;
   plan.sheets = {Sheet{{sheetDefaults(20, 1, 0x05)}, {}, false}};
   RecordingHost host(build(plan));
+  host.file.readSize = GetParam();
   ASSERT_EQ(host.open(), FxOk);
   EXPECT_EQ(host.proc->state.recordType, -1);
   EXPECT_EQ(host.proc->state.defaultWidth, 20);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "input/block_reader.h"
+#include "support/read_sizes.h"
 #include "support/recording_host.h"
 
 namespace {
@@ -18,15 +19,19 @@ std::vector<std::string> announcement(const std::vector<std::string>& columns) {
   return log;
 }
 
-TEST(section, announces_columns_in_order_with_their_widths) {
+class section : public ReadSizes {};
+INSTANTIATE_TEST_SUITE_P(read_sizes, section, kReadSizes);
+
+TEST_P(section, announces_columns_in_order_with_their_widths) {
   RecordingHost host(singleSheet(
       {row(0)}, 10, 4, {sheetDefaults(11, 1, 0), columnFormat(1, 0xFF), columnFormat(2, 30)}));
+  host.file.readSize = GetParam();
   ASSERT_EQ(host.open(), FxOk);
   host.section();
   expectLog(host.log, announcement({"A 11", "B 1", "C 30", "D 11"}));
 }
 
-TEST(section, headings_run_from_A_to_IV) {
+TEST_P(section, headings_run_from_A_to_IV) {
   struct Case {
     uint16_t columns;
     size_t count;
@@ -37,6 +42,7 @@ TEST(section, headings_run_from_A_to_IV) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.columns);
     RecordingHost host(singleSheet({}, 10, c.columns));
+    host.file.readSize = GetParam();
     ASSERT_EQ(host.open(), FxOk);
     host.section();
     ASSERT_EQ(host.log.size(), c.count + 4);
@@ -45,13 +51,14 @@ TEST(section, headings_run_from_A_to_IV) {
   }
 }
 
-TEST(section, reloads_the_layout_only_for_another_sheet_and_keeps_the_position) {
+TEST_P(section, reloads_the_layout_only_for_another_sheet_and_keeps_the_position) {
   FilePlan plan;
   plan.columns = 2;
   plan.sheets = {
       Sheet{{sheetDefaults(5, 1, 0)}, {row(0), cellAt(0, numberBody(1))}},
       Sheet{{sheetDefaults(7, 1, 0), dimensions(3, 3)}, {row(0), cellAt(0, numberBody(2))}}};
   RecordingHost host(build(plan));
+  host.file.readSize = GetParam();
   ASSERT_EQ(host.open(), FxOk);
   FilterState& s = host.proc->state;
   const int32_t start = sc5::currentPosition(s);
