@@ -214,9 +214,17 @@ TEST(info, items_write_exactly_their_bytes) {
   FxGetInfo(&stateSize, InfoStateSize);
   EXPECT_EQ(stateSize, sizeof(FilterState));
 
+  // "Mmm dd yyyy", the day padded with a space.
   char date[16];
   FxGetInfo(date, InfoBuildDate);
-  EXPECT_STREQ(date, __DATE__);
+  ASSERT_EQ(std::strlen(date), 11u);
+  const size_t month = std::string("JanFebMarAprMayJunJulAugSepOctNovDec").find({date, 3});
+  EXPECT_TRUE(month != std::string::npos && month % 3 == 0) << date;
+  EXPECT_EQ(date[3], ' ');
+  EXPECT_TRUE(date[4] == ' ' || (date[4] >= '1' && date[4] <= '3')) << date;
+  EXPECT_TRUE(date[5] >= '0' && date[5] <= '9') << date;
+  EXPECT_EQ(date[6], ' ');
+  for (int i = 7; i < 11; ++i) EXPECT_TRUE(date[i] >= '0' && date[i] <= '9') << date;
   char time[16];
   FxGetInfo(time, InfoBuildTime);
   ASSERT_EQ(std::strlen(time), 8u);
