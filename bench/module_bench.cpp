@@ -56,14 +56,14 @@ struct Counts {
 Counts counts;
 
 int16_t onBreak(int32_t kind, int32_t, uint32_t, uint32_t) {
-  if (kind != BreakCell) counts.endKind = kind;
+  if (kind != FxBreakCell) counts.endKind = kind;
   return 0;
 }
 void onText(const TextCellHeader*, int32_t, const char*, int32_t, uint32_t, uint32_t) {
   ++counts.stored;
 }
 void onData(const CellRecord* cell, uint32_t, uint32_t) {
-  if (cell->cellType == CellEmpty)
+  if (cell->cellType == FxCellEmpty)
     ++counts.empty;
   else
     ++counts.stored;
@@ -76,7 +76,7 @@ void readWhole(sc5test::MemoryFile& file, ProcBlock* proc, LocalBlock* local) {
     counts.endKind = 0;
     FxStreamSection(local, proc);
     while (counts.endKind == 0) FxStreamRead(local, proc);
-  } while (counts.endKind == BreakSheetEnd);
+  } while (counts.endKind == FxBreakSheetEnd);
 }
 
 void moduleAlone(benchmark::State& state) {
@@ -85,9 +85,9 @@ void moduleAlone(benchmark::State& state) {
   ProcBlock* proc = FxAllocProc();
   LocalBlock* local = nullptr;
   FxLocalUp(&file.host, &local, proc);
-  FxSetSoRtn(SoBreak, reinterpret_cast<SoRoutine>(&onBreak), proc);
-  FxSetSoRtn(SoTextCell, reinterpret_cast<SoRoutine>(&onText), proc);
-  FxSetSoRtn(SoDataCell, reinterpret_cast<SoRoutine>(&onData), proc);
+  FxSetSoRtn(SoBreak, reinterpret_cast<FxRoutine>(&onBreak), proc);
+  FxSetSoRtn(SoTextCell, reinterpret_cast<FxRoutine>(&onText), proc);
+  FxSetSoRtn(SoDataCell, reinterpret_cast<FxRoutine>(&onData), proc);
   int64_t stored = 0, positions = 0;
   const int64_t before = allocations.load();
   for (auto _ : state) {

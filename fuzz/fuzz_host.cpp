@@ -68,7 +68,7 @@ int16_t onBreak(int32_t kind, int32_t zero, uint32_t u1, uint32_t u2) {
   require(zero == 0 && (kind == 2 || kind == 3 || kind == 4), "break kind 2, 3 or 4");
   require(!r.textPending, "no break inside a text");
   r.call(5, &kind, sizeof kind);
-  if (kind != BreakCell) {
+  if (kind != FxBreakCell) {
     r.endKind = kind;
     return 0;
   }
@@ -155,8 +155,8 @@ void onSectionSetting(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t u1, u
 }
 
 template <typename F>
-SoRoutine routine(F f) {
-  return reinterpret_cast<SoRoutine>(f);
+FxRoutine routine(F f) {
+  return reinterpret_cast<FxRoutine>(f);
 }
 
 struct Session {
@@ -271,11 +271,11 @@ Outcome readFile(const std::vector<uint8_t>& bytes, const Behaviour& behaviour) 
         require(++streamCalls <= streamBound, "a bounded number of stream calls");
         require(!run.textPending, "a read returns after a whole cell");
         // An empty range ends every read at once and never moves the sheet on.
-        if (run.endKind == BreakLastSheetEnd || behaviour.range == Behaviour::Range::Empty) {
+        if (run.endKind == FxBreakLastSheetEnd || behaviour.range == Behaviour::Range::Empty) {
           run.outcome.finished = true;
           break;
         }
-        if (run.endKind == BreakSheetEnd) sectionDue = true;
+        if (run.endKind == FxBreakSheetEnd) sectionDue = true;
         // Restoring is what costs (a fresh block opens the file again): after
         // a few thousand pauses the read goes on without them.
         constexpr uint64_t kRestores = 2000;

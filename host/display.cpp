@@ -28,37 +28,38 @@ struct DateStyle {
 
 // clang-format off
 constexpr DateStyle kDateStyles[] = {
-    {0x214100, 0x688, "%d-%b-%Y", "dd\\-mmm\\-yyyy"},
-    {0x212200, 0x650, "%m/%d/%y", "mm/dd/yy"},
-    {0x202200, 0x050, "%d.%m.%y", "dd.mm.yy"},
-    {0x012200, 0x408, "%y-%m-%d", "yy\\-mm\\-dd"},
-    {0x204100, 0x088, "%b %Y", "mmm\\ yyyy"},
+    {FX_DATE_DAY_MONTH_YEAR_FLAGS,        FX_DATE_DAY_MONTH_YEAR_PARAM,        "%d-%b-%Y", "dd\\-mmm\\-yyyy"},
+    {FX_DATE_MONTH_DAY_YEAR_FLAGS,        FX_DATE_MONTH_DAY_YEAR_PARAM,        "%m/%d/%y", "mm/dd/yy"},
+    {FX_DATE_DAY_MONTH_YEAR_DOTTED_FLAGS, FX_DATE_DAY_MONTH_YEAR_DOTTED_PARAM, "%d.%m.%y", "dd.mm.yy"},
+    {FX_DATE_YEAR_MONTH_DAY_FLAGS,        FX_DATE_YEAR_MONTH_DAY_PARAM,        "%y-%m-%d", "yy\\-mm\\-dd"},
+    {FX_DATE_MONTH_YEAR_FLAGS,            FX_DATE_MONTH_YEAR_PARAM,            "%b %Y",    "mmm\\ yyyy"},
 };
 // clang-format on
 constexpr DateStyle kIsoDate = {0, 0, "%Y-%m-%d", "yyyy\\-mm\\-dd"};
 
 // Display kind 7 (times of day): by flags.
 constexpr DateStyle kTimeStyles[] = {
-    {0xA0000, 0x1000, "%H:%M", "hh:mm"},
-    {0xC0000, 0x1000, "%H:%M:%S", "hh:mm:ss"},
+    {FX_TIME_HOURS_MINUTES_FLAGS, FX_TIME_PARAM, "%H:%M", "hh:mm"},
+    {FX_TIME_HOURS_MINUTES_SECONDS_FLAGS, FX_TIME_PARAM, "%H:%M:%S", "hh:mm:ss"},
 };
 
 // The descriptor table: display kind to style; decimals come from the
 // parameter, thousands separators from flags bit 0.
 // clang-format off
 constexpr NumberStyle kStyleOfKind[8] = {
-    NumberStyle::General,    // 0: general
-    NumberStyle::Currency,   // 1: currency
-    NumberStyle::Percent,    // 2: percent
-    NumberStyle::Scientific, // 3: scientific
-    NumberStyle::Fixed,      // 4: fixed decimals
+    NumberStyle::General,    // FxDisplayGeneral
+    NumberStyle::Currency,   // FxDisplayCurrency
+    NumberStyle::Percent,    // FxDisplayPercent
+    NumberStyle::Scientific, // FxDisplayScientific
+    NumberStyle::Fixed,      // FxDisplayFixed
     NumberStyle::General,    // 5: not used by the module
-    NumberStyle::Date,       // 6: date
-    NumberStyle::Time,       // 7: time of day
+    NumberStyle::Date,       // FxDisplayDate
+    NumberStyle::Time,       // FxDisplayTime
 };
 // clang-format on
 
-constexpr uint32_t kThousandsFlag = 0x1;
+// Bit 0 of FX_FLAGS_SEPARATED marks thousands separators.
+constexpr uint32_t kThousandsFlag = FX_FLAGS_SEPARATED & 0x1;
 constexpr int kMaxDecimals = 15;
 
 // A number rounded as a spreadsheet shows it: the shortest decimal that

@@ -33,20 +33,20 @@ F as(FxRoutine routine) {
 
 Routines routinesFromTable(const FxRoutine* table) {
   Routines r;
-  r.streamOpen = as<decltype(r.streamOpen)>(table[RtnStreamOpen]);
-  r.streamSection = as<decltype(r.streamSection)>(table[RtnStreamSection]);
-  r.streamRead = as<decltype(r.streamRead)>(table[RtnStreamRead]);
-  r.streamTell = as<decltype(r.streamTell)>(table[RtnStreamTell]);
-  r.streamSeek = as<decltype(r.streamSeek)>(table[RtnStreamSeek]);
-  r.getInfo = as<decltype(r.getInfo)>(table[RtnGetInfo]);
-  r.getData = as<decltype(r.getData)>(table[RtnGetData]);
-  r.setData = as<decltype(r.setData)>(table[RtnSetData]);
-  r.localUp = as<decltype(r.localUp)>(table[RtnLocalUp]);
-  r.localDown = as<decltype(r.localDown)>(table[RtnLocalDown]);
-  r.allocProc = as<decltype(r.allocProc)>(table[RtnAllocProc]);
-  r.freeProc = as<decltype(r.freeProc)>(table[RtnFreeProc]);
-  r.setUser = as<decltype(r.setUser)>(table[RtnSetUser]);
-  r.setSoRtn = as<decltype(r.setSoRtn)>(table[RtnSetSoRtn]);
+  r.streamOpen = as<decltype(r.streamOpen)>(table[FxRtnStreamOpen]);
+  r.streamSection = as<decltype(r.streamSection)>(table[FxRtnStreamSection]);
+  r.streamRead = as<decltype(r.streamRead)>(table[FxRtnStreamRead]);
+  r.streamTell = as<decltype(r.streamTell)>(table[FxRtnStreamTell]);
+  r.streamSeek = as<decltype(r.streamSeek)>(table[FxRtnStreamSeek]);
+  r.getInfo = as<decltype(r.getInfo)>(table[FxRtnGetInfo]);
+  r.getData = as<decltype(r.getData)>(table[FxRtnGetData]);
+  r.setData = as<decltype(r.setData)>(table[FxRtnSetData]);
+  r.localUp = as<decltype(r.localUp)>(table[FxRtnLocalUp]);
+  r.localDown = as<decltype(r.localDown)>(table[FxRtnLocalDown]);
+  r.allocProc = as<decltype(r.allocProc)>(table[FxRtnAllocProc]);
+  r.freeProc = as<decltype(r.freeProc)>(table[FxRtnFreeProc]);
+  r.setUser = as<decltype(r.setUser)>(table[FxRtnSetUser]);
+  r.setSoRtn = as<decltype(r.setSoRtn)>(table[FxRtnSetSoRtn]);
   return r;
 }
 
@@ -84,16 +84,16 @@ bool loadModule(const std::string& explicitPath, Module& module, std::string& er
       dlclose(handle);
       continue;
     }
-    FxRoutine table[RtnSlotCount] = {};
+    FxRoutine table[FxRtnSlotCount] = {};
     getRtns(table, kInterfaceVersion);
     const Routines r = routinesFromTable(table);
 
     uint16_t count = 0;
     uint16_t types[8] = {};
     uint16_t positionSize = 0;
-    const bool known = r.getInfo(&count, InfoFileTypeCount) == 1 && count >= 1 && count <= 8 &&
-                       r.getInfo(types, InfoFileTypes) == 1 &&
-                       r.getInfo(&positionSize, InfoPositionSize) == 1 &&
+    const bool known = r.getInfo(&count, FxInfoFileTypeCount) == 1 && count >= 1 && count <= 8 &&
+                       r.getInfo(types, FxInfoFileTypes) == 1 &&
+                       r.getInfo(&positionSize, FxInfoPositionSize) == 1 &&
                        positionSize == SC5_POSITION_SIZE;
     bool reads1410 = false;
     for (uint16_t i = 0; known && i < count; ++i) reads1410 |= types[i] == SC5_FILE_TYPE;
@@ -126,23 +126,24 @@ std::vector<std::string> describeModule(const Module& module) {
   };
   char date[12] = {};
   char time[9] = {};
-  r.getInfo(date, InfoBuildDate);
-  r.getInfo(time, InfoBuildTime);
+  r.getInfo(date, FxInfoBuildDate);
+  r.getInfo(time, FxInfoBuildTime);
   uint16_t count = 0;
-  r.getInfo(&count, InfoFileTypeCount);
+  r.getInfo(&count, FxInfoFileTypeCount);
   uint16_t types[8] = {};
-  if (count <= 8) r.getInfo(types, InfoFileTypes);
+  if (count <= 8) r.getInfo(types, FxInfoFileTypes);
   std::string typeList;
   for (uint16_t i = 0; i < count && i < 8; ++i)
     typeList += (i ? " " : "") + std::to_string(types[i]);
-  lines.push_back("position record size (item 1): " + u16(InfoPositionSize));
-  lines.push_back("reading state size (item 2): " + u16(InfoStateSize));
-  lines.push_back("items 3, 4, 5: " + u16(InfoItem3) + " " + u16(InfoItem4) + " " + u16(InfoItem5));
+  lines.push_back("position record size (item 1): " + u16(FxInfoPositionSize));
+  lines.push_back("reading state size (item 2): " + u16(FxInfoStateSize));
+  lines.push_back("items 3, 4, 5: " + u16(FxInfoReserved3) + " " + u16(FxInfoReserved4) + " " +
+                  u16(FxInfoReserved5));
   lines.push_back("file types (items 6, 7): " + std::to_string(count) + ": " + typeList);
   lines.push_back("built (items 8, 9): " + std::string(date) + " " + std::string(time));
-  lines.push_back("items 10, 11: " + u16(InfoItem10) + " " + u16(InfoItem11));
-  lines.push_back("marker (item 12): " + u32(InfoMarker));
-  lines.push_back("item 13: " + u32(InfoItem13));
+  lines.push_back("items 10, 11: " + u16(FxInfoReserved10) + " " + u16(FxInfoReserved11));
+  lines.push_back("marker (item 12): " + u32(FxInfoMarker));
+  lines.push_back("item 13: " + u32(FxInfoReserved13));
   return lines;
 }
 

@@ -70,7 +70,7 @@ Reader::Delivery& deliveryOf(uint32_t slot, uint32_t generation) {
 
 int16_t onBreak(int32_t kind, int32_t, uint32_t u1, uint32_t u2) {
   Reader::Delivery& d = deliveryOf(u1, u2);
-  if (kind != BreakCell) d.endKind = kind;
+  if (kind != FxBreakCell) d.endKind = kind;
   return 0;
 }
 
@@ -92,11 +92,11 @@ void onDataCell(const CellRecord* record, uint32_t u1, uint32_t u2) {
   cell.alignment = record->alignment;
   std::memcpy(&cell.value, record->value, sizeof cell.value);
   switch (record->cellType) {
-    case CellNumber:
+    case FxCellNumber:
       cell.kind = CellKind::Number;
       cell.display = {record->displayKind, record->displayFlags, record->displayParam};
       break;
-    case CellSpecial:
+    case FxCellSpecial:
       cell.kind = std::isinf(cell.value)   ? CellKind::Infinity
                   : std::isnan(cell.value) ? CellKind::NotANumber
                                            : CellKind::Error;
@@ -130,8 +130,8 @@ void onQueryRange(int32_t, uint32_t* range, uint32_t u1, uint32_t u2) {
 }
 
 template <typename F>
-SoRoutine routine(F f) {
-  return reinterpret_cast<SoRoutine>(f);
+FxRoutine routine(F f) {
+  return reinterpret_cast<FxRoutine>(f);
 }
 
 }  // namespace
@@ -221,7 +221,7 @@ bool Reader::readSheet(CellSink& sink) {
   while (d.endKind == 0) routines_.streamRead(local_, proc_);
   sink.sheetEnd();
   d.sink = nullptr;
-  if (d.endKind == BreakLastSheetEnd) finished_ = true;
+  if (d.endKind == FxBreakLastSheetEnd) finished_ = true;
   ++sheet_;
   return true;
 }

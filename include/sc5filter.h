@@ -1,5 +1,5 @@
 /* sc5filter.h: the interface between a document-viewing host and the
- * SuperCalc 5 stream filter module (libsc5filter.so).
+ * SuperCalc 5 stream filter module (libsc5filter.so), and its manual.
  *
  * The host loads the module, obtains its routines (by name or through
  * FxGetRtns), creates one ProcBlock per open file, wraps its file object in a
@@ -10,12 +10,66 @@
  * routine is valid only for the duration of that call.
  *
  * Calling order for one file:
- *   FxAllocProc, FxLocalUp, FxSetSoRtn / FxSetUser, FxStreamOpen,
+ *   FxAllocProc, FxLocalUp, then FxSetSoRtn / FxSetUser (FxLocalUp resets
+ *   every output routine, so register after it), FxStreamOpen,
  *   then per sheet FxStreamSection and FxStreamRead (repeatedly),
  *   optionally FxStreamTell + FxGetData / FxSetData + FxStreamSeek,
  *   then FxLocalDown and FxFreeProc.
  * Calls on one ProcBlock must not overlap; different ProcBlocks are
- * independent and may be used on different threads.
+ * independent and may be used on different threads.  The module keeps no
+ * other state and never allocates except in FxAllocProc and FxLocalUp.
+ *
+ * Delivery of a sheet (how a host places every cell):
+ *   FxStreamSection announces the sheet: SoSectionStart, SoSectionSetting,
+ *   SoColumnsBegin, one SoColumnInfo per column from A on, SoColumnsEnd.
+ *   Call the number of SoColumnInfo calls `columns` (1 to 256).
+ *   FxStreamRead then walks the grid row by row from row 0.  A row has the
+ *   positions 0 to `columns`: one per announced column and one extra
+ *   position after the last.  Of these, the positions first..last of the
+ *   range SoQueryRange returns (every column when the host does not answer)
+ *   are delivered, in column order, each as exactly one cell:
+ *     - a stored cell: SoTextCell (plus SoTextMore pieces) for a text, or
+ *       SoDataCell with FxCellNumber or FxCellSpecial;
+ *     - an empty cell: SoDataCell with FxCellEmpty, for a position before
+ *       the next stored cell.
+ *   SoBreak(FxBreakCell) follows every delivered cell.  Nothing is delivered
+ *   after the last stored cell within the range: the walk then ends the
+ *   sheet with SoBreak(FxBreakSheetEnd), or SoBreak(FxBreakLastSheetEnd)
+ *   after the last sheet.  A stored cell outside the delivered positions
+ *   (its column past the extra position or outside the range) is never
+ *   delivered, and rows go no further than 32767.
+ *   A host therefore counts where each cell belongs: start at row 0 and
+ *   column `first`; after every delivered cell move one column on, and past
+ *   min(last, columns) go to column `first` of the next row.  When `first`
+ *   is above `columns` no position is delivered and the sheet just ends.
+ *   These counters are the host's: when it saves a position record, it
+ *   saves them with it and restores them with it.
+ *
+ * Pausing and resuming:
+ *   SoBreak(FxBreakCell) answered 1 ends the FxStreamRead call after that
+ *   cell; the next FxStreamRead goes on with the next position.  At any
+ *   pause, FxStreamTell then FxGetData copies out a 20-byte position record
+ *   (plain bytes, no address).  FxSetData then FxStreamSeek, on a ProcBlock
+ *   that has opened the same file (the same one or a fresh one), returns to
+ *   it: the next FxStreamSection / FxStreamRead deliver exactly what an
+ *   uninterrupted read delivers from that pause.
+ *
+ * Misuse, and what it costs:
+ *   - After FxNotSuperCalc5 the reading state describes no file: do not
+ *     call FxStreamSection or FxStreamRead; release the blocks (or open
+ *     again).
+ *   - FxStreamRead again after FxBreakLastSheetEnd reads on from the end of
+ *     the last sheet's records; a well-formed file has nothing there, so it
+ *     delivers no cell and FxBreakLastSheetEnd again.
+ *   - FxSetData takes any 20 bytes unchecked.  A record that did not come
+ *     from FxGetData for this file makes the walk deliver meaningless cells,
+ *     but every read still goes through the host file and stays inside the
+ *     module's own blocks.
+ *   - A second FxLocalUp on the same ProcBlock makes a second LocalBlock and
+ *     resets every output routine again; register them again.  Each
+ *     LocalBlock is released by its own FxLocalDown.
+ *   - A LocalBlock or ProcBlock is used only by calls given it; releasing a
+ *     block while a call on it runs is undefined.
  *
  * Plain C (C99 and later) and C++.
  */
@@ -93,28 +147,65 @@ typedef struct ColumnInfoRecord {
 
 /* Cell types of CellRecord.cellType. */
 enum CellType {
-  CellNumber = 4,  /* value holds a double; display fields describe its format */
-  CellEmpty = 9,   /* a grid position that holds nothing; all other fields 0 */
-  CellSpecial = 10 /* an infinity or not-a-number (value holds it) or an error value (value 0) */
+  FxCellNumber = 4,  /* value holds a double; display fields describe its format */
+  FxCellEmpty = 9,   /* a grid position that holds nothing; all other fields 0 */
+  FxCellSpecial = 10 /* an infinity or not-a-number (value holds it) or an error value (value 0) */
 };
 
 /* Host alignment codes, in CellRecord.alignment and TextCellHeader.alignment. */
 enum CellAlignment {
-  AlignNone = 0, /* set by nothing (empty cells, texts of unknown value types) */
-  AlignLeft = 1,
-  AlignRight = 2,
-  AlignCentre = 3,
-  AlignRepeat = 11 /* a label entered with the apostrophe prefix */
+  FxAlignNone = 0, /* set by nothing (empty cells, texts of unknown value types) */
+  FxAlignLeft = 1,
+  FxAlignRight = 2,
+  FxAlignCentre = 3,
+  FxAlignRepeat = 11 /* a label entered with the apostrophe prefix */
 };
+
+/* Display kinds of CellRecord.displayKind: how a number is shown.  With
+ * currency, percent, scientific and fixed, displayParam is the number of
+ * decimals (0..15).  General numbers have flags and parameter 0. */
+enum FxDisplayKind {
+  FxDisplayGeneral = 0,
+  FxDisplayCurrency = 1,
+  FxDisplayPercent = 2,
+  FxDisplayScientific = 3,
+  FxDisplayFixed = 4,
+  FxDisplayDate = 6, /* displayFlags and displayParam: one of the date styles below */
+  FxDisplayTime = 7  /* value's fraction is the time of day: one of the time styles below */
+};
+
+/* displayFlags of currency and of fixed with thousands separators; bit 0
+ * marks the separators. */
+#define FX_FLAGS_SEPARATED 9u
+
+/* Date styles of FxDisplayDate, as flags and parameter pairs, with the
+ * display the reference host gives them (Mmm is the month's name).  The
+ * value is a day serial: 61 is 1 March 1900, the date base that
+ * SoSectionSetting announces as a Julian Day Number. */
+#define FX_DATE_DAY_MONTH_YEAR_FLAGS 0x214100u /* dd-Mmm-yyyy, parameter 0x688 */
+#define FX_DATE_DAY_MONTH_YEAR_PARAM 0x688u
+#define FX_DATE_MONTH_DAY_YEAR_FLAGS 0x212200u /* mm/dd/yy, parameter 0x650 */
+#define FX_DATE_MONTH_DAY_YEAR_PARAM 0x650u
+#define FX_DATE_DAY_MONTH_YEAR_DOTTED_FLAGS 0x202200u /* dd.mm.yy, parameter 0x50 */
+#define FX_DATE_DAY_MONTH_YEAR_DOTTED_PARAM 0x50u
+#define FX_DATE_YEAR_MONTH_DAY_FLAGS 0x12200u /* yy-mm-dd, parameter 0x408 */
+#define FX_DATE_YEAR_MONTH_DAY_PARAM 0x408u
+#define FX_DATE_MONTH_YEAR_FLAGS 0x204100u /* Mmm yyyy, parameter 0x88 */
+#define FX_DATE_MONTH_YEAR_PARAM 0x88u
+
+/* Time styles of FxDisplayTime: flags, and the parameter both share. */
+#define FX_TIME_HOURS_MINUTES_FLAGS 0xA0000u         /* hh:mm */
+#define FX_TIME_HOURS_MINUTES_SECONDS_FLAGS 0xC0000u /* hh:mm:ss */
+#define FX_TIME_PARAM 0x1000u
 
 /* A number, special value or empty cell, passed to SoDataCell.  40 bytes,
  * no gaps; `value` is a little-endian IEEE 754 double at offset 28 (not
  * 8-byte aligned: copy it out with memcpy). */
 typedef struct CellRecord {
-  uint32_t size;        /* 40 */
-  uint32_t cellType;    /* enum CellType */
-  uint32_t displayKind; /* display descriptor of a number, else 0 */
-  uint32_t displayFlags;
+  uint32_t size;         /* 40 */
+  uint32_t cellType;     /* enum CellType */
+  uint32_t displayKind;  /* enum FxDisplayKind for a number, else 0 */
+  uint32_t displayFlags; /* with displayKind: see the display vocabulary above */
   uint32_t displayParam;
   uint32_t alignment; /* enum CellAlignment; 0 for an empty cell */
   uint32_t reserved1; /* 0 */
@@ -148,14 +239,15 @@ enum SoRoutineId {
 
 /* Break kinds passed to SoBreak. */
 enum SoBreakKind {
-  BreakLastSheetEnd = 2, /* the last sheet has ended */
-  BreakSheetEnd = 3,     /* a sheet has ended and another follows */
-  BreakCell = 4          /* a cell has been delivered */
+  FxBreakLastSheetEnd = 2, /* the last sheet has ended */
+  FxBreakSheetEnd = 3,     /* a sheet has ended and another follows */
+  FxBreakCell = 4          /* a cell has been delivered */
 };
 
-/* Generic routine address, as stored in the routine tables.  Cast the
- * host's routine to it for FxSetSoRtn. */
-typedef void (*SoRoutine)(void);
+/* The address of any routine, as both routine tables store it: cast the
+ * host's output routine to it for FxSetSoRtn, and a slot of FxGetRtns's
+ * table back to the routine's own type before calling it. */
+typedef void (*FxRoutine)(void);
 
 /* After a delivered cell (kind 4): return 1 to end the current FxStreamRead
  * call, anything else to go on.  The result after kinds 2 and 3 is ignored. */
@@ -188,47 +280,49 @@ typedef void (*SoSectionSettingProc)(int32_t setting, int32_t value, int32_t one
 
 /* ---- Routine table filled by FxGetRtns ---------------------------------- */
 
-typedef void (*FxRoutine)(void);
-
 /* Slots of the host's routine table.  Slots 15, 16 and 19..21 are null.
  * Version below 19: the table needs 18 slots; 19..21: 19 slots; 22 and up: 22. */
 enum FxRoutineSlot {
-  RtnStreamOpen = 0,
-  RtnStreamSection = 1,
-  RtnStreamRead = 2,
-  RtnStreamTell = 3,
-  RtnStreamSeek = 4,
-  RtnGetInfo = 5,
-  RtnGetData = 6,
-  RtnSetData = 7,
-  RtnLocalUp = 8,
-  RtnLocalDown = 9,
-  RtnAllocProc = 10,
-  RtnFreeProc = 11,
-  RtnSetUser = 12,
-  RtnSetSoRtn = 13,
-  RtnNoOp14 = 14,
-  RtnNoOp17 = 17,
-  RtnNoOp18 = 18,   /* written only for interface version 19 and up */
-  RtnSlotCount = 22 /* slots written for interface version 22 and up */
+  FxRtnStreamOpen = 0,
+  FxRtnStreamSection = 1,
+  FxRtnStreamRead = 2,
+  FxRtnStreamTell = 3,
+  FxRtnStreamSeek = 4,
+  FxRtnGetInfo = 5,
+  FxRtnGetData = 6,
+  FxRtnSetData = 7,
+  FxRtnLocalUp = 8,
+  FxRtnLocalDown = 9,
+  FxRtnAllocProc = 10,
+  FxRtnFreeProc = 11,
+  FxRtnSetUser = 12,
+  FxRtnSetSoRtn = 13,
+  FxRtnNoOp14 = 14,
+  FxRtnNoOp17 = 17,
+  FxRtnNoOp18 = 18,   /* written only for interface version 19 and up */
+  FxRtnSlotCount = 22 /* slots written for interface version 22 and up */
 };
 
 /* ---- Information items of FxGetInfo ------------------------------------- */
 
+/* FxGetInfo writes the item into the caller's area (which must have room
+ * for it: at most 12 bytes, or 2 per file type for item 7) and returns 1;
+ * an unknown item writes nothing and returns 0. */
 enum FxInfoItem {
-  InfoPositionSize = 1,  /* uint16_t: 20, the size of the position record */
-  InfoStateSize = 2,     /* uint16_t: the size of the module's reading state */
-  InfoItem3 = 3,         /* uint16_t: 14 */
-  InfoItem4 = 4,         /* uint16_t: 400 */
-  InfoItem5 = 5,         /* uint16_t: 440 */
-  InfoFileTypeCount = 6, /* uint16_t: 1 */
-  InfoFileTypes = 7,     /* one uint16_t per file type: 1410 */
-  InfoBuildDate = 8,     /* 12 bytes: "Mmm dd yyyy" and a NUL */
-  InfoBuildTime = 9,     /* 9 bytes: "hh:mm:ss" and a NUL */
-  InfoItem10 = 10,       /* uint16_t: 0 */
-  InfoItem11 = 11,       /* uint16_t: 0 */
-  InfoMarker = 12,       /* uint32_t: a fixed marker, the same on every call */
-  InfoItem13 = 13        /* uint32_t: 0 */
+  FxInfoPositionSize = 1,  /* uint16_t: 20, the size of the position record */
+  FxInfoStateSize = 2,     /* uint16_t: the size of the module's reading state (2632 with
+                              4-byte addresses); a host never needs it */
+  FxInfoReserved3 = 3,     /* uint16_t: 14; reserved, ignore */
+  FxInfoReserved4 = 4,     /* uint16_t: 400; reserved, ignore */
+  FxInfoReserved5 = 5,     /* uint16_t: 440; reserved, ignore */
+  FxInfoFileTypeCount = 6, /* uint16_t: 1, the number of file types read */
+  FxInfoFileTypes = 7,     /* one uint16_t per file type: SC5_FILE_TYPE */
+  FxInfoBuildDate = 8,     /* 12 bytes: the module's build date, "Mmm dd yyyy" and a NUL */
+  FxInfoBuildTime = 9,     /* 9 bytes: its build time, "hh:mm:ss" and a NUL */
+  FxInfoReserved10 = 10,   /* uint16_t: 0; reserved, ignore */
+  FxInfoReserved11 = 11,   /* uint16_t: 0; reserved, ignore */
+  FxInfoMarker = 12,       /* uint32_t: 0x53433546 ("SC5F"), the same on every call */
+  FxInfoReserved13 = 13    /* uint32_t: 0; reserved, ignore */
 };
 
 /* The one file type the module reads, and its format name. */
@@ -239,14 +333,19 @@ enum FxInfoItem {
 
 /* ---- Exported routines --------------------------------------------------- */
 
-/* Opens the file carried by `local` on `proc`: fills `info` (may be null),
- * reads the file's global part and prepares sheet 0.  The two middle
- * arguments are never read.  Returns FxOk, or FxNotSuperCalc5. */
+/* Opens the file carried by `local` on `proc`: fills `info` (may be null)
+ * first, also for a refused file, then reads the file's global part from
+ * offset 0 and prepares sheet 0.  The two middle arguments are never read.
+ * Returns FxOk, or
+ * FxNotSuperCalc5 (after which only FxLocalDown, FxFreeProc or another
+ * FxStreamOpen make sense). */
 SC5_API int16_t FxStreamOpen(LocalBlock* local, uint32_t unused1, uint32_t unused2,
                              OpenInfoRecord* info, ProcBlock* proc);
-/* Announces the current sheet: SoSectionStart, SoSectionSetting,
- * SoColumnsBegin, one SoColumnInfo per column, SoColumnsEnd.  Leaves the
- * reading position where it was.  Returns FxOk. */
+/* Announces the current sheet (see "Delivery of a sheet"): SoSectionStart,
+ * SoSectionSetting, SoColumnsBegin, one SoColumnInfo per column,
+ * SoColumnsEnd.  Call it after FxStreamOpen, after every FxBreakSheetEnd,
+ * and after restoring a position record.  Leaves the reading position where
+ * it was.  Returns FxOk. */
 SC5_API int16_t FxStreamSection(LocalBlock* local, ProcBlock* proc);
 /* Delivers the current sheet's cells in row order until SoBreak(4) answers 1
  * or the sheet ends (SoBreak 3, or 2 after the last sheet).  Call
@@ -255,33 +354,38 @@ SC5_API int16_t FxStreamSection(LocalBlock* local, ProcBlock* proc);
  * position record's offset.  Returns FxOk. */
 SC5_API int16_t FxStreamRead(LocalBlock* local, ProcBlock* proc);
 /* Brings the position record up to date with the reading position; makes no
- * host call.  Returns FxOk. */
+ * host call.  Call it before FxGetData at a pause.  Returns FxOk. */
 SC5_API int16_t FxStreamTell(LocalBlock* local, ProcBlock* proc);
 /* Moves the host file to the position record's offset (after FxSetData).
- * Returns FxOk, or FxSeekFailed. */
+ * Returns FxOk, or FxSeekFailed when the host's seek failed; the next read
+ * then tries the same offset again. */
 SC5_API int16_t FxStreamSeek(LocalBlock* local, ProcBlock* proc);
 /* Writes information item `item` (enum FxInfoItem) to `area`; returns 1, or
  * 0 without writing for an unknown item. */
 SC5_API uint32_t FxGetInfo(void* area, uint16_t item);
 /* Copies the 20-byte position record out to `area`. */
 SC5_API void FxGetData(void* area, ProcBlock* proc);
-/* Copies 20 bytes from `area` over the position record, unchecked. */
+/* Copies 20 bytes from `area` over the position record, unchecked (see
+ * "Misuse"); follow it with FxStreamSeek. */
 SC5_API void FxSetData(const void* area, ProcBlock* proc);
 /* Wraps `file` in a new LocalBlock, written to *local (null when it could
  * not be allocated), and resets every output routine slot of `proc` to the
  * no-op routine: register output routines after this call. */
 SC5_API void FxLocalUp(HostFile* file, LocalBlock** local, ProcBlock* proc);
-/* Releases `local`; writes its HostFile to *file and returns it. */
+/* Releases `local` (which must not be null); writes its HostFile to *file
+ * and returns it.  The ProcBlock it served stays valid. */
 SC5_API HostFile* FxLocalDown(LocalBlock* local, HostFile** file);
 /* Creates a zero-filled ProcBlock; null when memory is short. */
 SC5_API ProcBlock* FxAllocProc(void);
-/* Releases a ProcBlock made by FxAllocProc. */
+/* Releases a ProcBlock made by FxAllocProc.  Release its LocalBlocks with
+ * FxLocalDown; they do not depend on it. */
 SC5_API void FxFreeProc(ProcBlock* proc);
 /* Stores the two user values passed last to every output routine. */
 SC5_API void FxSetUser(uint32_t user1, uint32_t user2, ProcBlock* proc);
 /* Registers `routine` (null: the no-op routine) for id 1..114; other ids
- * store nothing.  Returns the routine as it would be stored. */
-SC5_API SoRoutine FxSetSoRtn(int16_t id, SoRoutine routine, ProcBlock* proc);
+ * store nothing.  Only registrations after the last FxLocalUp count.
+ * Returns the routine as it would be stored. */
+SC5_API FxRoutine FxSetSoRtn(int16_t id, FxRoutine routine, ProcBlock* proc);
 /* Fills the host's routine table (enum FxRoutineSlot) for `version`. */
 SC5_API void FxGetRtns(FxRoutine* table, uint16_t version);
 

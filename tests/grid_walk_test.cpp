@@ -220,3 +220,21 @@ TEST_P(grid_walk, a_cell_beyond_the_last_row_cannot_hold_the_walk_forever) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sc5build;
+using namespace sc5test;
+
+TEST_P(grid_walk, reading_after_the_last_sheet_end_delivers_only_the_end_again) {
+  RecordingHost host(
+      singleSheet({row(0), cellAt(0, numberBody(1)), row(2), cellAt(1, numberBody(2))}));
+  host.file.readSize = GetParam();
+  host.readAll();
+  ASSERT_EQ(host.endKind, FxBreakLastSheetEnd);
+  host.log.clear();
+  host.read();
+  expectLog(host.log, {"Break 2 0"});
+}
+
+}  // namespace

@@ -6,17 +6,17 @@ static int16_t answerBreak(int32_t kind, int32_t zero, uint32_t user1, uint32_t 
   (void)zero;
   (void)user1;
   (void)user2;
-  return kind == BreakCell ? 1 : 0;
+  return kind == FxBreakCell ? 1 : 0;
 }
 
 int main(void) {
   SoBreakProc onBreak = answerBreak;
-  SoRoutine generic = (SoRoutine)onBreak;
+  FxRoutine generic = (FxRoutine)onBreak;
   CellRecord cell = {0};
-  FxRoutine table[RtnSlotCount] = {0};
+  FxRoutine table[FxRtnSlotCount] = {0};
   (void)table;
   cell.size = sizeof cell;
   if (cell.size != 40 || sizeof(TextCellHeader) != 12 || sizeof(ColumnInfoRecord) != 48) return 1;
-  if (SoSectionSetting != 99 || InfoBuildTime != 9 || FxNotSuperCalc5 != -2) return 1;
-  return ((SoBreakProc)generic)(BreakCell, 0, 0, 0) == 1 ? 0 : 1;
+  if (SoSectionSetting != 99 || FxInfoBuildTime != 9 || FxNotSuperCalc5 != -2) return 1;
+  return ((SoBreakProc)generic)(FxBreakCell, 0, 0, 0) == 1 ? 0 : 1;
 }

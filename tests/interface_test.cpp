@@ -27,32 +27,32 @@ TEST(routine_table, version_thresholds_decide_the_slots_written) {
   const FxRoutine noOp = sc5::noOpRoutine();
   for (const VersionCase& c : cases) {
     SCOPED_TRACE(c.what);
-    FxRoutine table[RtnSlotCount];
-    for (int i = 0; i < RtnSlotCount; ++i) table[i] = marker(i);
+    FxRoutine table[FxRtnSlotCount];
+    for (int i = 0; i < FxRtnSlotCount; ++i) table[i] = marker(i);
     FxGetRtns(table, c.version);
-    const FxRoutine expected[RtnSlotCount] = {reinterpret_cast<FxRoutine>(&FxStreamOpen),
-                                              reinterpret_cast<FxRoutine>(&FxStreamSection),
-                                              reinterpret_cast<FxRoutine>(&FxStreamRead),
-                                              reinterpret_cast<FxRoutine>(&FxStreamTell),
-                                              reinterpret_cast<FxRoutine>(&FxStreamSeek),
-                                              reinterpret_cast<FxRoutine>(&FxGetInfo),
-                                              reinterpret_cast<FxRoutine>(&FxGetData),
-                                              reinterpret_cast<FxRoutine>(&FxSetData),
-                                              reinterpret_cast<FxRoutine>(&FxLocalUp),
-                                              reinterpret_cast<FxRoutine>(&FxLocalDown),
-                                              reinterpret_cast<FxRoutine>(&FxAllocProc),
-                                              reinterpret_cast<FxRoutine>(&FxFreeProc),
-                                              reinterpret_cast<FxRoutine>(&FxSetUser),
-                                              reinterpret_cast<FxRoutine>(&FxSetSoRtn),
-                                              noOp,
-                                              nullptr,
-                                              nullptr,
-                                              noOp,
-                                              noOp,
-                                              nullptr,
-                                              nullptr,
-                                              nullptr};
-    for (int i = 0; i < RtnSlotCount; ++i) {
+    const FxRoutine expected[FxRtnSlotCount] = {reinterpret_cast<FxRoutine>(&FxStreamOpen),
+                                                reinterpret_cast<FxRoutine>(&FxStreamSection),
+                                                reinterpret_cast<FxRoutine>(&FxStreamRead),
+                                                reinterpret_cast<FxRoutine>(&FxStreamTell),
+                                                reinterpret_cast<FxRoutine>(&FxStreamSeek),
+                                                reinterpret_cast<FxRoutine>(&FxGetInfo),
+                                                reinterpret_cast<FxRoutine>(&FxGetData),
+                                                reinterpret_cast<FxRoutine>(&FxSetData),
+                                                reinterpret_cast<FxRoutine>(&FxLocalUp),
+                                                reinterpret_cast<FxRoutine>(&FxLocalDown),
+                                                reinterpret_cast<FxRoutine>(&FxAllocProc),
+                                                reinterpret_cast<FxRoutine>(&FxFreeProc),
+                                                reinterpret_cast<FxRoutine>(&FxSetUser),
+                                                reinterpret_cast<FxRoutine>(&FxSetSoRtn),
+                                                noOp,
+                                                nullptr,
+                                                nullptr,
+                                                noOp,
+                                                noOp,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr};
+    for (int i = 0; i < FxRtnSlotCount; ++i) {
       SCOPED_TRACE(i);
       EXPECT_EQ(table[i], i <= c.lastWritten ? expected[i] : marker(i));
     }
@@ -91,14 +91,14 @@ TEST(registry, ids_map_to_slots_by_ranges) {
   FxLocalUp(nullptr, &local, proc);
   for (const SlotCase& c : cases) {
     SCOPED_TRACE(c.id);
-    const SoRoutine routine = reinterpret_cast<SoRoutine>(static_cast<uintptr_t>(0x7000 + c.id));
+    const FxRoutine routine = reinterpret_cast<FxRoutine>(static_cast<uintptr_t>(0x7000 + c.id));
     EXPECT_EQ(FxSetSoRtn(c.id, routine, proc), routine);
     EXPECT_EQ(proc->soRoutines[c.slot], routine);
   }
   // Every id 1..114 lands in its own slot.
   bool seen[kSoRoutineSlots] = {};
   for (int16_t id = 1; id <= 114; ++id)
-    FxSetSoRtn(id, reinterpret_cast<SoRoutine>(static_cast<uintptr_t>(0x9000 + id)), proc);
+    FxSetSoRtn(id, reinterpret_cast<FxRoutine>(static_cast<uintptr_t>(0x9000 + id)), proc);
   for (int slot = 0; slot < kSoRoutineSlots; ++slot) {
     const auto id = reinterpret_cast<uintptr_t>(proc->soRoutines[slot]) - 0x9000;
     ASSERT_GE(id, 1u);
@@ -117,7 +117,7 @@ TEST(registry, ids_outside_the_range_store_nothing_and_null_means_no_op) {
   FxLocalUp(nullptr, &local, proc);
   ProcBlock before;
   std::memcpy(&before, proc, sizeof before);
-  const SoRoutine routine = reinterpret_cast<SoRoutine>(static_cast<uintptr_t>(0x4242));
+  const FxRoutine routine = reinterpret_cast<FxRoutine>(static_cast<uintptr_t>(0x4242));
   for (const int16_t id : {int16_t{0}, int16_t{115}, int16_t{-1}, int16_t{32767}}) {
     SCOPED_TRACE(id);
     EXPECT_EQ(FxSetSoRtn(id, routine, proc), routine);
@@ -135,7 +135,7 @@ TEST(proc_block, starts_zero_filled_and_local_up_resets_the_registry) {
   ProcBlock* proc = FxAllocProc();
   ASSERT_NE(proc, nullptr);
   EXPECT_EQ(proc->blockHandle, static_cast<void*>(proc));
-  for (const SoRoutine slot : proc->soRoutines) EXPECT_EQ(slot, nullptr);
+  for (const FxRoutine slot : proc->soRoutines) EXPECT_EQ(slot, nullptr);
   EXPECT_EQ(proc->state.resumeOffset, 0);
   EXPECT_EQ(proc->userValue1, 0u);
 
@@ -145,12 +145,12 @@ TEST(proc_block, starts_zero_filled_and_local_up_resets_the_registry) {
   FxLocalUp(&host, &local, proc);
   ASSERT_NE(local, nullptr);
   EXPECT_EQ(local->hostFile, &host);
-  FxSetSoRtn(SoDataCell, reinterpret_cast<SoRoutine>(static_cast<uintptr_t>(0x55)), proc);
+  FxSetSoRtn(SoDataCell, reinterpret_cast<FxRoutine>(static_cast<uintptr_t>(0x55)), proc);
 
   // A second local up undoes the registration; the user values stay.
   LocalBlock* second = nullptr;
   FxLocalUp(&host, &second, proc);
-  for (const SoRoutine slot : proc->soRoutines) EXPECT_EQ(slot, sc5::noOpRoutine());
+  for (const FxRoutine slot : proc->soRoutines) EXPECT_EQ(slot, sc5::noOpRoutine());
   EXPECT_EQ(proc->userValue1, 7u);
   EXPECT_EQ(proc->userValue2, 9u);
 
@@ -169,13 +169,13 @@ TEST(proc_block, allocation_failures_give_null_and_still_reset_the_registry) {
 
   ProcBlock* proc = FxAllocProc();
   ASSERT_NE(proc, nullptr);
-  FxSetSoRtn(SoBreak, reinterpret_cast<SoRoutine>(static_cast<uintptr_t>(0x55)), proc);
+  FxSetSoRtn(SoBreak, reinterpret_cast<FxRoutine>(static_cast<uintptr_t>(0x55)), proc);
   HostFile host{};
   LocalBlock* local = reinterpret_cast<LocalBlock*>(static_cast<uintptr_t>(0x1));
   sc5::failNextAllocations(1);
   FxLocalUp(&host, &local, proc);
   EXPECT_EQ(local, nullptr);
-  for (const SoRoutine slot : proc->soRoutines) EXPECT_EQ(slot, sc5::noOpRoutine());
+  for (const FxRoutine slot : proc->soRoutines) EXPECT_EQ(slot, sc5::noOpRoutine());
   FxFreeProc(proc);
 }
 
@@ -211,12 +211,12 @@ TEST(info, items_write_exactly_their_bytes) {
     }
   }
   uint16_t stateSize = 0;
-  FxGetInfo(&stateSize, InfoStateSize);
+  FxGetInfo(&stateSize, FxInfoStateSize);
   EXPECT_EQ(stateSize, sizeof(FilterState));
 
   // "Mmm dd yyyy", the day padded with a space.
   char date[16];
-  FxGetInfo(date, InfoBuildDate);
+  FxGetInfo(date, FxInfoBuildDate);
   ASSERT_EQ(std::strlen(date), 11u);
   const size_t month = std::string("JanFebMarAprMayJunJulAugSepOctNovDec").find({date, 3});
   EXPECT_TRUE(month != std::string::npos && month % 3 == 0) << date;
@@ -226,14 +226,14 @@ TEST(info, items_write_exactly_their_bytes) {
   EXPECT_EQ(date[6], ' ');
   for (int i = 7; i < 11; ++i) EXPECT_TRUE(date[i] >= '0' && date[i] <= '9') << date;
   char time[16];
-  FxGetInfo(time, InfoBuildTime);
+  FxGetInfo(time, FxInfoBuildTime);
   ASSERT_EQ(std::strlen(time), 8u);
   EXPECT_EQ(time[2], ':');
   EXPECT_EQ(time[5], ':');
 
   uint32_t first = 0, second = 1;
-  FxGetInfo(&first, InfoMarker);
-  FxGetInfo(&second, InfoMarker);
+  FxGetInfo(&first, FxInfoMarker);
+  FxGetInfo(&second, FxInfoMarker);
   EXPECT_EQ(first, second);
 }
 

@@ -61,7 +61,7 @@ TEST(module_abi, no_op_names_share_one_address_with_the_table_slots) {
   ASSERT_NE(m.handle, nullptr) << loaded().error;
   auto getRtns = reinterpret_cast<decltype(&FxGetRtns)>(dlsym(m.handle, "FxGetRtns"));
   ASSERT_NE(getRtns, nullptr);
-  FxRoutine table[RtnSlotCount] = {};
+  FxRoutine table[FxRtnSlotCount] = {};
   getRtns(table, 22);
   void* noOp = dlsym(m.handle, "FxStreamClose");
   ASSERT_NE(noOp, nullptr);
@@ -70,8 +70,8 @@ TEST(module_abi, no_op_names_share_one_address_with_the_table_slots) {
     EXPECT_EQ(dlsym(m.handle, name), noOp) << name;
   for (const int slot : {14, 17, 18}) EXPECT_EQ(reinterpret_cast<void*>(table[slot]), noOp) << slot;
   for (const int slot : {15, 16, 19, 20, 21}) EXPECT_EQ(table[slot], nullptr) << slot;
-  EXPECT_EQ(reinterpret_cast<void*>(table[RtnStreamOpen]), dlsym(m.handle, "FxStreamOpen"));
-  EXPECT_EQ(reinterpret_cast<void*>(table[RtnSetSoRtn]), dlsym(m.handle, "FxSetSoRtn"));
+  EXPECT_EQ(reinterpret_cast<void*>(table[FxRtnStreamOpen]), dlsym(m.handle, "FxStreamOpen"));
+  EXPECT_EQ(reinterpret_cast<void*>(table[FxRtnSetSoRtn]), dlsym(m.handle, "FxSetSoRtn"));
   EXPECT_EQ(dlsym(m.handle, "sc5NoOpRoutine"), nullptr);
   EXPECT_EQ(dlsym(m.handle, "refill"), nullptr);
 }

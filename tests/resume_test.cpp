@@ -35,7 +35,7 @@ std::vector<std::string> pausedEverywhere(const Bytes& bytes, Restore restore) {
     host.endKind = 0;
     if (guard == 0 || host.log.back().rfind("Break 3", 0) == 0) host.section();
     host.read();
-    if (host.endKind == BreakLastSheetEnd) return host.log;
+    if (host.endKind == FxBreakLastSheetEnd) return host.log;
     if (restore == Restore::None) continue;
     uint8_t saved[SC5_POSITION_SIZE];
     host.api.streamTell(host.local, host.proc);

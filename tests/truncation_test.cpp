@@ -30,7 +30,7 @@ TEST(truncation, every_prefix_is_refused_or_read_to_the_last_sheet_end) {
   const Bytes whole = generateFile(7, options);
   RecordingHost full(whole);
   const auto fullLog = full.readAll();
-  ASSERT_EQ(full.endKind, BreakLastSheetEnd);
+  ASSERT_EQ(full.endKind, FxBreakLastSheetEnd);
   const int sheets = full.proc->state.lastSheet + 1;
   ASSERT_EQ(sheets, options.sheets);
   // The directory's offsets end where the first sheet begins; offsets cut
@@ -50,7 +50,7 @@ TEST(truncation, every_prefix_is_refused_or_read_to_the_last_sheet_end) {
     ASSERT_EQ(opened, FxOk);
     host.logBreaks = false;
     host.readRemaining();
-    EXPECT_EQ(host.endKind, BreakLastSheetEnd);
+    EXPECT_EQ(host.endKind, FxBreakLastSheetEnd);
     EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "SectionStart 1 0 0"), sheets);
     EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "Break 3 0"), sheets - 1);
     // Only the last cell may differ: its record may be cut short.

@@ -53,7 +53,7 @@ extern "C" void FxGetRtns(FxRoutine* table, uint16_t version) {
       noOp,
   };
   for (int slot = 0; slot < 18; ++slot) table[slot] = slots0To17[slot];
-  if (version >= kVersionWithSlot18) table[RtnNoOp18] = noOp;
+  if (version >= kVersionWithSlot18) table[FxRtnNoOp18] = noOp;
   if (version >= kVersionWithSlots19To21) {
     table[19] = nullptr;
     table[20] = nullptr;

@@ -31,22 +31,22 @@ void writeU32(void* area, uint32_t value) { std::memcpy(area, &value, sizeof val
 
 extern "C" uint32_t FxGetInfo(void* area, uint16_t item) {
   switch (item) {
-    case InfoPositionSize: writeU16(area, SC5_POSITION_SIZE); break;
-    case InfoStateSize: writeU16(area, sizeof(FilterState)); break;
-    case InfoItem3: writeU16(area, 14); break;
-    case InfoItem4: writeU16(area, 400); break;
-    case InfoItem5: writeU16(area, 440); break;
-    case InfoFileTypeCount: writeU16(area, kFileTypeCount); break;
-    case InfoFileTypes:
+    case FxInfoPositionSize: writeU16(area, SC5_POSITION_SIZE); break;
+    case FxInfoStateSize: writeU16(area, sizeof(FilterState)); break;
+    case FxInfoReserved3: writeU16(area, 14); break;
+    case FxInfoReserved4: writeU16(area, 400); break;
+    case FxInfoReserved5: writeU16(area, 440); break;
+    case FxInfoFileTypeCount: writeU16(area, kFileTypeCount); break;
+    case FxInfoFileTypes:
       for (uint16_t i = 0; i < kFileTypeCount; ++i)
         writeU16(static_cast<uint8_t*>(area) + 2 * i, kFileTypes[i].id);
       break;
-    case InfoBuildDate: std::memcpy(area, kBuildDate, sizeof kBuildDate); break;
-    case InfoBuildTime: std::memcpy(area, kBuildTime, sizeof kBuildTime); break;
-    case InfoItem10: writeU16(area, 0); break;
-    case InfoItem11: writeU16(area, 0); break;
-    case InfoMarker: writeU32(area, kMarker); break;
-    case InfoItem13: writeU32(area, 0); break;
+    case FxInfoBuildDate: std::memcpy(area, kBuildDate, sizeof kBuildDate); break;
+    case FxInfoBuildTime: std::memcpy(area, kBuildTime, sizeof kBuildTime); break;
+    case FxInfoReserved10: writeU16(area, 0); break;
+    case FxInfoReserved11: writeU16(area, 0); break;
+    case FxInfoMarker: writeU32(area, kMarker); break;
+    case FxInfoReserved13: writeU32(area, 0); break;
     default: return 0;
   }
   return 1;

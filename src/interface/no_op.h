@@ -10,6 +10,6 @@ extern "C" uint32_t sc5NoOpRoutine(void);
 
 namespace sc5 {
 
-inline SoRoutine noOpRoutine() { return reinterpret_cast<SoRoutine>(&sc5NoOpRoutine); }
+inline FxRoutine noOpRoutine() { return reinterpret_cast<FxRoutine>(&sc5NoOpRoutine); }
 
 }  // namespace sc5

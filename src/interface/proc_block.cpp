@@ -37,7 +37,7 @@ extern "C" void FxLocalUp(HostFile* file, LocalBlock** local, ProcBlock* proc) {
   if (block != nullptr) block->hostFile = file;
   *local = block;
   // The registry is cleared whether or not the local block could be made.
-  for (SoRoutine& slot : proc->soRoutines) slot = sc5::noOpRoutine();
+  for (FxRoutine& slot : proc->soRoutines) slot = sc5::noOpRoutine();
 }
 
 extern "C" HostFile* FxLocalDown(LocalBlock* local, HostFile** file) {
@@ -52,7 +52,7 @@ extern "C" void FxSetUser(uint32_t user1, uint32_t user2, ProcBlock* proc) {
   proc->userValue2 = user2;
 }
 
-extern "C" SoRoutine FxSetSoRtn(int16_t id, SoRoutine routine, ProcBlock* proc) {
+extern "C" FxRoutine FxSetSoRtn(int16_t id, FxRoutine routine, ProcBlock* proc) {
   if (routine == nullptr) routine = sc5::noOpRoutine();
   const int slot = slotForId(id);
   if (slot >= 0) proc->soRoutines[slot] = routine;

@@ -73,7 +73,7 @@ struct FilterState {
 
 struct ProcBlock {
   FilterState state;
-  SoRoutine soRoutines[kSoRoutineSlots];
+  FxRoutine soRoutines[kSoRoutineSlots];
   uint32_t userValue1;
   uint32_t userValue2;
   uint32_t reserved;

@@ -174,38 +174,44 @@ struct ClassDisplay {
 // Class 11 (dates) by sub-code 0..7; sub-code 4 shares the display of 0.
 // clang-format off
 constexpr Display kDateDisplays[8] = {
-    {0x214100, 0x688}, {0x212200, 0x650}, {0x202200, 0x50}, {0x12200, 0x408},
-    {0x214100, 0x688}, {0x204100, 0x88},  {0x214100, 0x688}, {0x214100, 0x688},
+    {FX_DATE_DAY_MONTH_YEAR_FLAGS,        FX_DATE_DAY_MONTH_YEAR_PARAM},         // 0
+    {FX_DATE_MONTH_DAY_YEAR_FLAGS,        FX_DATE_MONTH_DAY_YEAR_PARAM},         // 1
+    {FX_DATE_DAY_MONTH_YEAR_DOTTED_FLAGS, FX_DATE_DAY_MONTH_YEAR_DOTTED_PARAM},  // 2
+    {FX_DATE_YEAR_MONTH_DAY_FLAGS,        FX_DATE_YEAR_MONTH_DAY_PARAM},         // 3
+    {FX_DATE_DAY_MONTH_YEAR_FLAGS,        FX_DATE_DAY_MONTH_YEAR_PARAM},         // 4
+    {FX_DATE_MONTH_YEAR_FLAGS,            FX_DATE_MONTH_YEAR_PARAM},             // 5
+    {FX_DATE_DAY_MONTH_YEAR_FLAGS,        FX_DATE_DAY_MONTH_YEAR_PARAM},         // 6
+    {FX_DATE_DAY_MONTH_YEAR_FLAGS,        FX_DATE_DAY_MONTH_YEAR_PARAM},         // 7
 };
 // clang-format on
 
-// Class 12 by sub-code 0..7.
-// clang-format off
-constexpr Display kClass12Displays[8] = {
-    {0xC0000, 0x1000}, {0xC0000, 0x1000}, {0xC0000, 0x1000}, {0xC0000, 0x1000},
-    {0xC0000, 0x1000}, {0xC0000, 0x1000}, {0xC0000, 0x1000}, {0xA0000, 0x1000},
-};
-// clang-format on
+// Class 12 (times of day) by sub-code 0..7.
+constexpr Display kSeconds = {FX_TIME_HOURS_MINUTES_SECONDS_FLAGS, FX_TIME_PARAM};
+constexpr Display kMinutes = {FX_TIME_HOURS_MINUTES_FLAGS, FX_TIME_PARAM};
+constexpr Display kTimeDisplays[8] = {kSeconds, kSeconds, kSeconds, kSeconds,
+                                      kSeconds, kSeconds, kSeconds, kMinutes};
+
+constexpr uint32_t kSeparated = FX_FLAGS_SEPARATED;
 
 // By format class 0..15.
 // clang-format off
 constexpr ClassDisplay kClassDisplays[16] = {
-    {0, 0, Param::Zero, nullptr, false},                // 0
-    {0, 0, Param::Zero, nullptr, false},                // 1
-    {4, 0, Param::Decimals, nullptr, false},            // 2
-    {3, 0, Param::Decimals, nullptr, false},            // 3
-    {3, 0, Param::Decimals, nullptr, false},            // 4
-    {0, 0, Param::Zero, nullptr, true},                 // 5
-    {0, 0, Param::Zero, nullptr, true},                 // 6
-    {1, 9, Param::Decimals, nullptr, false},            // 7
-    {4, 9, Param::Decimals, nullptr, false},            // 8
-    {2, 0, Param::Decimals, nullptr, false},            // 9
-    {0, 0, Param::Zero, nullptr, false},                // 10
-    {6, 0, Param::BySubCode, kDateDisplays, false},     // 11
-    {7, 0, Param::BySubCode, kClass12Displays, false},  // 12
-    {0, 0, Param::Zero, nullptr, false},                // 13
-    {0, 0, Param::Zero, nullptr, false},                // 14
-    {0, 0, Param::Zero, nullptr, false},                // 15
+    {FxDisplayGeneral,    0,          Param::Zero,      nullptr,        false},  // 0
+    {FxDisplayGeneral,    0,          Param::Zero,      nullptr,        false},  // 1
+    {FxDisplayFixed,      0,          Param::Decimals,  nullptr,        false},  // 2
+    {FxDisplayScientific, 0,          Param::Decimals,  nullptr,        false},  // 3
+    {FxDisplayScientific, 0,          Param::Decimals,  nullptr,        false},  // 4
+    {FxDisplayGeneral,    0,          Param::Zero,      nullptr,        true},   // 5
+    {FxDisplayGeneral,    0,          Param::Zero,      nullptr,        true},   // 6
+    {FxDisplayCurrency,   kSeparated, Param::Decimals,  nullptr,        false},  // 7
+    {FxDisplayFixed,      kSeparated, Param::Decimals,  nullptr,        false},  // 8
+    {FxDisplayPercent,    0,          Param::Decimals,  nullptr,        false},  // 9
+    {FxDisplayGeneral,    0,          Param::Zero,      nullptr,        false},  // 10
+    {FxDisplayDate,       0,          Param::BySubCode, kDateDisplays,  false},  // 11
+    {FxDisplayTime,       0,          Param::BySubCode, kTimeDisplays,  false},  // 12
+    {FxDisplayGeneral,    0,          Param::Zero,      nullptr,        false},  // 13
+    {FxDisplayGeneral,    0,          Param::Zero,      nullptr,        false},  // 14
+    {FxDisplayGeneral,    0,          Param::Zero,      nullptr,        false},  // 15
 };
 // clang-format on
 
@@ -232,7 +238,7 @@ void mapDisplay(CellRecord& cell, const FilterState& state) {
       break;
     }
   }
-  if (entry.alignLeft) cell.alignment = AlignLeft;
+  if (entry.alignLeft) cell.alignment = FxAlignLeft;
 }
 
 }  // namespace sc5

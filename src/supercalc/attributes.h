@@ -38,18 +38,18 @@ void inheritAttributes(FilterState& state);
 // left, or repeated for a label with the apostrophe prefix.
 inline uint16_t textAlignment(uint8_t prefix, const FilterState& state) {
   switch ((state.cellDetail & kTextAlignMask) >> 4) {
-    case 2: return AlignRight;
-    case 3: return AlignCentre;
-    default: return prefix == '\'' ? AlignRepeat : AlignLeft;
+    case 2: return FxAlignRight;
+    case 3: return FxAlignCentre;
+    default: return prefix == '\'' ? FxAlignRepeat : FxAlignLeft;
   }
 }
 
 // Host alignment of a number: number alignment code 2 left, 3 centred, else right.
 inline uint16_t numberAlignment(const FilterState& state) {
   switch ((state.cellDetail & kNumberAlignMask) >> 6) {
-    case 2: return AlignLeft;
-    case 3: return AlignCentre;
-    default: return AlignRight;
+    case 2: return FxAlignLeft;
+    case 3: return FxAlignCentre;
+    default: return FxAlignRight;
   }
 }
 void mapDisplay(CellRecord& cell, const FilterState& state);

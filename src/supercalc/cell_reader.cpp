@@ -93,11 +93,11 @@ void readLongTextTail(Cell& cell, int headLength) {
 Outcome readNumber(Cell& cell) {
   cell.record.alignment = numberAlignment(cell.state);
   if (storeValue(cell.record, cell.state)) {
-    cell.record.cellType = CellSpecial;
+    cell.record.cellType = FxCellSpecial;
     callDataCell(cell.proc, &cell.record);
     return Outcome::Delivered;
   }
-  cell.record.cellType = CellNumber;
+  cell.record.cellType = FxCellNumber;
   return Outcome::Number;
 }
 
@@ -128,7 +128,7 @@ Outcome readValue(Cell& cell) {
     case ValueError:
     case ValueErrorAlt:
       cell.record.alignment = numberAlignment(state);
-      cell.record.cellType = CellSpecial;
+      cell.record.cellType = FxCellSpecial;
       callDataCell(cell.proc, &cell.record);
       return Outcome::Delivered;
     default: return Outcome::Text;  // an empty text without alignment
@@ -174,7 +174,7 @@ void readCell(ProcBlock& proc) {
   } else if (state.recordType != NextCellRecord) {
     // Not a cell: an empty cell, and the next reader starts at this record.
     (void)repositionBy(state, -state.headerSize);
-    cell.record.cellType = CellEmpty;
+    cell.record.cellType = FxCellEmpty;
     callDataCell(proc, &cell.record);
     return;
   }

@@ -111,7 +111,7 @@ void passOverSheet(FilterState& state) {
 
 void endSheet(ProcBlock& proc, int32_t endKind) {
   FilterState& state = proc.state;
-  if (endKind == BreakSheetEnd) {
+  if (endKind == FxBreakSheetEnd) {
     state.sheetIndex = static_cast<int16_t>(state.sheetIndex + 1);
     state.gridRow = 0;
     state.gridColumn = 0;
@@ -127,7 +127,7 @@ void readCells(ProcBlock& proc) {
   FilterState& state = proc.state;
   CellRecord empty{};
   empty.size = sizeof(CellRecord);
-  empty.cellType = CellEmpty;
+  empty.cellType = FxCellEmpty;
 
   // Every column unless the host says otherwise.
   uint32_t range = 0xFFFF0000u;
@@ -136,7 +136,8 @@ void readCells(ProcBlock& proc) {
   const auto last = static_cast<uint16_t>(range >> 16);
 
   ensureLayoutLoaded(state, state.resumeOffset);
-  const int32_t endKind = state.sheetIndex < state.lastSheet ? BreakSheetEnd : BreakLastSheetEnd;
+  const int32_t endKind =
+      state.sheetIndex < state.lastSheet ? FxBreakSheetEnd : FxBreakLastSheetEnd;
 
   if (last < first) {
     (void)callBreak(proc, endKind);
@@ -174,7 +175,7 @@ void readCells(ProcBlock& proc) {
       state.gridColumn = 0;
       state.recordColumn = 0;
     }
-    if (delivered && callBreak(proc, BreakCell) == 1) return;
+    if (delivered && callBreak(proc, FxBreakCell) == 1) return;
   }
   endSheet(proc, endKind);
 }

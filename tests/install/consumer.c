@@ -7,14 +7,14 @@
 int main(void) {
   void* module = dlopen(MODULE, RTLD_NOW);
   if (module == NULL) return 1;
-  FxRoutine table[RtnSlotCount] = {0};
+  FxRoutine table[FxRtnSlotCount] = {0};
   void (*getRtns)(FxRoutine*, uint16_t);
   *(void**)&getRtns = dlsym(module, "FxGetRtns");
   if (getRtns == NULL) return 1;
   getRtns(table, 22);
   uint16_t type = 0;
-  uint32_t (*getInfo)(void*, uint16_t) = (uint32_t(*)(void*, uint16_t))table[RtnGetInfo];
-  if (getInfo(&type, InfoFileTypes) != 1 || type != SC5_FILE_TYPE) return 1;
+  uint32_t (*getInfo)(void*, uint16_t) = (uint32_t(*)(void*, uint16_t))table[FxRtnGetInfo];
+  if (getInfo(&type, FxInfoFileTypes) != 1 || type != SC5_FILE_TYPE) return 1;
   puts("loaded " MODULE);
   return 0;
 }

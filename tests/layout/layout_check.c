@@ -21,14 +21,14 @@ int main(int argc, char** argv) {
   void (*getRtns)(FxRoutine*, uint16_t);
   *(void**)&getRtns = dlsym(module, "FxGetRtns");
   if (getRtns == NULL) return 1;
-  FxRoutine table[RtnSlotCount] = {0};
+  FxRoutine table[FxRtnSlotCount] = {0};
   getRtns(table, 22);
   uint32_t (*getInfo)(void*, uint16_t);
-  *(void**)&getInfo = (void*)table[RtnGetInfo];
+  *(void**)&getInfo = (void*)table[FxRtnGetInfo];
 
   uint16_t stateSize = 0;
   uint16_t positionSize = 0;
-  if (getInfo(&stateSize, InfoStateSize) != 1 || getInfo(&positionSize, InfoPositionSize) != 1)
+  if (getInfo(&stateSize, FxInfoStateSize) != 1 || getInfo(&positionSize, FxInfoPositionSize) != 1)
     return 1;
   const uint16_t expected = sizeof(void*) == 4 ? 2632 : 2648;
   printf("%zu-byte addresses: reading state %u bytes (expected %u), position record %u\n",

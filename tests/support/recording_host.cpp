@@ -43,8 +43,8 @@ std::string hexBytes(const uint8_t* bytes, size_t n) {
 
 int16_t onBreak(int32_t kind, int32_t zero, uint32_t u1, uint32_t u2) {
   RecordingHost& h = hostOf(u1, u2);
-  if (h.logBreaks || kind != BreakCell) h.log.push_back(format("Break %d %d", kind, zero));
-  if (kind != BreakCell) {
+  if (h.logBreaks || kind != FxBreakCell) h.log.push_back(format("Break %d %d", kind, zero));
+  if (kind != FxBreakCell) {
     h.endKind = kind;
     return 0;
   }
@@ -74,11 +74,11 @@ void onDataCell(const CellRecord* cell, uint32_t u1, uint32_t u2) {
   double value = 0;
   std::memcpy(&value, cell->value, sizeof value);
   switch (cell->cellType) {
-    case CellEmpty:
+    case FxCellEmpty:
       EXPECT_EQ(cell->displayKind | cell->displayFlags | cell->displayParam | cell->alignment, 0u);
       h.log.push_back("Empty");
       break;
-    case CellNumber:
+    case FxCellNumber:
       h.log.push_back(format("Number %.17g kind=%u flags=0x%x param=0x%x align=%u", value,
                              cell->displayKind, cell->displayFlags, cell->displayParam,
                              cell->alignment));
@@ -113,8 +113,8 @@ void onSectionSetting(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t u1, u
 }
 
 template <typename F>
-SoRoutine routine(F f) {
-  return reinterpret_cast<SoRoutine>(f);
+FxRoutine routine(F f) {
+  return reinterpret_cast<FxRoutine>(f);
 }
 
 }  // namespace
@@ -177,7 +177,7 @@ void RecordingHost::readRemaining(int maxReads) {
       read();
       ++reads;
     }
-    if (endKind != BreakSheetEnd) return;
+    if (endKind != FxBreakSheetEnd) return;
   }
   ADD_FAILURE() << "reading did not end within " << maxReads << " calls";
 }

@@ -30,7 +30,8 @@ void ExtentSink::cell(const sc5host::Cell& cell) {
   extent.rows = std::max(extent.rows, cell.row + 1);
   extent.columns = std::max(extent.columns, cell.column + 1);
   int32_t reach = cell.column + 1;
-  if (cell.kind == CellKind::Text && (cell.alignment == AlignLeft || cell.alignment == AlignNone)) {
+  if (cell.kind == CellKind::Text &&
+      (cell.alignment == FxAlignLeft || cell.alignment == FxAlignNone)) {
     // Characters, as bytes of the file: one each in every code page.
     size_t room = 0;
     for (auto c = static_cast<size_t>(cell.column); c < widths.size(); ++c, ++reach) {

@@ -125,9 +125,9 @@ class GridWriter : public FormatWriter {
       if (slot.number) {
         // Right-aligned with one space after (or left or centred where the
         // file says so); a number too wide is shown as #.
-        if (text.size() <= width && slot.alignment == AlignLeft)
+        if (text.size() <= width && slot.alignment == FxAlignLeft)
           place(start, text, start + width);
-        else if (text.size() <= width && slot.alignment == AlignCentre)
+        else if (text.size() <= width && slot.alignment == FxAlignCentre)
           place(start + (width - text.size()) / 2, text, start + width);
         else if (text.size() + 1 <= width)
           place(start + width - 1 - text.size(), text, start + width);
@@ -138,15 +138,15 @@ class GridWriter : public FormatWriter {
         continue;
       }
       switch (slot.alignment) {
-        case AlignRight:
+        case FxAlignRight:
           // Like a number, with a space after it when it fits.
           place(start + width - std::min(width, text.size() + (text.size() < width ? 1 : 0)), text,
                 start + width);
           break;
-        case AlignCentre:
+        case FxAlignCentre:
           place(start + (width - std::min(width, text.size())) / 2, text, start + width);
           break;
-        case AlignRepeat: {
+        case FxAlignRepeat: {
           if (text.empty()) break;
           std::vector<std::string> filled;
           for (size_t i = 0; i < width; ++i) filled.push_back(text[i % text.size()]);

@@ -73,10 +73,10 @@ class HtmlWriter : public FormatWriter {
       return;
     std::string text = cellText(cell, dateBase_, options_);
     const char* align = cell.kind != CellKind::Text ? "r" : "l";
-    if (cell.kind == CellKind::Text && cell.alignment == AlignRight) align = "r";
-    if (cell.kind != CellKind::Text && cell.alignment == AlignLeft) align = "l";
-    if (cell.alignment == AlignCentre) align = "c";
-    if (cell.kind == CellKind::Text && cell.alignment == AlignRepeat && !text.empty()) {
+    if (cell.kind == CellKind::Text && cell.alignment == FxAlignRight) align = "r";
+    if (cell.kind != CellKind::Text && cell.alignment == FxAlignLeft) align = "l";
+    if (cell.alignment == FxAlignCentre) align = "c";
+    if (cell.kind == CellKind::Text && cell.alignment == FxAlignRepeat && !text.empty()) {
       const size_t width = widths_[static_cast<size_t>(index)];
       std::string repeated;
       while (displayWidth(repeated) + displayWidth(text) <= width) repeated += text;

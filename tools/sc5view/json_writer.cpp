@@ -15,10 +15,10 @@ using sc5host::CellKind;
 
 const char* alignmentName(uint32_t code) {
   switch (code) {
-    case AlignLeft: return "left";
-    case AlignRight: return "right";
-    case AlignCentre: return "centre";
-    case AlignRepeat: return "repeat";
+    case FxAlignLeft: return "left";
+    case FxAlignRight: return "right";
+    case FxAlignCentre: return "centre";
+    case FxAlignRepeat: return "repeat";
     default: return "none";
   }
 }

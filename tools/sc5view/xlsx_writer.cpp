@@ -82,17 +82,17 @@ class XlsxWriter : public FormatWriter {
  private:
   static uint8_t textAlign(const sc5host::Cell& cell) {
     switch (cell.alignment) {
-      case AlignRight: return LXW_ALIGN_RIGHT;
-      case AlignCentre: return LXW_ALIGN_CENTER;
-      case AlignRepeat: return LXW_ALIGN_FILL;
+      case FxAlignRight: return LXW_ALIGN_RIGHT;
+      case FxAlignCentre: return LXW_ALIGN_CENTER;
+      case FxAlignRepeat: return LXW_ALIGN_FILL;
       default: return LXW_ALIGN_LEFT;
     }
   }
 
   static uint8_t numberAlign(uint32_t alignment) {
     switch (alignment) {
-      case AlignLeft: return LXW_ALIGN_LEFT;
-      case AlignCentre: return LXW_ALIGN_CENTER;
+      case FxAlignLeft: return LXW_ALIGN_LEFT;
+      case FxAlignCentre: return LXW_ALIGN_CENTER;
       default: return LXW_ALIGN_RIGHT;
     }
   }
