@@ -49,17 +49,12 @@ void appendCodePoint(std::string& out, char32_t c) {
 }  // namespace
 
 bool encodingByName(std::string_view name, Encoding& encoding) {
-  if (name == "cp437")
-    encoding = Encoding::Cp437;
-  else if (name == "cp850")
-    encoding = Encoding::Cp850;
-  else if (name == "latin1")
-    encoding = Encoding::Latin1;
-  else if (name == "raw")
-    encoding = Encoding::Raw;
-  else
-    return false;
-  return true;
+  for (const EncodingName& known : kEncodings)
+    if (name == known.name) {
+      encoding = known.encoding;
+      return true;
+    }
+  return false;
 }
 
 void appendUtf8(std::string& out, std::string_view bytes, Encoding encoding) {

@@ -8,7 +8,18 @@ namespace sc5host {
 
 enum class Encoding { Cp437, Cp850, Latin1, Raw };
 
-// "cp437", "cp850", "latin1", "raw"; false for any other name.
+struct EncodingName {
+  Encoding encoding;
+  const char* name;
+};
+
+// Every code page by its name: "cp437", "cp850", "latin1", "raw".
+inline constexpr EncodingName kEncodings[] = {{Encoding::Cp437, "cp437"},
+                                              {Encoding::Cp850, "cp850"},
+                                              {Encoding::Latin1, "latin1"},
+                                              {Encoding::Raw, "raw"}};
+
+// False for a name not in kEncodings.
 bool encodingByName(std::string_view name, Encoding& encoding);
 void appendUtf8(std::string& out, std::string_view bytes, Encoding encoding);
 std::string toUtf8(std::string_view bytes, Encoding encoding);

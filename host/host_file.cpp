@@ -108,7 +108,8 @@ std::unique_ptr<InputFile> openInput(const std::string& path, std::string& error
   }
   struct stat info {};
   if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    error = "cannot open: is a directory";
+    error = std::string("cannot open: ") +
+            (S_ISDIR(info.st_mode) ? "is a directory" : std::strerror(errno));
     close(fd);
     return nullptr;
   }

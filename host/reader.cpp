@@ -1,20 +1,28 @@
-// The host's output routines: they find their Reader through the user
-// values, turn the module's calls into sheets and cells, and count rows and
-// columns from the walk's order.
+// The host's output routines: they find their reader's state through the
+// two user values, which carry its address, turn the module's calls into
+// sheets and cells, and count rows and columns from the walk's order.
 #include "reader.h"
 
-#include <array>
-#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <mutex>
-#include <stdexcept>
 
 namespace sc5host {
 
-// What one sheet's delivery needs between output calls.
-struct Reader::Delivery {
-  Reader* reader = nullptr;
+// Everything of one open file, and of the sheet being delivered.
+struct Reader::State {
+  const Routines& routines;
+  std::unique_ptr<InputFile> input;
+  ColumnRange range;
+  std::atomic<int64_t>* progress;
+  ProcBlock* proc = nullptr;
+  LocalBlock* local = nullptr;
+  int sheetIndex = 0;
+  bool finished = false;
+  uint8_t mark[SC5_POSITION_SIZE] = {};
+  int markSheet = 0;
+  bool markFinished = false;
+
+  // The sheet being delivered.
   CellSink* sink = nullptr;
   SheetStart sheet;
   int32_t endKind = 0;
@@ -25,8 +33,11 @@ struct Reader::Delivery {
   int32_t rowEnd = -1;
   std::string text;
   uint32_t textAlignment = 0;
-
   int64_t delivered = 0;
+
+  State(const Routines& r, std::unique_ptr<InputFile> in, ColumnRange columns,
+        std::atomic<int64_t>* counter)
+      : routines(r), input(std::move(in)), range(columns), progress(counter) {}
 
   // A text arrives in pieces; the last one (more flag 0) completes the cell.
   void textPiece(const char* piece, int32_t length, int32_t more) {
@@ -44,8 +55,8 @@ struct Reader::Delivery {
     cell.column = column;
     if (sink != nullptr) sink->cell(cell);
     constexpr int64_t kProgressStep = 1 << 16;
-    if (++delivered % kProgressStep == 0 && reader->progress != nullptr)
-      reader->progress->fetch_add(kProgressStep, std::memory_order_relaxed);
+    if (++delivered % kProgressStep == 0 && progress != nullptr)
+      progress->fetch_add(kProgressStep, std::memory_order_relaxed);
     if (++column > rowEnd) {
       column = rowStart;
       ++row;
@@ -55,39 +66,38 @@ struct Reader::Delivery {
 
 namespace {
 
-// User value 1 names a slot of this table, user value 2 its generation, so
-// that lookups take no lock and a stale or damaged value is caught.
-constexpr uint32_t kSlots = 4096;
-std::array<std::atomic<Reader*>, kSlots> readers{};
-std::array<uint32_t, kSlots> generations{};
-std::mutex slotMutex;
+using State = Reader::State;
 
-Reader::Delivery& deliveryOf(uint32_t slot, uint32_t generation) {
-  Reader* reader = slot < kSlots ? readers[slot].load(std::memory_order_acquire) : nullptr;
-  if (reader == nullptr || generations[slot] != generation) std::abort();
-  return reader->delivery();
+// The state's address in the two 32-bit user values: low half first.
+void userValuesOf(const State* state, uint32_t& low, uint32_t& high) {
+  const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(state));
+  low = static_cast<uint32_t>(address);
+  high = static_cast<uint32_t>(address >> 32);
+}
+
+State& stateOf(uint32_t low, uint32_t high) {
+  const uint64_t address = uint64_t{high} << 32 | low;
+  return *reinterpret_cast<State*>(static_cast<uintptr_t>(address));
 }
 
 int16_t onBreak(int32_t kind, int32_t, uint32_t u1, uint32_t u2) {
-  Reader::Delivery& d = deliveryOf(u1, u2);
-  if (kind != FxBreakCell) d.endKind = kind;
+  if (kind != FxBreakCell) stateOf(u1, u2).endKind = kind;
   return 0;
 }
 
 void onTextCell(const TextCellHeader* header, int32_t length, const char* piece, int32_t more,
                 uint32_t u1, uint32_t u2) {
-  Reader::Delivery& d = deliveryOf(u1, u2);
-  d.text.clear();
-  d.textAlignment = header->alignment;
-  d.textPiece(piece, length, more);
+  State& s = stateOf(u1, u2);
+  s.text.clear();
+  s.textAlignment = header->alignment;
+  s.textPiece(piece, length, more);
 }
 
 void onTextMore(int32_t length, const char* piece, int32_t more, uint32_t u1, uint32_t u2) {
-  deliveryOf(u1, u2).textPiece(piece, length, more);
+  stateOf(u1, u2).textPiece(piece, length, more);
 }
 
 void onDataCell(const CellRecord* record, uint32_t u1, uint32_t u2) {
-  Reader::Delivery& d = deliveryOf(u1, u2);
   Cell cell;
   cell.alignment = record->alignment;
   std::memcpy(&cell.value, record->value, sizeof cell.value);
@@ -103,30 +113,27 @@ void onDataCell(const CellRecord* record, uint32_t u1, uint32_t u2) {
       break;
     default: cell.kind = CellKind::Empty; break;
   }
-  d.deliver(cell);
+  stateOf(u1, u2).deliver(cell);
 }
 
 void onSectionStart(int32_t, int32_t, int32_t, uint32_t u1, uint32_t u2) {
-  Reader::Delivery& d = deliveryOf(u1, u2);
-  d.sheet.columns.clear();
+  stateOf(u1, u2).sheet.columns.clear();
 }
 
 void onSectionSetting(int32_t setting, int32_t value, int32_t, int32_t, uint32_t u1, uint32_t u2) {
   constexpr int32_t kDateBaseSetting = 84;
-  if (setting == kDateBaseSetting) deliveryOf(u1, u2).sheet.dateBase = value;
+  if (setting == kDateBaseSetting) stateOf(u1, u2).sheet.dateBase = value;
 }
 
 void onColumnInfo(const ColumnInfoRecord* record, uint32_t u1, uint32_t u2) {
-  Reader::Delivery& d = deliveryOf(u1, u2);
-  d.sheet.columns.push_back(
+  stateOf(u1, u2).sheet.columns.push_back(
       {std::string(record->heading, strnlen(record->heading, sizeof record->heading)),
        record->width});
 }
 
 void onQueryRange(int32_t, uint32_t* range, uint32_t u1, uint32_t u2) {
-  const Reader::Delivery& d = deliveryOf(u1, u2);
-  *range = static_cast<uint32_t>(d.reader->range.first) |
-           static_cast<uint32_t>(d.reader->range.last) << 16;
+  const State& s = stateOf(u1, u2);
+  *range = static_cast<uint32_t>(s.range.first) | static_cast<uint32_t>(s.range.last) << 16;
 }
 
 template <typename F>
@@ -136,59 +143,44 @@ FxRoutine routine(F f) {
 
 }  // namespace
 
-Reader::Reader(const Module& module, std::unique_ptr<InputFile> input)
-    : routines_(module.routines),
-      input_(std::move(input)),
-      delivery_(std::make_unique<Delivery>()) {
-  delivery_->reader = this;
-  if (!input_) throw std::invalid_argument("no input file");
-  proc_ = routines_.allocProc();
-  if (proc_ == nullptr) throw std::bad_alloc();
-  routines_.localUp(&input_->host, &local_, proc_);
-  const auto release = [this] {
-    HostFile* file = nullptr;
-    if (local_ != nullptr) routines_.localDown(local_, &file);
-    routines_.freeProc(proc_);
-  };
-  if (local_ == nullptr) {
-    release();
-    throw std::bad_alloc();
-  }
-  {
-    std::lock_guard lock(slotMutex);
-    while (slot_ < kSlots && readers[slot_].load() != nullptr) ++slot_;
-    if (slot_ == kSlots) {
-      release();
-      throw std::runtime_error("too many files open at once");
-    }
-    ++generations[slot_];
-    readers[slot_].store(this, std::memory_order_release);
-  }
-  // Output routines are registered after the local block resets the registry.
-  routines_.setUser(slot_, generations[slot_], proc_);
-  routines_.setSoRtn(SoBreak, routine(&onBreak), proc_);
-  routines_.setSoRtn(SoTextCell, routine(&onTextCell), proc_);
-  routines_.setSoRtn(SoTextMore, routine(&onTextMore), proc_);
-  routines_.setSoRtn(SoDataCell, routine(&onDataCell), proc_);
-  routines_.setSoRtn(SoSectionStart, routine(&onSectionStart), proc_);
-  routines_.setSoRtn(SoSectionSetting, routine(&onSectionSetting), proc_);
-  routines_.setSoRtn(SoColumnInfo, routine(&onColumnInfo), proc_);
-  routines_.setSoRtn(SoQueryRange, routine(&onQueryRange), proc_);
-}
+Reader::Reader(const Module& module, std::unique_ptr<InputFile> input, ColumnRange range,
+               std::atomic<int64_t>* progress)
+    : state_(std::make_unique<State>(module.routines, std::move(input), range, progress)) {}
 
 Reader::~Reader() {
+  State& s = *state_;
   HostFile* file = nullptr;
-  routines_.localDown(local_, &file);
-  routines_.freeProc(proc_);
-  std::lock_guard lock(slotMutex);
-  readers[slot_].store(nullptr, std::memory_order_release);
+  if (s.local != nullptr) s.routines.localDown(s.local, &file);
+  if (s.proc != nullptr) s.routines.freeProc(s.proc);
 }
 
 bool Reader::open(std::string& error) {
+  State& s = *state_;
+  const Routines& r = s.routines;
+  if (s.proc == nullptr) {
+    s.proc = r.allocProc();
+    if (s.proc != nullptr) r.localUp(&s.input->host, &s.local, s.proc);
+    if (s.local == nullptr) {
+      error = "out of memory";
+      return false;
+    }
+    // Output routines are registered after the local block resets the registry.
+    uint32_t low = 0, high = 0;
+    userValuesOf(&s, low, high);
+    r.setUser(low, high, s.proc);
+    r.setSoRtn(SoBreak, routine(&onBreak), s.proc);
+    r.setSoRtn(SoTextCell, routine(&onTextCell), s.proc);
+    r.setSoRtn(SoTextMore, routine(&onTextMore), s.proc);
+    r.setSoRtn(SoDataCell, routine(&onDataCell), s.proc);
+    r.setSoRtn(SoSectionStart, routine(&onSectionStart), s.proc);
+    r.setSoRtn(SoSectionSetting, routine(&onSectionSetting), s.proc);
+    r.setSoRtn(SoColumnInfo, routine(&onColumnInfo), s.proc);
+    r.setSoRtn(SoQueryRange, routine(&onQueryRange), s.proc);
+  }
   OpenInfoRecord info{};
-  const int16_t result = routines_.streamOpen(local_, 0, 0, &info, proc_);
-  if (input_->failed) {
-    error = "read error: " + input_->failure;
+  const int16_t result = r.streamOpen(s.local, 0, 0, &info, s.proc);
+  if (s.input->failed) {
+    error = "read error: " + s.input->failure;
     return false;
   }
   if (result != FxOk) {
@@ -203,41 +195,48 @@ bool Reader::open(std::string& error) {
 }
 
 bool Reader::readSheet(CellSink& sink) {
-  if (finished_) return false;
-  Delivery& d = *delivery_;
-  d.sink = nullptr;
-  routines_.streamSection(local_, proc_);
-  d.sheet.index = sheet_;
+  State& s = *state_;
+  if (s.finished) return false;
+  s.sink = nullptr;
+  s.routines.streamSection(s.local, s.proc);
+  s.sheet.index = s.sheetIndex;
   // Each row delivers the positions first .. min(last, announced columns):
   // one more than the columns announced, the walk's extra position.
-  const auto positions = static_cast<int32_t>(d.sheet.columns.size());
-  d.rowStart = range.first;
-  d.rowEnd = std::min<int32_t>(range.last, positions);
-  d.row = 0;
-  d.column = d.rowStart;
-  d.endKind = 0;
-  d.sink = &sink;
-  sink.sheetStart(d.sheet);
-  while (d.endKind == 0) routines_.streamRead(local_, proc_);
+  const auto positions = static_cast<int32_t>(s.sheet.columns.size());
+  s.rowStart = s.range.first;
+  s.rowEnd = std::min<int32_t>(s.range.last, positions);
+  s.row = 0;
+  s.column = s.rowStart;
+  s.endKind = 0;
+  s.sink = &sink;
+  sink.sheetStart(s.sheet);
+  while (s.endKind == 0) s.routines.streamRead(s.local, s.proc);
   sink.sheetEnd();
-  d.sink = nullptr;
-  if (d.endKind == FxBreakLastSheetEnd) finished_ = true;
-  ++sheet_;
+  s.sink = nullptr;
+  if (s.endKind == FxBreakLastSheetEnd) s.finished = true;
+  ++s.sheetIndex;
   return true;
 }
 
+int Reader::nextSheet() const { return state_->sheetIndex; }
+
 void Reader::markSheet() {
-  routines_.streamTell(local_, proc_);
-  routines_.getData(mark_, proc_);
-  markSheet_ = sheet_;
-  markFinished_ = finished_;
+  State& s = *state_;
+  s.routines.streamTell(s.local, s.proc);
+  s.routines.getData(s.mark, s.proc);
+  s.markSheet = s.sheetIndex;
+  s.markFinished = s.finished;
 }
 
 void Reader::returnToMark() {
-  routines_.setData(mark_, proc_);
-  routines_.streamSeek(local_, proc_);
-  sheet_ = markSheet_;
-  finished_ = markFinished_;
+  State& s = *state_;
+  s.routines.setData(s.mark, s.proc);
+  s.routines.streamSeek(s.local, s.proc);
+  s.sheetIndex = s.markSheet;
+  s.finished = s.markFinished;
 }
+
+bool Reader::inputFailed() const { return state_->input->failed; }
+const std::string& Reader::failure() const { return state_->input->failure; }
 
 }  // namespace sc5host

@@ -5,7 +5,9 @@
 
 #include <cmath>
 
-#include "display.h"
+#include "calendar.h"
+#include "number_format.h"
+#include "number_text.h"
 
 namespace {
 

@@ -38,8 +38,7 @@ struct Collect : sc5host::CellSink {
 double at(int row, int column) { return row * 1000.0 + column; }
 
 std::map<std::pair<int, int>, double> read(const Bytes& bytes, sc5host::ColumnRange range = {}) {
-  sc5host::Reader reader(module(), sc5host::memoryInput(bytes));
-  reader.range = range;
+  sc5host::Reader reader(module(), sc5host::memoryInput(bytes), range);
   std::string error;
   EXPECT_TRUE(reader.open(error)) << error;
   Collect collect;

@@ -10,8 +10,7 @@ using sc5host::CellKind;
 
 bool isDateCell(const sc5host::Cell& cell) {
   if (cell.kind != CellKind::Number) return false;
-  const auto style = sc5host::numberFormat(cell.display).style;
-  return style == sc5host::NumberStyle::Date || style == sc5host::NumberStyle::Time;
+  return sc5host::isDateOrTime(sc5host::numberFormat(cell.display));
 }
 
 std::string cellText(const sc5host::Cell& cell, int32_t dateBase, const WriteOptions& options) {
@@ -22,25 +21,6 @@ std::string cellText(const sc5host::Cell& cell, int32_t dateBase, const WriteOpt
       return sc5host::renderNumber(cell.value, cell.display, dateBase, options.render);
     default: return sc5host::specialMarker(cell.kind, cell.value);
   }
-}
-
-void ExtentSink::cell(const sc5host::Cell& cell) {
-  if (cell.kind == CellKind::Empty) return;
-  ++extent.cells;
-  extent.rows = std::max(extent.rows, cell.row + 1);
-  extent.columns = std::max(extent.columns, cell.column + 1);
-  int32_t reach = cell.column + 1;
-  if (cell.kind == CellKind::Text &&
-      (cell.alignment == FxAlignLeft || cell.alignment == FxAlignNone)) {
-    // Characters, as bytes of the file: one each in every code page.
-    size_t room = 0;
-    for (auto c = static_cast<size_t>(cell.column); c < widths.size(); ++c, ++reach) {
-      room += widths[c];
-      if (room >= cell.text.size()) break;
-    }
-    reach = std::min(reach, static_cast<int32_t>(widths.size()));
-  }
-  extent.reach = std::max({extent.reach, extent.columns, reach});
 }
 
 std::string columnHeading(int32_t column) {

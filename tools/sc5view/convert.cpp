@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "formats.h"
+#include "reader.h"
+
 namespace sc5view {
 
 namespace {
@@ -41,8 +44,8 @@ bool selected(const Job& job, int sheet) {
 // Reads the next sheet into `writer`, measuring it first when the format
 // lays out a whole table: the position before the sheet is kept and
 // returned to, so the sheet is never held in memory.
-bool writeSheet(sc5host::Reader& reader, FormatWriter& writer) {
-  if (writer.needsExtent()) {
+bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst) {
+  if (measureFirst) {
     ExtentSink measure;
     reader.markSheet();
     if (!reader.readSheet(measure)) return false;
@@ -73,7 +76,7 @@ bool openOutput(const Job& job, const std::string& path, const std::string& inpu
       return false;
     }
   }
-  opened.writer = makeWriter(job.format, *opened.output, job.write);
+  opened.writer = formatInfo(job.format).makeWriter(*opened.output, job.write);
   opened.writer->beginFile(input == "-" ? "stdin" : fs::path(input).filename().string());
   return true;
 }
@@ -106,18 +109,57 @@ std::string stemOf(const std::string& input) {
   return input == "-" ? std::string("stdin") : fs::path(input).stem().string();
 }
 
-const char* extensionOf(Format format) {
-  switch (format) {
-    case Format::Csv: return ".csv";
-    case Format::Tsv: return ".tsv";
-    case Format::Json: return ".json";
-    case Format::Html: return ".html";
-    case Format::Xlsx: return ".xlsx";
-    default: return ".txt";
+namespace {
+
+// What one input's sheets came to.
+struct SheetsRead {
+  bool ok = true;  // every output written
+  int sheets = 0;  // sheets met
+};
+
+// Every selected sheet into one output.
+SheetsRead writeWholeFile(sc5host::Reader& reader, const Job& job, const std::string& input,
+                          const std::string& path, OpenedOutput& whole, const Complain& complain) {
+  SheetsRead result;
+  if (!openOutput(job, path, input, whole, complain)) return {false, 0};
+  const bool measure = formatInfo(job.format).needsExtent;
+  NullSink skip;
+  for (;; ++result.sheets) {
+    const bool more = selected(job, result.sheets) ? writeSheet(reader, *whole.writer, measure)
+                                                   : reader.readSheet(skip);
+    if (!more) break;
   }
+  return result;
 }
 
-bool oneSheetFormat(Format format) { return format == Format::Csv || format == Format::Tsv; }
+// Each selected sheet into an output of its own: NAME.csv for the first
+// sheet, NAME.sheetN.csv after.
+SheetsRead writeSheetPerFile(sc5host::Reader& reader, const Job& job, const std::string& input,
+                             const std::string& base, const Complain& complain) {
+  SheetsRead result;
+  const FormatInfo& format = formatInfo(job.format);
+  NullSink skip;
+  for (;; ++result.sheets) {
+    const int sheet = result.sheets;
+    if (!selected(job, sheet)) {
+      if (!reader.readSheet(skip)) break;
+      continue;
+    }
+    OpenedOutput one;
+    const std::string suffix = sheet == 0 ? "" : ".sheet" + std::to_string(sheet + 1);
+    if (!openOutput(job, base + suffix + format.extensions[0], input, one, complain))
+      return {false, sheet};
+    if (!writeSheet(reader, *one.writer, format.needsExtent)) {
+      one.output->abandon();
+      break;
+    }
+    if (reader.inputFailed()) break;
+    if (!finishOutput(one, complain)) return {false, sheet + 1};
+  }
+  return result;
+}
+
+}  // namespace
 
 bool convertFile(const sc5host::Module& module, const std::string& input, const Job& job,
                  const Complain& complain) {
@@ -127,63 +169,45 @@ bool convertFile(const sc5host::Module& module, const std::string& input, const 
     complain(displayName(input), error);
     return false;
   }
-  sc5host::Reader reader(module, std::move(file));
-  reader.range = job.write.range;
-  reader.progress = job.progress;
+  sc5host::Reader reader(module, std::move(file), job.write.range, job.progress);
   if (!reader.open(error)) {
     complain(displayName(input), error);
     return false;
   }
   if (job.listSheets) return listSheets(reader, input);
 
-  const bool perSheet = job.destination == Destination::Directory && oneSheetFormat(job.format);
+  const FormatInfo& format = formatInfo(job.format);
+  const bool perSheet = job.destination == Destination::Directory && format.sheetPerFile;
   const std::string base = job.destination == Destination::Directory
                                ? (fs::path(job.output) / stemOf(input)).string()
                                : std::string();
   OpenedOutput whole;
-  if (!perSheet) {
+  SheetsRead read;
+  if (perSheet) {
+    read = writeSheetPerFile(reader, job, input, base, complain);
+  } else {
     const std::string path = job.destination == Destination::StandardOutput ? "-"
-                             : job.destination == Destination::File
-                                 ? job.output
-                                 : base + extensionOf(job.format);
-    if (!openOutput(job, path, input, whole, complain)) return false;
+                             : job.destination == Destination::File         ? job.output
+                                                                    : base + format.extensions[0];
+    read = writeWholeFile(reader, job, input, path, whole, complain);
   }
-
-  NullSink skip;
-  bool ok = true;
-  int sheets = 0;
-  for (int sheet = 0; ok; ++sheet, sheets = sheet) {
-    if (!selected(job, sheet)) {
-      if (!reader.readSheet(skip)) break;
-      continue;
-    }
-    if (!perSheet) {
-      if (!writeSheet(reader, *whole.writer)) break;
-      continue;
-    }
-    // A sheet per output: NAME.csv for the first sheet, NAME.sheetN.csv after.
-    OpenedOutput one;
-    const std::string suffix = sheet == 0 ? "" : ".sheet" + std::to_string(sheet + 1);
-    if (!openOutput(job, base + suffix + extensionOf(job.format), input, one, complain))
-      return false;
-    if (!writeSheet(reader, *one.writer)) {
-      one.output->abandon();
-      break;
-    }
-    if (reader.inputFailed()) break;
-    ok = finishOutput(one, complain);
-  }
-  if (reader.inputFailed()) {
+  const auto abandonWhole = [&] {
     if (whole.output) whole.output->abandon();
+  };
+  if (reader.inputFailed()) {
+    abandonWhole();
     complain(displayName(input), "read error: " + reader.failure());
     return false;
   }
-  if (!ok) return false;
+  if (!read.ok) {
+    abandonWhole();
+    return false;
+  }
   for (const int wanted : job.sheets)
-    if (wanted >= sheets) {
-      if (whole.output) whole.output->abandon();
+    if (wanted >= read.sheets) {
+      abandonWhole();
       complain(displayName(input), "has no sheet " + std::to_string(wanted + 1) + " (it has " +
-                                       std::to_string(sheets) + ")");
+                                       std::to_string(read.sheets) + ")");
       return false;
     }
   return perSheet || finishOutput(whole, complain);

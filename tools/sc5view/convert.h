@@ -32,11 +32,8 @@ using Complain = std::function<void(const std::string& file, const std::string& 
 bool convertFile(const sc5host::Module& module, const std::string& input, const Job& job,
                  const Complain& complain);
 
-const char* extensionOf(Format format);
 // The name an input's outputs take in a directory: its file name without
 // the extension ("stdin" for standard input).
 std::string stemOf(const std::string& input);
-// Holds one sheet per output: a directory gets an output per sheet.
-bool oneSheetFormat(Format format);
 
 }  // namespace sc5view

@@ -12,8 +12,6 @@ namespace {
 
 using sc5host::CellKind;
 
-constexpr uint32_t kExtraColumnWidth = 9;
-
 // A text as its characters, each a UTF-8 sequence of one column.
 std::vector<std::string> glyphs(std::string_view utf8) {
   std::vector<std::string> out;
@@ -38,7 +36,6 @@ struct Slot {
 class GridWriter : public FormatWriter {
  public:
   using FormatWriter::FormatWriter;
-  bool needsExtent() const override { return true; }
 
   void beginFile(const std::string& name) override { name_ = name; }
 
@@ -46,11 +43,7 @@ class GridWriter : public FormatWriter {
     dateBase_ = sheet.dateBase;
     first_ = options_.range.first;
     const int32_t end = std::max<int32_t>(std::max(extent_.columns, extent_.reach), first_);
-    widths_.clear();
-    for (int32_t c = first_; c < end; ++c)
-      widths_.push_back(c < static_cast<int32_t>(sheet.columns.size())
-                            ? sheet.columns[static_cast<size_t>(c)].width
-                            : kExtraColumnWidth);
+    widths_ = shownWidths(sheet, first_, end);
     slots_.assign(widths_.size(), Slot{});
     row_ = 0;
     gutter_ = std::max<size_t>(3, std::to_string(extent_.rows).size() + 1);

@@ -35,7 +35,6 @@ std::string escaped(std::string_view text) {
 class HtmlWriter : public FormatWriter {
  public:
   using FormatWriter::FormatWriter;
-  bool needsExtent() const override { return true; }
 
   void beginFile(const std::string& name) override {
     output_->write("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" +
@@ -49,11 +48,7 @@ class HtmlWriter : public FormatWriter {
     dateBase_ = sheet.dateBase;
     first_ = options_.range.first;
     const int32_t end = std::max<int32_t>(extent_.columns, first_);
-    widths_.clear();
-    for (int32_t c = first_; c < end; ++c)
-      widths_.push_back(c < static_cast<int32_t>(sheet.columns.size())
-                            ? sheet.columns[static_cast<size_t>(c)].width
-                            : 9);
+    widths_ = shownWidths(sheet, first_, end);
     cells_.assign(widths_.size(), {});
     row_ = 0;
     const std::string name = "Sheet" + std::to_string(sheet.index + 1);

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
+#include "cell.h"
 #include "encoding.h"
+#include "extent.h"
+#include "number_format.h"
+#include "number_text.h"
 #include "output.h"
-#include "reader.h"
+#include "sc5filter.h"
 
 namespace sc5view {
 
@@ -24,34 +27,9 @@ struct WriteOptions {
   sc5host::ColumnRange range;
 };
 
-// The part of a sheet that holds anything: rows and columns up to the last
-// non-empty cell.  Formats that lay out a whole table read a sheet twice,
-// first to measure it.
-struct SheetExtent {
-  int32_t rows = 0;
-  int32_t columns = 0;
-  int64_t cells = 0;
-  int32_t reach = 0;  // columns, with those a left-aligned text runs on over
-};
-
-class ExtentSink : public sc5host::CellSink {
- public:
-  SheetExtent extent;
-  int32_t announcedColumns = 0;
-  void sheetStart(const sc5host::SheetStart& sheet) override {
-    extent = {};
-    widths.clear();
-    for (const sc5host::Column& column : sheet.columns) widths.push_back(column.width);
-    announcedColumns = static_cast<int32_t>(sheet.columns.size());
-  }
-  void cell(const sc5host::Cell& cell) override;
-  std::vector<uint32_t> widths;
-};
-
 class FormatWriter : public sc5host::CellSink {
  public:
   FormatWriter(Output& output, const WriteOptions& options) : output_(&output), options_(options) {}
-  virtual bool needsExtent() const { return false; }
   void setExtent(const SheetExtent& extent) { extent_ = extent; }
   // Whole-file framing (JSON, HTML); called once per output.
   virtual void beginFile(const std::string&) {}
@@ -64,9 +42,6 @@ class FormatWriter : public sc5host::CellSink {
   WriteOptions options_;
   SheetExtent extent_;
 };
-
-std::unique_ptr<FormatWriter> makeWriter(Format format, Output& output,
-                                         const WriteOptions& options);
 
 // Shared by the text formats: a cell as the text a reader of the sheet sees.
 std::string cellText(const sc5host::Cell& cell, int32_t dateBase, const WriteOptions& options);

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "calendar.h"
 #include "writer.h"
 
 namespace sc5view {
@@ -52,8 +53,7 @@ class XlsxWriter : public FormatWriter {
       }
       case CellKind::Number: {
         const sc5host::NumberFormat number = sc5host::numberFormat(cell.display);
-        const bool date = number.style == sc5host::NumberStyle::Date ||
-                          number.style == sc5host::NumberStyle::Time;
+        const bool date = sc5host::isDateOrTime(number);
         const double value = date ? sc5host::workbookSerial(cell.value, dateBase_) : cell.value;
         worksheet_write_number(
             sheet_, row, col, value,

@@ -1,12 +1,14 @@
 // Rendering numbers by their display descriptor: general, fixed, currency,
 // percent, scientific, dates and times.
-#include "display.h"
+#include "number_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
+
+#include "calendar.h"
+#include "number_format.h"
 
 namespace sc5host {
 
@@ -17,50 +19,6 @@ std::string shortestNumber(double value) {
 }
 
 namespace {
-
-// Display kind 6 (dates): the style by flags and parameter.
-struct DateStyle {
-  uint32_t flags;
-  uint32_t param;
-  const char* pattern;
-  const char* workbook;
-};
-
-// clang-format off
-constexpr DateStyle kDateStyles[] = {
-    {FX_DATE_DAY_MONTH_YEAR_FLAGS,        FX_DATE_DAY_MONTH_YEAR_PARAM,        "%d-%b-%Y", "dd\\-mmm\\-yyyy"},
-    {FX_DATE_MONTH_DAY_YEAR_FLAGS,        FX_DATE_MONTH_DAY_YEAR_PARAM,        "%m/%d/%y", "mm/dd/yy"},
-    {FX_DATE_DAY_MONTH_YEAR_DOTTED_FLAGS, FX_DATE_DAY_MONTH_YEAR_DOTTED_PARAM, "%d.%m.%y", "dd.mm.yy"},
-    {FX_DATE_YEAR_MONTH_DAY_FLAGS,        FX_DATE_YEAR_MONTH_DAY_PARAM,        "%y-%m-%d", "yy\\-mm\\-dd"},
-    {FX_DATE_MONTH_YEAR_FLAGS,            FX_DATE_MONTH_YEAR_PARAM,            "%b %Y",    "mmm\\ yyyy"},
-};
-// clang-format on
-constexpr DateStyle kIsoDate = {0, 0, "%Y-%m-%d", "yyyy\\-mm\\-dd"};
-
-// Display kind 7 (times of day): by flags.
-constexpr DateStyle kTimeStyles[] = {
-    {FX_TIME_HOURS_MINUTES_FLAGS, FX_TIME_PARAM, "%H:%M", "hh:mm"},
-    {FX_TIME_HOURS_MINUTES_SECONDS_FLAGS, FX_TIME_PARAM, "%H:%M:%S", "hh:mm:ss"},
-};
-
-// The descriptor table: display kind to style; decimals come from the
-// parameter, thousands separators from flags bit 0.
-// clang-format off
-constexpr NumberStyle kStyleOfKind[8] = {
-    NumberStyle::General,    // FxDisplayGeneral
-    NumberStyle::Currency,   // FxDisplayCurrency
-    NumberStyle::Percent,    // FxDisplayPercent
-    NumberStyle::Scientific, // FxDisplayScientific
-    NumberStyle::Fixed,      // FxDisplayFixed
-    NumberStyle::General,    // 5: not used by the module
-    NumberStyle::Date,       // FxDisplayDate
-    NumberStyle::Time,       // FxDisplayTime
-};
-// clang-format on
-
-// Bit 0 of FX_FLAGS_SEPARATED marks thousands separators.
-constexpr uint32_t kThousandsFlag = FX_FLAGS_SEPARATED & 0x1;
-constexpr int kMaxDecimals = 15;
 
 // A number rounded as a spreadsheet shows it: the shortest decimal that
 // reads back as the double (the number as it was entered), rounded half
@@ -224,69 +182,7 @@ std::string withThousands(const std::string& digits) {
   return out;
 }
 
-std::string formatTime(const char* pattern, double serial, int32_t dateBase) {
-  const CivilDate date = dateOfSerial(serial, dateBase);
-  double fraction = serial - std::floor(serial);
-  auto seconds = static_cast<int>(std::lround(fraction * 86400.0));
-  if (seconds >= 86400) seconds = 86399;
-  std::tm tm{};
-  tm.tm_year = date.year - 1900;
-  tm.tm_mon = static_cast<int>(date.month) - 1;
-  tm.tm_mday = static_cast<int>(date.day);
-  tm.tm_hour = seconds / 3600;
-  tm.tm_min = seconds / 60 % 60;
-  tm.tm_sec = seconds % 60;
-  char buffer[256];
-  const size_t n = std::strftime(buffer, sizeof buffer, pattern, &tm);
-  return std::string(buffer, n);
-}
-
 }  // namespace
-
-NumberFormat numberFormat(const Display& display) {
-  NumberFormat format;
-  format.style = display.kind < 8 ? kStyleOfKind[display.kind] : NumberStyle::General;
-  switch (format.style) {
-    case NumberStyle::Date: {
-      const DateStyle* style = &kIsoDate;
-      for (const DateStyle& s : kDateStyles)
-        if (s.flags == display.flags && s.param == display.param) style = &s;
-      format.pattern = style->pattern;
-      format.workbook = style->workbook;
-      break;
-    }
-    case NumberStyle::Time: {
-      const DateStyle* style = &kTimeStyles[1];
-      for (const DateStyle& s : kTimeStyles)
-        if (s.flags == display.flags) style = &s;
-      format.pattern = style->pattern;
-      format.workbook = style->workbook;
-      break;
-    }
-    case NumberStyle::General: break;
-    default:
-      format.decimals = static_cast<int>(std::min<uint32_t>(display.param, kMaxDecimals));
-      format.thousands = (display.flags & kThousandsFlag) != 0;
-      break;
-  }
-  return format;
-}
-
-std::string workbookFormat(const NumberFormat& format) {
-  const std::string decimals =
-      format.decimals > 0 ? "." + std::string(static_cast<size_t>(format.decimals), '0') : "";
-  const std::string integer = format.thousands ? "#,##0" : "0";
-  switch (format.style) {
-    case NumberStyle::Fixed: return integer + decimals;
-    case NumberStyle::Currency: return "\"$\"" + std::string("#,##0") + decimals;
-    case NumberStyle::Percent: return "0" + decimals + "%";
-    case NumberStyle::Scientific: return "0" + decimals + "E+00";
-    case NumberStyle::Date:
-    case NumberStyle::Time: return format.workbook;
-    case NumberStyle::General: break;
-  }
-  return "General";
-}
 
 const char* specialMarker(CellKind kind, double value) {
   switch (kind) {
@@ -327,34 +223,10 @@ std::string renderNumber(double value, const Display& display, int32_t dateBase,
                             : options.isoDates
                                 ? (format.style == NumberStyle::Time ? "%H:%M:%S" : "%Y-%m-%d")
                                 : format.pattern;
-      return formatTime(pattern, value, dateBase);
+      return formatSerial(pattern, value, dateBase);
     }
   }
   return shortestNumber(value);
-}
-
-CivilDate dateOfSerial(double serial, int32_t dateBase) {
-  // Days from 1 March 1900 (serial 61), as a Julian Day Number, then the
-  // civil date of that day.
-  constexpr int64_t kBaseSerial = 61;
-  const int64_t julianDay =
-      int64_t{dateBase} + static_cast<int64_t>(std::floor(serial)) - kBaseSerial;
-  // Julian Day Number to Gregorian date (Richards' algorithm).
-  const int64_t f = julianDay + 1401 + (((4 * julianDay + 274277) / 146097) * 3) / 4 - 38;
-  const int64_t e = 4 * f + 3;
-  const int64_t g = (e % 1461) / 4;
-  const int64_t h = 5 * g + 2;
-  const int64_t day = (h % 153) / 5 + 1;
-  const int64_t month = (h / 153 + 2) % 12 + 1;
-  const int64_t year = e / 1461 - 4716 + (12 + 2 - month) / 12;
-  return {static_cast<int32_t>(year), static_cast<uint32_t>(month), static_cast<uint32_t>(day)};
-}
-
-double workbookSerial(double serial, int32_t dateBase) {
-  // Workbooks count 1 March 1900 as 61 as well; a file whose base differs
-  // is moved by the difference.
-  constexpr int32_t kFirstOfMarch1900 = 2415080;
-  return serial + (dateBase - kFirstOfMarch1900);
 }
 
 }  // namespace sc5host

@@ -1,0 +1,26 @@
+// The text of a number as a spreadsheet shows it, by its display
+// descriptor: general, fixed, currency, percent, scientific, dates and times.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cell.h"
+
+namespace sc5host {
+
+struct RenderOptions {
+  bool raw = false;        // values as stored: shortest round-trip numbers, date serials
+  std::string dateFormat;  // strftime pattern replacing the file's date styles
+  bool isoDates = false;   // ISO 8601 dates unless dateFormat is given
+};
+
+// The text a spreadsheet would show for a number cell.
+std::string renderNumber(double value, const Display& display, int32_t dateBase,
+                         const RenderOptions& options);
+// The shortest text that reads back as the same double.
+std::string shortestNumber(double value);
+// Markers of the special values.
+const char* specialMarker(CellKind kind, double value);
+
+}  // namespace sc5host

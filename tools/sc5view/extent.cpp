@@ -1,0 +1,47 @@
+// Measuring a sheet, and the column widths a view gives it.
+#include "extent.h"
+
+#include <algorithm>
+
+#include "sc5filter.h"
+
+namespace sc5view {
+
+using sc5host::CellKind;
+
+void ExtentSink::sheetStart(const sc5host::SheetStart& sheet) {
+  extent = {};
+  widths_.clear();
+  for (const sc5host::Column& column : sheet.columns) widths_.push_back(column.width);
+  announcedColumns = static_cast<int32_t>(sheet.columns.size());
+}
+
+void ExtentSink::cell(const sc5host::Cell& cell) {
+  if (cell.kind == CellKind::Empty) return;
+  ++extent.cells;
+  extent.rows = std::max(extent.rows, cell.row + 1);
+  extent.columns = std::max(extent.columns, cell.column + 1);
+  int32_t reach = cell.column + 1;
+  if (cell.kind == CellKind::Text &&
+      (cell.alignment == FxAlignLeft || cell.alignment == FxAlignNone)) {
+    // Characters, as bytes of the file: one each in every code page.
+    size_t room = 0;
+    for (auto c = static_cast<size_t>(cell.column); c < widths_.size(); ++c, ++reach) {
+      room += widths_[c];
+      if (room >= cell.text.size()) break;
+    }
+    reach = std::min(reach, static_cast<int32_t>(widths_.size()));
+  }
+  extent.reach = std::max({extent.reach, extent.columns, reach});
+}
+
+std::vector<uint32_t> shownWidths(const sc5host::SheetStart& sheet, int32_t first, int32_t end) {
+  std::vector<uint32_t> widths;
+  for (int32_t c = first; c < end; ++c)
+    widths.push_back(c < static_cast<int32_t>(sheet.columns.size())
+                         ? sheet.columns[static_cast<size_t>(c)].width
+                         : kExtraColumnWidth);
+  return widths;
+}
+
+}  // namespace sc5view

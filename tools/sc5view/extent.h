@@ -1,0 +1,39 @@
+// A sheet's extent, the one rule every view and --list-sheets use: the rows
+// and columns up to the last stored cell, and the columns a left-aligned
+// text runs on over.  Formats that lay out a whole table read a sheet twice,
+// first to measure it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "cell.h"
+
+namespace sc5view {
+
+struct SheetExtent {
+  int32_t rows = 0;
+  int32_t columns = 0;
+  int64_t cells = 0;
+  int32_t reach = 0;  // columns, with those a left-aligned text runs on over
+};
+
+class ExtentSink : public sc5host::CellSink {
+ public:
+  SheetExtent extent;
+  int32_t announcedColumns = 0;
+  void sheetStart(const sc5host::SheetStart& sheet) override;
+  void cell(const sc5host::Cell& cell) override;
+
+ private:
+  std::vector<uint32_t> widths_;
+};
+
+// The width a view gives a column past those the module announced.
+inline constexpr uint32_t kExtraColumnWidth = 9;
+
+// The widths of the columns first .. end - 1 as a view shows them: the
+// file's widths, and kExtraColumnWidth past the announced columns.
+std::vector<uint32_t> shownWidths(const sc5host::SheetStart& sheet, int32_t first, int32_t end);
+
+}  // namespace sc5view

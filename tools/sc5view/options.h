@@ -1,0 +1,28 @@
+// The command line: parsed into Options as the user gave them, then planned
+// into the Job that converts every input.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "convert.h"
+
+namespace sc5view {
+
+struct Options {
+  std::vector<std::string> inputs;
+  std::string to, output, columns, encoding = "cp437", delimiter = ",", modulePath, dateFormat;
+  std::vector<int> sheets;  // 1-based
+  bool listSheets = false, raw = false, bom = false, info = false, quiet = false;
+  int jobs = 1;
+};
+
+// Parses the command line.  Returns -1 to go on, else the exit status
+// (0 after --help or --version, 2 for a usage error, with its message shown).
+int parseOptions(int argc, char** argv, Options& options);
+
+// The job the options describe, creating an output directory it names;
+// false with `error` for a usage error.
+bool planJob(const Options& options, Job& job, std::string& error);
+
+}  // namespace sc5view
