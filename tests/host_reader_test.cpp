@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 #include "reader.h"
 #include "sc5build/builder.h"
@@ -124,6 +125,27 @@ TEST(host_reader, a_sheet_read_twice_from_its_mark_gives_the_same_cells) {
     EXPECT_EQ(first.numbers, second.numbers);
     EXPECT_EQ(first.empty, second.empty);
     EXPECT_FALSE(first.numbers.empty());
+  }
+}
+
+// Each reader's output routines find it through its own user values: many
+// more files than any fixed table would hold, open at once and read in an
+// interleaved order, each deliver their own cells.
+TEST(host_reader, thousands_of_files_open_at_once_keep_their_own_cells) {
+  constexpr int kFiles = 5000;
+  std::vector<std::unique_ptr<sc5host::Reader>> readers;
+  std::string error;
+  for (int i = 0; i < kFiles; ++i) {
+    const Bytes bytes = singleSheet({row(0), cellAt(0, numberBody(i))}, 1, 1);
+    readers.push_back(std::make_unique<sc5host::Reader>(module(), sc5host::memoryInput(bytes)));
+    ASSERT_TRUE(readers.back()->open(error)) << i << ": " << error;
+  }
+  for (int i = kFiles - 1; i >= 0; --i) {
+    Collect collect;
+    ASSERT_TRUE(readers[static_cast<size_t>(i)]->readSheet(collect));
+    EXPECT_EQ(collect.numbers,
+              (std::map<std::pair<int, int>, double>{{{0, 0}, static_cast<double>(i)}}))
+        << i;
   }
 }
 
