@@ -1,8 +1,33 @@
-# Warnings (as errors) and sanitizers shared by every target of the project.
-set(SC5_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror)
-set(SC5_TEST_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+# Warnings, hardening and sanitizers shared by every target of the project.
+#
+# Warnings are errors only where this project asks for it (SC5_WERROR, on in
+# scripts/test and CI): a distribution's own compiler and flags must build
+# the project whatever new warnings they bring.
+option(SC5_WERROR "Treat compiler warnings as errors (this project's development and CI)" OFF)
+option(SC5_HARDEN "Build hardened binaries: stack protector, FORTIFY, CET, full RELRO, PIE" ON)
+
+set(SC5_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion)
+set(SC5_TEST_WARNINGS -Wall -Wextra -Wpedantic)
+if(SC5_WERROR)
+  list(APPEND SC5_WARNINGS -Werror)
+  list(APPEND SC5_TEST_WARNINGS -Werror)
+endif()
 
 if(SC5_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+elseif(SC5_HARDEN AND NOT SC5_FUZZ)
+  include(CheckCXXCompilerFlag)
+  include(CheckPIESupported)
+  check_pie_supported()
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  add_compile_options(-fstack-protector-strong)
+  # FORTIFY needs optimisation; undefined first, so that a distribution's
+  # own -D_FORTIFY_SOURCE is replaced rather than redefined.
+  add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  check_cxx_compiler_flag(-fcf-protection SC5_HAVE_CF_PROTECTION)
+  if(SC5_HAVE_CF_PROTECTION)
+    add_compile_options(-fcf-protection)
+  endif()
+  add_link_options(-Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack)
 endif()

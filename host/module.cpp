@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "joined.h"
+
 #ifndef SC5FILTER_INSTALL_MODULE
 #define SC5FILTER_INSTALL_MODULE "/usr/local/lib/sc5filter/libsc5filter.so"
 #endif
@@ -113,7 +115,7 @@ bool loadModule(const std::string& explicitPath, Module& module, std::string& er
 
 std::vector<std::string> describeModule(const Module& module) {
   const Routines& r = module.routines;
-  std::vector<std::string> lines{"module: " + module.path};
+  std::vector<std::string> lines{joined({"module: ", module.path})};
   const auto u16 = [&](uint16_t item) {
     uint16_t value = 0;
     r.getInfo(&value, item);
@@ -133,17 +135,19 @@ std::vector<std::string> describeModule(const Module& module) {
   uint16_t types[8] = {};
   if (count <= 8) r.getInfo(types, FxInfoFileTypes);
   std::string typeList;
-  for (uint16_t i = 0; i < count && i < 8; ++i)
-    typeList += (i ? " " : "") + std::to_string(types[i]);
-  lines.push_back("position record size (item 1): " + u16(FxInfoPositionSize));
-  lines.push_back("reading state size (item 2): " + u16(FxInfoStateSize));
-  lines.push_back("items 3, 4, 5: " + u16(FxInfoReserved3) + " " + u16(FxInfoReserved4) + " " +
-                  u16(FxInfoReserved5));
-  lines.push_back("file types (items 6, 7): " + std::to_string(count) + ": " + typeList);
-  lines.push_back("built (items 8, 9): " + std::string(date) + " " + std::string(time));
-  lines.push_back("items 10, 11: " + u16(FxInfoReserved10) + " " + u16(FxInfoReserved11));
-  lines.push_back("marker (item 12): " + u32(FxInfoMarker));
-  lines.push_back("item 13: " + u32(FxInfoReserved13));
+  for (uint16_t i = 0; i < count && i < 8; ++i) {
+    if (i > 0) typeList += ' ';
+    typeList += std::to_string(types[i]);
+  }
+  lines.push_back(joined({"position record size (item 1): ", u16(FxInfoPositionSize)}));
+  lines.push_back(joined({"reading state size (item 2): ", u16(FxInfoStateSize)}));
+  lines.push_back(joined({"items 3, 4, 5: ", u16(FxInfoReserved3), " ", u16(FxInfoReserved4), " ",
+                          u16(FxInfoReserved5)}));
+  lines.push_back(joined({"file types (items 6, 7): ", std::to_string(count), ": ", typeList}));
+  lines.push_back(joined({"built (items 8, 9): ", date, " ", time}));
+  lines.push_back(joined({"items 10, 11: ", u16(FxInfoReserved10), " ", u16(FxInfoReserved11)}));
+  lines.push_back(joined({"marker (item 12): ", u32(FxInfoMarker)}));
+  lines.push_back(joined({"item 13: ", u32(FxInfoReserved13)}));
   return lines;
 }
 

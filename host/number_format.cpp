@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "joined.h"
 #include "sc5filter.h"
 
 namespace sc5host {
@@ -87,14 +88,15 @@ NumberFormat numberFormat(const Display& display) {
 }
 
 std::string workbookFormat(const NumberFormat& format) {
-  const std::string decimals =
-      format.decimals > 0 ? "." + std::string(static_cast<size_t>(format.decimals), '0') : "";
-  const std::string integer = format.thousands ? "#,##0" : "0";
+  std::string decimals;
+  if (format.decimals > 0)
+    decimals.append(1, '.').append(static_cast<size_t>(format.decimals), '0');
+  const std::string_view integer = format.thousands ? "#,##0" : "0";
   switch (format.style) {
-    case NumberStyle::Fixed: return integer + decimals;
-    case NumberStyle::Currency: return "\"$\"" + std::string("#,##0") + decimals;
-    case NumberStyle::Percent: return "0" + decimals + "%";
-    case NumberStyle::Scientific: return "0" + decimals + "E+00";
+    case NumberStyle::Fixed: return joined({integer, decimals});
+    case NumberStyle::Currency: return joined({"\"$\"#,##0", decimals});
+    case NumberStyle::Percent: return joined({"0", decimals, "%"});
+    case NumberStyle::Scientific: return joined({"0", decimals, "E+00"});
     case NumberStyle::Date:
     case NumberStyle::Time: return format.workbook;
     case NumberStyle::General: break;

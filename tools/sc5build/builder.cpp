@@ -1,6 +1,8 @@
 // Encodes records and whole files in the SuperCalc 5 layout.
 #include "sc5build/builder.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace sc5build {
@@ -21,8 +23,15 @@ uint8_t cellFlags(uint8_t content, const CellFormat& format) {
   return static_cast<uint8_t>(content | (format.secondary & 0x0F));
 }
 
-Bytes leading(uint8_t content, const CellFormat& format) {
-  return {cellFlags(content, format), format.format, format.form, 0};
+// A cell body of 4 + `rest` bytes with its four leading bytes set.  Bodies
+// are sized first and then filled in place: GCC 12 at -O3 warns falsely
+// (-Warray-bounds) on inserts into short vectors.
+Bytes leading(uint8_t content, const CellFormat& format, size_t rest) {
+  Bytes body(4 + rest, 0);
+  body[0] = cellFlags(content, format);
+  body[1] = format.format;
+  body[2] = format.form;
+  return body;
 }
 
 }  // namespace
@@ -59,8 +68,10 @@ Record dimensions(uint16_t rows, uint16_t columns) {
 Record sheetOptions(uint8_t secondary) { return {3, {0, 0, secondary, 0, 0, 0}}; }
 
 Record sheetDefaults(uint8_t widthCode, uint8_t form, uint8_t format) {
-  Record record{4, Bytes(36, 0)};
-  record.body.insert(record.body.end(), {widthCode, form, format, 0, 0, 0});
+  Record record{4, Bytes(42, 0)};
+  record.body[36] = widthCode;
+  record.body[37] = form;
+  record.body[38] = format;
   return record;
 }
 
@@ -104,32 +115,31 @@ Record row(uint16_t number, uint8_t format, uint8_t secondary) {
 Record sheetEnd() { return {37, {}}; }
 
 Record cellAt(uint8_t column, const Bytes& body) {
-  Record record{48, {column}};
-  record.body.insert(record.body.end(), body.begin(), body.end());
+  Record record{48, Bytes(1 + body.size(), 0)};
+  record.body[0] = column;
+  std::copy(body.begin(), body.end(), record.body.begin() + 1);
   return record;
 }
 
 Record nextCell(const Bytes& body) { return {50, body}; }
 
 Bytes labelBody(std::string_view text, char prefix, CellFormat format) {
-  Bytes body = leading(0x00, format);
-  body.push_back(static_cast<uint8_t>(prefix));
-  body.insert(body.end(), text.begin(), text.end());
-  body.push_back(0);
+  Bytes body = leading(0x00, format, 1 + text.size() + 1);
+  body[4] = static_cast<uint8_t>(prefix);
+  std::copy(text.begin(), text.end(), body.begin() + 5);
   return body;
 }
 
 Bytes secondTextBody(std::string_view text, CellFormat format) {
-  Bytes body = leading(0x50, format);
-  body.insert(body.end(), text.begin(), text.end());
-  body.push_back(0);
+  Bytes body = leading(0x50, format, text.size() + 1);
+  std::copy(text.begin(), text.end(), body.begin() + 4);
   return body;
 }
 
 Bytes valueBody(const ValueBytes& value, CellFormat format, const Bytes& tail) {
-  Bytes body = leading(0x40, format);
-  body.insert(body.end(), value.begin(), value.end());
-  body.insert(body.end(), tail.begin(), tail.end());
+  Bytes body = leading(0x40, format, value.size() + tail.size());
+  std::copy(value.begin(), value.end(), body.begin() + 4);
+  std::copy(tail.begin(), tail.end(), body.begin() + 4 + static_cast<std::ptrdiff_t>(value.size()));
   return body;
 }
 

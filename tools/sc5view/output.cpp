@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "joined.h"
+
 namespace sc5view {
 
 namespace {
@@ -27,7 +29,7 @@ mode_t newFileMode() {
 std::unique_ptr<Output> Output::standardOutput() {
   std::unique_ptr<Output> out(new Output);
   out->stream_ = stdout;
-  out->path_ = "-";
+  out->path_.assign(1, '-');  // not = "-": GCC 12 at -O3 warns falsely (-Wrestrict)
   out->isStandardOutput_ = true;
   return out;
 }
@@ -35,7 +37,8 @@ std::unique_ptr<Output> Output::standardOutput() {
 std::unique_ptr<Output> Output::file(const std::string& path, std::string& error) {
   const std::filesystem::path target(path);
   const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
-  std::string pattern = (directory / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+  std::string pattern =
+      (directory / sc5host::joined({".", target.filename().string(), ".tmp-XXXXXX"})).string();
   const int fd = mkstemp(pattern.data());
   if (fd < 0) {
     error = std::string("cannot write: ") + std::strerror(errno);
