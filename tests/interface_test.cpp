@@ -59,13 +59,22 @@ TEST(routine_table, version_thresholds_decide_the_slots_written) {
   }
 }
 
+// A routine's address as a number read back from memory: an optimiser may
+// take two declared functions to differ even when one is an alias of the
+// other, and fold their comparison away.
+template <typename F>
+uintptr_t addressOf(F* routine) {
+  const volatile uintptr_t address = reinterpret_cast<uintptr_t>(routine);
+  return address;
+}
+
 TEST(routine_table, no_op_names_are_one_routine_that_answers_zero) {
-  const FxRoutine noOp = sc5::noOpRoutine();
-  EXPECT_EQ(reinterpret_cast<FxRoutine>(&FxDoSpecial), noOp);
-  EXPECT_EQ(reinterpret_cast<FxRoutine>(&FxGetSectionData), noOp);
-  EXPECT_EQ(reinterpret_cast<FxRoutine>(&FxSetSectionData), noOp);
-  EXPECT_EQ(reinterpret_cast<FxRoutine>(&FxStreamClose), noOp);
-  EXPECT_EQ(reinterpret_cast<FxRoutine>(&FxStreamReadRecord), noOp);
+  const uintptr_t noOp = addressOf(sc5::noOpRoutine());
+  EXPECT_EQ(addressOf(&FxDoSpecial), noOp);
+  EXPECT_EQ(addressOf(&FxGetSectionData), noOp);
+  EXPECT_EQ(addressOf(&FxSetSectionData), noOp);
+  EXPECT_EQ(addressOf(&FxStreamClose), noOp);
+  EXPECT_EQ(addressOf(&FxStreamReadRecord), noOp);
   ProcBlock* proc = FxAllocProc();
   ProcBlock before;
   std::memcpy(&before, proc, sizeof before);

@@ -45,7 +45,7 @@ TEST(module_abi, exports_exactly_the_twenty_names) {
     std::string address, type, name;
     fields >> address >> type >> name;
     if (type == "A") {
-      others.push_back(name);  // the version node
+      others.push_back(name.substr(0, name.find('@')));  // the version node
       continue;
     }
     EXPECT_EQ(type, "T") << name;

@@ -18,10 +18,10 @@ constexpr uint16_t kFileTypeCount = sizeof kFileTypes / sizeof kFileTypes[0];
 // A fixed marker of this filter: "SC5F".
 constexpr uint32_t kMarker = 0x53433546;
 
-// The compiler's build date ("Mmm dd yyyy", day padded with a space) and
-// time ("hh:mm:ss"), each with its NUL.
-constexpr char kBuildDate[] = __DATE__;
-constexpr char kBuildTime[] = __TIME__;
+// The build date ("Mmm dd yyyy", day padded with a space) and time
+// ("hh:mm:ss"), each with its NUL, fixed when the build is configured.
+constexpr char kBuildDate[] = SC5_BUILD_DATE;
+constexpr char kBuildTime[] = SC5_BUILD_TIME;
 static_assert(sizeof kBuildDate == 12 && sizeof kBuildTime == 9);
 
 void writeU16(void* area, uint16_t value) { std::memcpy(area, &value, sizeof value); }
