@@ -8,6 +8,8 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in include/sc5filter.h lib/sc5filter/libsc5filter.so bin/sc5view share/man/man1/sc5view.1 \
+         share/mime/packages/sc5filter.xml share/applications/sc5view.desktop share/sc5filter/sc5filter.magic \
+         share/bash-completion/completions/sc5view share/zsh/vendor-completions/_sc5view \
          lib/cmake/sc5filter/sc5filterConfig.cmake lib/pkgconfig/sc5filter.pc; do
   test -e "$prefix/$f" || { echo "missing $f"; exit 1; }
 done

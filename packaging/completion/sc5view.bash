@@ -1,0 +1,44 @@
+# bash completion for sc5view: its options, formats and code pages, and the
+# sheet numbers of the file on the command line.
+_sc5view_file() {
+  # The input on the command line: a readable file that is no option's value.
+  local i
+  for ((i = 1; i < ${#COMP_WORDS[@]}; i++)); do
+    case ${COMP_WORDS[i - 1]} in
+      -o | --output | --module | -t | --to | --encoding | --columns | --date-format | --delimiter | -j | --jobs | --sheet) continue ;;
+    esac
+    [[ $i -ne $COMP_CWORD && -f ${COMP_WORDS[i]} && -r ${COMP_WORDS[i]} ]] && printf '%s\n' "${COMP_WORDS[i]}" && return
+  done
+}
+
+_sc5view() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  case $prev in
+    -t | --to)
+      mapfile -t COMPREPLY < <(compgen -W "grid csv tsv json html xlsx" -- "$cur")
+      return ;;
+    --encoding)
+      mapfile -t COMPREPLY < <(compgen -W "cp437 cp850 latin1 raw" -- "$cur")
+      return ;;
+    --sheet)
+      local file sheets
+      file=$(_sc5view_file)
+      [[ -n $file ]] || return
+      sheets=$(sc5view --list-sheets "$file" 2>/dev/null | sed -n 's/.*: sheet \([0-9][0-9]*\):.*/\1/p')
+      mapfile -t COMPREPLY < <(compgen -W "$sheets" -- "$cur")
+      return ;;
+    -o | --output | --module)
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      return ;;
+    --columns | --date-format | --delimiter | -j | --jobs)
+      return ;;
+  esac
+  if [[ $cur == -* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "-t --to -o --output --list-sheets --sheet --columns --raw
+      --date-format --encoding --delimiter --bom --info -j --jobs -q --quiet --module --version
+      -h --help" -- "$cur")
+    return
+  fi
+  mapfile -t COMPREPLY < <(compgen -f -X '!*.[sS][cC]5' -- "$cur"; compgen -d -- "$cur")
+}
+complete -o filenames -F _sc5view sc5view
