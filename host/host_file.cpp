@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace sc5host {
@@ -28,7 +29,7 @@ bool fill(InputFile& f, uint64_t want) {
   f.bufferFill = 0;
   while (f.bufferFill < f.bytes.size()) {
     const ssize_t n = pread(f.fd, f.bytes.data() + f.bufferFill, f.bytes.size() - f.bufferFill,
-                            static_cast<off_t>(f.bufferOffset + f.bufferFill));
+                            static_cast<off_t>(f.origin + f.bufferOffset + f.bufferFill));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       f.failed = true;
@@ -80,49 +81,121 @@ std::unique_ptr<InputFile> memoryInput(std::vector<uint8_t> bytes) {
 
 namespace {
 
-// A pipe or terminal cannot seek: its bytes are held in memory.
-std::unique_ptr<InputFile> spool(int fd, std::string& error) {
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
+// File offsets of the format are signed 32-bit: a larger file cannot be one.
+constexpr uint64_t kLargestInput = 0x7FFFFFFF;
+constexpr const char* kTooLarge = "too large for a SuperCalc 5 file";
+
+std::string systemError(const char* what) { return std::string(what) + std::strerror(errno); }
+
+// An input over a descriptor of a regular file of `size` bytes, read from
+// `origin` on; takes the descriptor.
+std::unique_ptr<InputFile> fileInput(int fd, uint64_t origin, uint64_t size, std::string& error) {
+  if (size > kLargestInput) {
+    error = kTooLarge;
+    close(fd);
+    return nullptr;
+  }
+  auto input = std::make_unique<InputFile>();
+  input->fd = fd;
+  input->origin = origin;
+  input->size = size;
+  input->bytes.resize(std::min<uint64_t>(kBufferSize, std::max<uint64_t>(size, 512)));
+  return input;
+}
+
+// An unlinked temporary file in $TMPDIR (or /tmp), gone when closed.
+int temporaryFile() {
+  const char* directory = std::getenv("TMPDIR");
+  if (directory == nullptr || *directory == '\0') directory = "/tmp";
+#ifdef O_TMPFILE
+  const int fd = open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+#endif
+  std::string pattern = std::string(directory) + "/sc5view-XXXXXX";
+  const int named = mkostemp(pattern.data(), O_CLOEXEC);
+  if (named >= 0) unlink(pattern.c_str());
+  return named;
+}
+
+// A pipe, terminal or device cannot seek: its bytes are copied into an
+// unlinked temporary file (never into memory), up to the largest input.
+std::unique_ptr<InputFile> spool(int from, std::string& error) {
+  const int fd = temporaryFile();
+  if (fd < 0) {
+    error = systemError("cannot make a temporary file: ");
+    return nullptr;
+  }
+  std::vector<uint8_t> chunk(1 << 16);
+  uint64_t size = 0;
   for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
+    const ssize_t n = read(from, chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      error = std::string("read error: ") + std::strerror(errno);
+      error = systemError("read error: ");
+      close(fd);
       return nullptr;
     }
     if (n == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
+    size += static_cast<uint64_t>(n);
+    if (size > kLargestInput) {
+      error = kTooLarge;
+      close(fd);
+      return nullptr;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(fd, chunk.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) {
+        error = systemError("cannot spool the input: ");
+        close(fd);
+        return nullptr;
+      }
+      done += w;
+    }
   }
-  return memoryInput(std::move(bytes));
+  return fileInput(fd, 0, size, error);
+}
+
+// Standard input or an opened path: a regular file is read in place.
+std::unique_ptr<InputFile> inputOf(int fd, bool owned, std::string& error) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    error = systemError("cannot open: ");
+    if (owned) close(fd);
+    return nullptr;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    error = "cannot open: is a directory";
+    if (owned) close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    auto input = spool(fd, error);
+    if (owned) close(fd);
+    return input;
+  }
+  // Standard input redirected from a file is read from where it stands.
+  const off_t at = owned ? 0 : lseek(fd, 0, SEEK_CUR);
+  const auto origin = static_cast<uint64_t>(std::max<off_t>(at, 0));
+  const auto length = static_cast<uint64_t>(info.st_size);
+  const int mine = owned ? fd : fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (mine < 0) {
+    error = systemError("cannot open: ");
+    return nullptr;
+  }
+  return fileInput(mine, origin, length > origin ? length - origin : 0, error);
 }
 
 }  // namespace
 
 std::unique_ptr<InputFile> openInput(const std::string& path, std::string& error) {
-  if (path == "-") return spool(STDIN_FILENO, error);
+  if (path == "-") return inputOf(STDIN_FILENO, false, error);
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    error = std::string("cannot open: ") + std::strerror(errno);
+    error = systemError("cannot open: ");
     return nullptr;
   }
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    error = std::string("cannot open: ") +
-            (S_ISDIR(info.st_mode) ? "is a directory" : std::strerror(errno));
-    close(fd);
-    return nullptr;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    auto input = spool(fd, error);
-    close(fd);
-    return input;
-  }
-  auto input = std::make_unique<InputFile>();
-  input->fd = fd;
-  input->size = static_cast<uint64_t>(info.st_size);
-  input->bytes.resize(std::min<uint64_t>(kBufferSize, std::max<uint64_t>(input->size, 512)));
-  return input;
+  return inputOf(fd, true, error);
 }
 
 }  // namespace sc5host

@@ -1,7 +1,9 @@
 // HostFiles for the module: a file read through a large buffer (so that the
 // module's one seek and one read per 512 bytes cost a copy, not a system
-// call), and bytes held in memory (standard input, spooled, since the
-// module seeks).
+// call), and bytes already in memory.  Inputs that cannot seek (pipes,
+// terminals, devices) are first copied into an unlinked temporary file.
+// Nothing larger than 2^31 - 1 bytes, the reach of the format's offsets, is
+// taken: "too large for a SuperCalc 5 file".
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,8 @@ struct InputFile {
   HostFile host;  // first: the module's HostFile* is this object
   int fd = -1;
   std::vector<uint8_t> bytes;  // a buffer of the file, or the whole input in memory
-  uint64_t bufferOffset = 0;   // file offset of bytes[0]
+  uint64_t origin = 0;         // descriptor offset of the input's first byte
+  uint64_t bufferOffset = 0;   // input offset of bytes[0]
   uint64_t bufferFill = 0;
   uint64_t size = 0;
   uint64_t position = 0;
@@ -31,7 +34,8 @@ struct InputFile {
   InputFile& operator=(const InputFile&) = delete;
 };
 
-// Opens `path` ("-" for standard input).  Returns null with `error` set.
+// Opens `path` ("-" for standard input), in flat memory whatever it is.
+// Returns null with `error` set.
 std::unique_ptr<InputFile> openInput(const std::string& path, std::string& error);
 // An input over bytes already in memory.
 std::unique_ptr<InputFile> memoryInput(std::vector<uint8_t> bytes);
