@@ -46,6 +46,7 @@ int32_t readEntry(HostFile* file, void* buffer, uint32_t size, uint32_t* count) 
   InputFile& f = self(file);
   *count = 0;
   if (!f.inMemory && !fill(f, size)) return 1;
+  if (f.position >= f.size) f.readPastEnd = true;
   if (f.position < f.bufferOffset || f.position >= f.bufferOffset + f.bufferFill) return 0;
   const uint64_t inBuffer = f.position - f.bufferOffset;
   const auto n = static_cast<uint32_t>(std::min<uint64_t>(size, f.bufferFill - inBuffer));

@@ -25,7 +25,8 @@ struct InputFile {
   uint64_t size = 0;
   uint64_t position = 0;
   bool inMemory = false;
-  bool failed = false;  // a system read failed
+  bool failed = false;       // a system read failed
+  bool readPastEnd = false;  // a read asked for bytes at or past the end
   std::string failure;
 
   InputFile();

@@ -53,7 +53,13 @@ Routines routinesFromTable(const FxRoutine* table) {
 }
 
 std::vector<std::string> moduleCandidates(const std::string& explicitPath) {
-  if (!explicitPath.empty()) return {explicitPath};
+  // A path given is loaded as given, a relative one from the current
+  // directory: never looked up on the library search path.
+  if (!explicitPath.empty()) {
+    std::error_code failed;
+    const std::filesystem::path absolute = std::filesystem::absolute(explicitPath, failed);
+    return {failed ? explicitPath : absolute.lexically_normal().string()};
+  }
   std::vector<std::string> candidates;
   if (const char* env = std::getenv("SC5FILTER_MODULE"); env != nullptr && *env != '\0')
     candidates.emplace_back(env);

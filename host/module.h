@@ -41,7 +41,8 @@ struct Module {
   Routines routines;
 };
 
-// Where the module is looked for, in order: the explicit path, the
+// Where the module is looked for, in order: the explicit path (relative to
+// the current directory, never on the library search path), the
 // SC5FILTER_MODULE environment variable, beside the executable (and in
 // ../lib/sc5filter from it), the install directory.
 std::vector<std::string> moduleCandidates(const std::string& explicitPath);

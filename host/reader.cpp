@@ -17,6 +17,7 @@ struct Reader::State {
   ProcBlock* proc = nullptr;
   LocalBlock* local = nullptr;
   int sheetIndex = 0;
+  int truncatedSheet = -1;
   bool finished = false;
   uint8_t mark[SC5_POSITION_SIZE] = {};
   int markSheet = 0;
@@ -198,6 +199,7 @@ bool Reader::readSheet(CellSink& sink) {
   State& s = *state_;
   if (s.finished) return false;
   s.sink = nullptr;
+  s.input->readPastEnd = false;
   s.routines.streamSection(s.local, s.proc);
   s.sheet.index = s.sheetIndex;
   // Each row delivers the positions first .. min(last, announced columns):
@@ -213,6 +215,8 @@ bool Reader::readSheet(CellSink& sink) {
   while (s.endKind == 0) s.routines.streamRead(s.local, s.proc);
   sink.sheetEnd();
   s.sink = nullptr;
+  // A well-formed sheet ends at its end record; only a cut reads past the end.
+  if (s.input->readPastEnd && s.truncatedSheet < 0) s.truncatedSheet = s.sheetIndex;
   if (s.endKind == FxBreakLastSheetEnd) s.finished = true;
   ++s.sheetIndex;
   return true;
@@ -235,6 +239,8 @@ void Reader::returnToMark() {
   s.sheetIndex = s.markSheet;
   s.finished = s.markFinished;
 }
+
+int Reader::truncatedSheet() const { return state_->truncatedSheet; }
 
 bool Reader::inputFailed() const { return state_->input->failed; }
 const std::string& Reader::failure() const { return state_->input->failure; }

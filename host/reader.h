@@ -39,6 +39,9 @@ class Reader {
   // that a sheet can be read twice without holding it.
   void markSheet();
   void returnToMark();
+  // The first sheet (0-based) inside which the module read past the end of
+  // the file: the file is cut short there.  -1 when none.
+  int truncatedSheet() const;
   // A system read error met while reading (the module sees it as the end).
   bool inputFailed() const;
   const std::string& failure() const;

@@ -243,7 +243,9 @@ class Errors(unittest.TestCase):
             with open(path, "wb") as f:
                 f.write(data[: len(data) // 2])
             result = run("-t", "csv", path)
-            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertEqual(result.stderr.decode(), f"sc5view: {path}: truncated inside sheet 1; "
+                                                     "what it holds was converted\n")
             self.assertTrue(result.stdout.startswith(b"Budget 1987\r\n"))
             self.assertLess(len(result.stdout), len(run("-t", "csv", example("budget.sc5")).stdout))
 

@@ -1,8 +1,14 @@
-// One input to its outputs: open, choose where each sheet goes, write, commit.
+// One input to its outputs: open, choose where each sheet goes, write,
+// complete, and put every output of the input in place only once all of
+// them are complete.
 #include "convert.h"
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -41,6 +47,19 @@ bool selected(const Job& job, int sheet) {
   return false;
 }
 
+// The time a workbook records as its creation: SOURCE_DATE_EPOCH when set,
+// else the input's modification time, so that one input gives one file.
+int64_t creationTime(const std::string& input) {
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(epoch, &end, 10);
+    if (end != nullptr && *end == '\0' && seconds >= 0) return seconds;
+  }
+  struct stat info {};
+  if (input != "-" && stat(input.c_str(), &info) == 0) return info.st_mtime;
+  return static_cast<int64_t>(std::time(nullptr));
+}
+
 // Reads the next sheet into `writer`, measuring it first when the format
 // lays out a whole table: the position before the sheet is kept and
 // returned to, so the sheet is never held in memory.
@@ -76,15 +95,37 @@ bool openOutput(const Job& job, const std::string& path, const std::string& inpu
       return false;
     }
   }
-  opened.writer = formatInfo(job.format).makeWriter(*opened.output, job.write);
+  if (job.format == Format::Xlsx && opened.output->direct()) {
+    complain(opened.output->path(), "xlsx output needs a regular file");
+    opened.output->abandon();
+    return false;
+  }
+  WriteOptions options = job.write;
+  options.created = creationTime(input);
+  opened.writer = formatInfo(job.format).makeWriter(*opened.output, options);
   opened.writer->beginFile(input == "-" ? "stdin" : fs::path(input).filename().string());
   return true;
 }
 
-bool finishOutput(OpenedOutput& opened, const Complain& complain) {
+// The output's first write error, reported once; true when there is none.
+bool writtenSoFar(const OpenedOutput& opened, const Complain& complain) {
+  if (opened.output->failure().empty()) return true;
+  complain(opened.output->path(), opened.output->failure());
+  return false;
+}
+
+bool completeOutput(OpenedOutput& opened, const Complain& complain) {
+  if (!writtenSoFar(opened, complain)) return false;
   opened.writer->endFile();
   std::string error;
   if (opened.writer->finish(error)) return true;
+  complain(opened.output->path(), error);
+  return false;
+}
+
+bool publishOutput(OpenedOutput& opened, const Complain& complain) {
+  std::string error;
+  if (opened.output->publish(error)) return true;
   complain(opened.output->path(), error);
   return false;
 }
@@ -100,24 +141,16 @@ bool listSheets(sc5host::Reader& reader, const std::string& input) {
             " cells\n";
   }
   std::fputs(text.c_str(), stdout);
-  return true;
+  return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
-
-}  // namespace
-
-std::string stemOf(const std::string& input) {
-  return input == "-" ? std::string("stdin") : fs::path(input).stem().string();
-}
-
-namespace {
 
 // What one input's sheets came to.
 struct SheetsRead {
-  bool ok = true;  // every output written
+  bool ok = true;  // every output written so far
   int sheets = 0;  // sheets met
 };
 
-// Every selected sheet into one output.
+// Every selected sheet into one output, completed (not yet in place).
 SheetsRead writeWholeFile(sc5host::Reader& reader, const Job& job, const std::string& input,
                           const std::string& path, OpenedOutput& whole, const Complain& complain) {
   SheetsRead result;
@@ -128,14 +161,16 @@ SheetsRead writeWholeFile(sc5host::Reader& reader, const Job& job, const std::st
     const bool more = selected(job, result.sheets) ? writeSheet(reader, *whole.writer, measure)
                                                    : reader.readSheet(skip);
     if (!more) break;
+    if (!writtenSoFar(whole, complain)) return {false, result.sheets + 1};
   }
   return result;
 }
 
-// Each selected sheet into an output of its own: NAME.csv for the first
-// sheet, NAME.sheetN.csv after.
+// Each selected sheet into an output of its own, NAME.csv for the first
+// sheet and NAME.sheetN.csv after, each completed as its sheet ends.
 SheetsRead writeSheetPerFile(sc5host::Reader& reader, const Job& job, const std::string& input,
-                             const std::string& base, const Complain& complain) {
+                             const std::string& base, std::vector<OpenedOutput>& outputs,
+                             const Complain& complain) {
   SheetsRead result;
   const FormatInfo& format = formatInfo(job.format);
   NullSink skip;
@@ -145,21 +180,26 @@ SheetsRead writeSheetPerFile(sc5host::Reader& reader, const Job& job, const std:
       if (!reader.readSheet(skip)) break;
       continue;
     }
-    OpenedOutput one;
+    OpenedOutput& one = outputs.emplace_back();
     const std::string suffix = sheet == 0 ? "" : ".sheet" + std::to_string(sheet + 1);
     if (!openOutput(job, base + suffix + format.extensions[0], input, one, complain))
       return {false, sheet};
     if (!writeSheet(reader, *one.writer, format.needsExtent)) {
       one.output->abandon();
+      outputs.pop_back();
       break;
     }
     if (reader.inputFailed()) break;
-    if (!finishOutput(one, complain)) return {false, sheet + 1};
+    if (!completeOutput(one, complain)) return {false, sheet + 1};
   }
   return result;
 }
 
 }  // namespace
+
+std::string stemOf(const std::string& input) {
+  return input == "-" ? std::string("stdin") : fs::path(input).stem().string();
+}
 
 bool convertFile(const sc5host::Module& module, const std::string& input, const Job& job,
                  const Complain& complain) {
@@ -174,43 +214,55 @@ bool convertFile(const sc5host::Module& module, const std::string& input, const 
     complain(displayName(input), error);
     return false;
   }
-  if (job.listSheets) return listSheets(reader, input);
+  const auto truncated = [&] {
+    if (reader.truncatedSheet() < 0) return false;
+    complain(displayName(input), "truncated inside sheet " +
+                                     std::to_string(reader.truncatedSheet() + 1) +
+                                     "; what it holds was converted");
+    return true;
+  };
+  if (job.listSheets) {
+    if (!listSheets(reader, input)) {
+      complain(displayName(input),
+               std::string("cannot write to standard output: ") + std::strerror(errno));
+      return false;
+    }
+    return !truncated();
+  }
 
   const FormatInfo& format = formatInfo(job.format);
   const bool perSheet = job.destination == Destination::Directory && format.sheetPerFile;
   const std::string base = job.destination == Destination::Directory
                                ? (fs::path(job.output) / stemOf(input)).string()
                                : std::string();
-  OpenedOutput whole;
+  // Every output of this input; abandoned (their temporary files removed)
+  // unless all of them are complete.
+  std::vector<OpenedOutput> outputs;
   SheetsRead read;
   if (perSheet) {
-    read = writeSheetPerFile(reader, job, input, base, complain);
+    read = writeSheetPerFile(reader, job, input, base, outputs, complain);
   } else {
     const std::string path = job.destination == Destination::StandardOutput ? "-"
                              : job.destination == Destination::File         ? job.output
                                                                     : base + format.extensions[0];
-    read = writeWholeFile(reader, job, input, path, whole, complain);
+    read = writeWholeFile(reader, job, input, path, outputs.emplace_back(), complain);
+    if (read.ok) read.ok = completeOutput(outputs.back(), complain);
   }
-  const auto abandonWhole = [&] {
-    if (whole.output) whole.output->abandon();
-  };
   if (reader.inputFailed()) {
-    abandonWhole();
     complain(displayName(input), "read error: " + reader.failure());
     return false;
   }
-  if (!read.ok) {
-    abandonWhole();
-    return false;
-  }
+  if (!read.ok) return false;
   for (const int wanted : job.sheets)
     if (wanted >= read.sheets) {
-      abandonWhole();
       complain(displayName(input), "has no sheet " + std::to_string(wanted + 1) + " (it has " +
                                        std::to_string(read.sheets) + ")");
       return false;
     }
-  return perSheet || finishOutput(whole, complain);
+  for (OpenedOutput& opened : outputs)
+    if (!publishOutput(opened, complain)) return false;
+  // A cut file's outputs stay written: they hold what it holds.
+  return !truncated();
 }
 
 }  // namespace sc5view

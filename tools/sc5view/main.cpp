@@ -5,14 +5,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include "cleanup.h"
 #include "options.h"
 
 namespace {
@@ -80,7 +83,12 @@ class Progress {
 // of its own; true when every one converted.
 bool run(const sc5host::Module& module, const Job& job, int jobs, bool quiet) {
   const std::vector<std::string>& inputs = job.inputs;
-  Complaints complaints;
+  // Lives to the end of the process: the signal watcher may use it at any time.
+  static Complaints complaints;
+  handleSignals([] {
+    std::lock_guard lock(complaints.mutex_);
+    complaints.clearProgress();
+  });
   Progress progress(
       !quiet && isatty(STDERR_FILENO) != 0 && job.destination != Destination::StandardOutput,
       inputs.size(), complaints);
@@ -150,6 +158,10 @@ int main(int argc, char** argv) {
   if (options.info) {
     for (const std::string& line : sc5host::describeModule(module))
       std::printf("%s\n", line.c_str());
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::fprintf(stderr, "sc5view: cannot write to standard output: %s\n", std::strerror(errno));
+      return 1;
+    }
     if (options.inputs.empty()) return 0;
   }
 

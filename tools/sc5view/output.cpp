@@ -1,18 +1,24 @@
-// Standard output, or a temporary file beside the target renamed into place.
+// Standard output, a device written directly, or a temporary file beside
+// the target renamed into place.
 #include "output.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
+#include "cleanup.h"
 #include "joined.h"
 
 namespace sc5view {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+std::string systemError(const char* what) { return std::string(what) + std::strerror(errno); }
 
 // Outputs get the ordinary mode of a new file (mkstemp makes them private).
 mode_t newFileMode() {
@@ -24,75 +30,144 @@ mode_t newFileMode() {
   return mode;
 }
 
+bool namesStandardOutput(const std::string& path) {
+  return path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+}
+
 }  // namespace
 
 std::unique_ptr<Output> Output::standardOutput() {
   std::unique_ptr<Output> out(new Output);
   out->stream_ = stdout;
   out->path_.assign(1, '-');  // not = "-": GCC 12 at -O3 warns falsely (-Wrestrict)
-  out->isStandardOutput_ = true;
+  out->direct_ = true;
   return out;
 }
 
 std::unique_ptr<Output> Output::file(const std::string& path, std::string& error) {
-  const std::filesystem::path target(path);
-  const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
-  std::string pattern =
-      (directory / sc5host::joined({".", target.filename().string(), ".tmp-XXXXXX"})).string();
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) {
-    error = std::string("cannot write: ") + std::strerror(errno);
-    return nullptr;
-  }
-  fchmod(fd, newFileMode());
+  if (namesStandardOutput(path)) return standardOutput();
   std::unique_ptr<Output> out(new Output);
   out->path_ = path;
+  out->target_ = path;
+
+  // A symlink is written through: its target is replaced, the link stays.
+  struct stat link {};
+  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    std::error_code failed;
+    out->target_ = fs::weakly_canonical(path, failed).string();
+    if (failed) {
+      errno = failed.value();
+      error = systemError("cannot write: ");
+      return nullptr;
+    }
+  }
+  struct stat existing {};
+  const bool exists = stat(out->target_.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) {
+    error = "cannot write: is a directory";
+    return nullptr;
+  }
+  if (exists && !S_ISREG(existing.st_mode)) {
+    // A device or a FIFO takes the bytes as they come.
+    const int fd = open(out->target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    out->stream_ = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (out->stream_ == nullptr) {
+      error = systemError("cannot write: ");
+      if (fd >= 0) close(fd);
+      return nullptr;
+    }
+    out->direct_ = true;
+    return out;
+  }
+
+  // A short temporary name, so that any name the file system takes works.
+  const fs::path target(out->target_);
+  const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::string pattern = (directory / ".sc5-XXXXXX").string();
+  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = systemError("cannot write: ");
+    return nullptr;
+  }
+  temporaryFiles().add(pattern);
   out->temporary_ = pattern;
+  if (exists) {
+    // A replaced file keeps its mode, and its owner where that may be set
+    // (without its owner, not its set-id bits).
+    const bool owned = fchown(fd, existing.st_uid, existing.st_gid) == 0;
+    (void)fchmod(fd, existing.st_mode & (owned ? 07777 : 0777));
+  } else {
+    (void)fchmod(fd, newFileMode());
+  }
   out->stream_ = fdopen(fd, "wb");
   if (out->stream_ == nullptr) {
     close(fd);
-    error = std::string("cannot write: ") + std::strerror(errno);
+    error = systemError("cannot write: ");
     return nullptr;
   }
   return out;
 }
 
+void Output::writeOut(const char* bytes, size_t size) {
+  if (!failure_.empty() || stream_ == nullptr || size == 0) return;
+  if (std::fwrite(bytes, 1, size, stream_) != size)
+    failure_ = systemError(direct_ && stream_ == stdout ? "cannot write to standard output: "
+                                                        : "cannot write: ");
+}
+
 void Output::flush() {
-  if (used_ > 0 && stream_ != nullptr) std::fwrite(buffer_.get(), 1, used_, stream_);
+  writeOut(buffer_.get(), used_);
   used_ = 0;
 }
 
 void Output::closeStream() {
-  if (stream_ != nullptr && !isStandardOutput_) std::fclose(stream_);
+  if (stream_ != nullptr && stream_ != stdout) std::fclose(stream_);
   stream_ = nullptr;
 }
 
-bool Output::commit(std::string& error) {
-  done_ = true;
+bool Output::complete(std::string& error) {
+  if (completed_) return true;
+  completed_ = true;
   flush();
-  if (isStandardOutput_) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      error = std::string("cannot write to standard output: ") + std::strerror(errno);
-      return false;
-    }
+  const bool toStandardOutput = stream_ == stdout;
+  if (stream_ != nullptr && failure_.empty()) {
+    bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    if (ok && !direct_) ok = fsync(fileno(stream_)) == 0;
+    if (!ok)
+      failure_ =
+          systemError(toStandardOutput ? "cannot write to standard output: " : "cannot write: ");
+  }
+  if (stream_ != nullptr && !toStandardOutput && std::fclose(stream_) != 0 && failure_.empty())
+    failure_ = systemError("cannot write: ");
+  stream_ = nullptr;
+  if (failure_.empty()) return true;
+  error = failure_;
+  abandon();
+  return false;
+}
+
+bool Output::publish(std::string& error) {
+  if (done_) return failure_.empty();
+  if (temporary_.empty()) {
+    done_ = true;
     return true;
   }
-  bool ok = true;
-  if (stream_ != nullptr) {
-    ok = std::fflush(stream_) == 0 && !std::ferror(stream_) && fsync(fileno(stream_)) == 0;
-    ok = std::fclose(stream_) == 0 && ok;
-    stream_ = nullptr;
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    error = systemError("cannot write: ");
+    abandon();
+    return false;
   }
-  if (ok && std::rename(temporary_.c_str(), path_.c_str()) == 0) return true;
-  error = std::string("cannot write: ") + std::strerror(errno);
-  std::remove(temporary_.c_str());
-  return false;
+  temporaryFiles().remove(temporary_);
+  done_ = true;
+  return true;
 }
 
 void Output::abandon() {
   done_ = true;
   closeStream();
-  if (!temporary_.empty()) std::remove(temporary_.c_str());
+  if (temporary_.empty()) return;
+  std::remove(temporary_.c_str());
+  temporaryFiles().remove(temporary_);
 }
 
 Output::~Output() {

@@ -1,7 +1,11 @@
-// Where a conversion writes: standard output, or a file written under a
-// temporary name beside its final one and renamed only once complete, so
-// that an interrupted conversion never leaves a partial file under the
-// final name.
+// Where a conversion writes.  Standard output, a device or a FIFO (also
+// through /dev/stdout) is written directly.  A file is written under a
+// short temporary name beside it (beside a symlink's target, so the link
+// stays a link) and renamed into place only once complete and published,
+// keeping an existing file's mode and, where the process may, its owner.
+// An interrupted or failed conversion never leaves a partial file under the
+// final name, and every temporary file is known to the signal cleanup.
+// The first write error ends the output: later writes do nothing.
 #pragma once
 
 #include <cstdio>
@@ -19,14 +23,14 @@ class Output {
   Output& operator=(const Output&) = delete;
 
   static std::unique_ptr<Output> standardOutput();
-  // Reserves a temporary file beside `path`; null with `error` set.
+  // Opens `path` for writing as above; null with `error` set.
   static std::unique_ptr<Output> file(const std::string& path, std::string& error);
 
   // Buffered: the writers' many small pieces reach the stream in large blocks.
   void write(std::string_view text) {
     if (used_ + text.size() > kBufferSize) flush();
     if (text.size() > kBufferSize) {
-      std::fwrite(text.data(), 1, text.size(), stream_);
+      writeOut(text.data(), text.size());
       return;
     }
     std::memcpy(buffer_.get() + used_, text.data(), text.size());
@@ -36,27 +40,38 @@ class Output {
     if (used_ == kBufferSize) flush();
     buffer_[used_++] = c;
   }
-  // The temporary path, for writers that write the file themselves; the
-  // stream is then closed first with closeStream.
+  // The file the bytes go to now, for writers that write it themselves (the
+  // workbook); the stream is then closed first with closeStream.
   const std::string& temporaryPath() const { return temporary_; }
   void closeStream();
   const std::string& path() const { return path_; }
+  // Standard output, a device or a FIFO: no file of its own.
+  bool direct() const { return direct_; }
+  // A write failed: why, or empty.
+  const std::string& failure() const { return failure_; }
 
-  // Flushes, closes and renames into place; false with `error` set.
-  bool commit(std::string& error);
-  // Removes the temporary file (also done by the destructor unless committed).
+  // Flushes and closes the bytes (and syncs a file); false with `error`.
+  bool complete(std::string& error);
+  // Puts a completed file in place under its name; false with `error`.
+  bool publish(std::string& error);
+  bool commit(std::string& error) { return complete(error) && publish(error); }
+  // Removes the temporary file (also done by the destructor unless published).
   void abandon();
 
  private:
   static constexpr size_t kBufferSize = 1 << 16;
   Output() = default;
   void flush();
+  void writeOut(const char* bytes, size_t size);
   std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kBufferSize);
   size_t used_ = 0;
   std::FILE* stream_ = nullptr;
-  std::string path_;
-  std::string temporary_;
-  bool isStandardOutput_ = false;
+  std::string path_;       // as given
+  std::string target_;     // the file renamed over: path_, or a symlink's target
+  std::string temporary_;  // empty when written directly
+  std::string failure_;
+  bool direct_ = false;  // standard output, a device or a FIFO
+  bool completed_ = false;
   bool done_ = false;
 };
 

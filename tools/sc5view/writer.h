@@ -20,6 +20,7 @@ namespace sc5view {
 enum class Format { Grid, Csv, Tsv, Json, Html, Xlsx };
 
 struct WriteOptions {
+  int64_t created = 0;  // the workbook's creation time, seconds since 1970
   sc5host::RenderOptions render;
   sc5host::Encoding encoding = sc5host::Encoding::Cp437;
   char delimiter = ',';
@@ -34,8 +35,8 @@ class FormatWriter : public sc5host::CellSink {
   // Whole-file framing (JSON, HTML); called once per output.
   virtual void beginFile(const std::string&) {}
   virtual void endFile() {}
-  // False with `error` set when the output could not be completed.
-  virtual bool finish(std::string& error) { return output_->commit(error); }
+  // Completes the output (not yet in place); false with `error` set.
+  virtual bool finish(std::string& error) { return output_->complete(error); }
 
  protected:
   Output* output_;

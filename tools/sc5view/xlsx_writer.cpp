@@ -4,6 +4,8 @@
 // alignments; special values as visible markers.
 #include <xlsxwriter.h>
 
+#include <cstdio>
+#include <ctime>
 #include <map>
 
 #include "calendar.h"
@@ -23,10 +25,20 @@ class XlsxWriter : public FormatWriter {
     workbookOptions.constant_memory = LXW_TRUE;
     workbookOptions.use_zip64 = LXW_TRUE;
     workbook_ = workbook_new_opt(output_->temporaryPath().c_str(), &workbookOptions);
+    // A creation time of our own: the library would otherwise take the
+    // clock and call gmtime(), whose static buffer races between threads.
+    if (workbook_ != nullptr) {
+      properties_.created = static_cast<time_t>(options.created);
+      workbook_set_properties(workbook_, &properties_);
+    }
   }
 
   ~XlsxWriter() override {
-    if (workbook_ != nullptr) workbook_close(workbook_);
+    // Not finished: the library can only write the workbook out, so the
+    // file it writes is removed again.
+    if (workbook_ == nullptr) return;
+    workbook_close(workbook_);
+    std::remove(output_->temporaryPath().c_str());
   }
 
   void sheetStart(const sc5host::SheetStart& sheet) override {
@@ -76,7 +88,7 @@ class XlsxWriter : public FormatWriter {
       error = std::string("cannot write: ") + lxw_strerror(result);
       return false;
     }
-    return output_->commit(error);
+    return output_->complete(error);
   }
 
  private:
@@ -109,6 +121,7 @@ class XlsxWriter : public FormatWriter {
     return f;
   }
 
+  lxw_doc_properties properties_{};
   lxw_workbook* workbook_ = nullptr;
   lxw_worksheet* sheet_ = nullptr;
   int32_t dateBase_ = 0;

@@ -1,0 +1,217 @@
+"""sc5view on hostile inputs and in a faulty environment: inputs of every
+kind in flat memory, files past the format's reach, truncated files, the
+outputs it writes (special files, links, modes, failures, long names, all
+or nothing), signals, write errors and module loading."""
+
+import os
+import signal
+import stat
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+SC5VIEW = os.environ["SC5VIEW"]
+EXAMPLES = os.environ["EXAMPLES"]
+MODULE = os.environ["SC5MODULE"]
+GENERATE = os.environ.get("GENERATE", "")
+
+
+def example(name):
+    return os.path.join(EXAMPLES, name)
+
+
+def run(*args, **kwargs):
+    return subprocess.run([SC5VIEW, *args], capture_output=True, **kwargs)
+
+
+def leftovers(directory):
+    """Temporary files sc5view left in a directory."""
+    return [n for n in os.listdir(directory) if n.startswith(".sc5-")]
+
+
+BUDGET_CSV = subprocess.run([SC5VIEW, "-t", "csv", example("budget.sc5")], capture_output=True,
+                            check=True).stdout
+
+
+class Inputs(unittest.TestCase):
+    def test_every_kind_of_input_converts_alike(self):
+        with tempfile.TemporaryDirectory() as d:
+            fifo = os.path.join(d, "fifo")
+            os.mkfifo(fifo)
+
+            def feed():
+                with open(fifo, "wb") as f, open(example("budget.sc5"), "rb") as src:
+                    f.write(src.read())
+
+            with open(example("budget.sc5"), "rb") as f:
+                data = f.read()
+            def from_file():
+                with open(example("budget.sc5"), "rb") as f:
+                    return run("-t", "csv", "-", stdin=f)
+
+            cases = [
+                ("a file", lambda: run("-t", "csv", example("budget.sc5"))),
+                ("standard input from a file", from_file),
+                ("standard input from a pipe", lambda: run("-t", "csv", "-", input=data)),
+                ("a FIFO", lambda: (threading.Thread(target=feed).start(),
+                                    run("-t", "csv", fifo))[1]),
+            ]
+            for what, convert in cases:
+                with self.subTest(what):
+                    result = convert()
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stdout, BUDGET_CSV)
+
+    def test_files_past_the_formats_reach_are_refused_at_once(self):
+        for size in (2**31, 5 * 2**30):
+            with self.subTest(size=size), tempfile.TemporaryDirectory() as d:
+                path = os.path.join(d, "huge.sc5")
+                with open(path, "wb") as f:
+                    f.write(b"SuperCalc90b\x02\x04\x01\x00\x01\x00")
+                    f.truncate(size)
+                started = time.monotonic()
+                result = run("-t", "csv", path, timeout=30)
+                self.assertLess(time.monotonic() - started, 5)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.decode(),
+                                 f"sc5view: {path}: too large for a SuperCalc 5 file\n")
+
+    def test_every_prefix_of_a_file_is_refused_or_reported_as_truncated(self):
+        with open(example("budget.sc5"), "rb") as f:
+            data = f.read()
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "cut.sc5")
+            for length in range(len(data)):
+                with open(path, "wb") as f:
+                    f.write(data[:length])
+                result = run("-t", "csv", path)
+                line = result.stderr.decode()
+                self.assertEqual(result.returncode, 1, (length, line))
+                self.assertIn(line, (f"sc5view: {path}: not a SuperCalc 5 file\n",
+                                     f"sc5view: {path}: truncated inside sheet 1; "
+                                     "what it holds was converted\n"), length)
+        whole = run("-t", "csv", example("budget.sc5"))
+        self.assertEqual((whole.returncode, whole.stderr), (0, b""))
+
+
+class Outputs(unittest.TestCase):
+    def test_a_failed_conversion_leaves_nothing_behind(self):
+        for fmt in ("xlsx", "csv", "json", "html"):
+            with self.subTest(fmt), tempfile.TemporaryDirectory() as d:
+                result = run("-t", fmt, "-o", os.path.join(d, "q." + fmt), "--sheet", "9",
+                             example("quarters.sc5"))
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(os.listdir(d), [])
+
+    def test_special_targets_are_written_as_unix_tools_write_them(self):
+        with tempfile.TemporaryDirectory() as d:
+            # A FIFO gets the bytes directly.
+            fifo = os.path.join(d, "fifo")
+            os.mkfifo(fifo)
+            got = []
+
+            def drain():
+                with open(fifo, "rb") as f:
+                    got.append(f.read())
+
+            reader = threading.Thread(target=drain)
+            reader.start()
+            result = run("-t", "csv", "-o", fifo, example("budget.sc5"))
+            reader.join(10)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(got, [BUDGET_CSV])
+            self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+            # A device stays a device.
+            result = run("-t", "csv", "-o", "/dev/null", example("budget.sc5"))
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
+            # /dev/stdout is standard output.
+            result = run("-t", "csv", "-o", "/dev/stdout", example("budget.sc5"))
+            self.assertEqual((result.returncode, result.stdout), (0, BUDGET_CSV))
+            # A symlink stays a link; its target gets the output.
+            target = os.path.join(d, "target.csv")
+            link = os.path.join(d, "link.csv")
+            open(target, "w").close()
+            os.symlink("target.csv", link)
+            result = run("-o", link, example("budget.sc5"))
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertTrue(os.path.islink(link))
+            with open(target, "rb") as f:
+                self.assertEqual(f.read(), BUDGET_CSV)
+            self.assertEqual(leftovers(d), [])
+
+    def test_a_replaced_output_keeps_its_mode(self):
+        with tempfile.TemporaryDirectory() as d:
+            for fmt in ("csv", "xlsx"):
+                path = os.path.join(d, "kept." + fmt)
+                open(path, "w").close()
+                os.chmod(path, 0o600)
+                result = run("-o", path, example("budget.sc5"))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o600, fmt)
+
+    def test_outputs_of_one_input_are_all_or_nothing(self):
+        with tempfile.TemporaryDirectory() as d:
+            os.mkdir(os.path.join(d, "quarters.sheet2.csv"))  # the second sheet cannot be written
+            result = run("-t", "csv", "-o", d + "/", example("quarters.sc5"))
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(sorted(os.listdir(d)), ["quarters.sheet2.csv"])
+
+    def test_any_name_the_file_system_takes_works(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "n" * 251 + ".csv")
+            result = run("-o", path, example("budget.sc5"))
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertTrue(os.path.exists(path))
+
+    def test_write_errors_end_the_output_with_one_line_and_exit_1(self):
+        cases = [
+            ("csv", ["-t", "csv", example("budget.sc5")]),
+            ("grid", [example("wide.sc5")]),
+            ("--list-sheets", ["--list-sheets", example("quarters.sc5")]),
+            ("--info", ["--info"]),
+        ]
+        for what, args in cases:
+            with self.subTest(what), open("/dev/full", "wb") as full:
+                result = subprocess.run([SC5VIEW, *args], stdout=full, stderr=subprocess.PIPE)
+                self.assertEqual(result.returncode, 1)
+                lines = result.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn("No space left on device", lines[0])
+
+    def test_a_module_path_is_loaded_as_given(self):
+        with tempfile.TemporaryDirectory() as d:
+            os.symlink(MODULE, os.path.join(d, "libsc5filter.so"))
+            result = run("--module", "libsc5filter.so", "--info", cwd=d,
+                         env={**os.environ, "LD_LIBRARY_PATH": ""})
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn(f"module: {os.path.realpath(d)}/libsc5filter.so",
+                          result.stdout.decode().replace(d, os.path.realpath(d)))
+
+
+@unittest.skipUnless(GENERATE, "the file generator is not built")
+class Signals(unittest.TestCase):
+    def test_signals_remove_every_temporary_file(self):
+        with tempfile.TemporaryDirectory() as d:
+            big = os.path.join(d, "big.sc5")
+            subprocess.run([GENERATE, "dense", "3000000", big], check=True, capture_output=True)
+            for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                with self.subTest(sig.name):
+                    out = os.path.join(d, "out")
+                    os.makedirs(out, exist_ok=True)
+                    process = subprocess.Popen([SC5VIEW, "-t", "html", "-o", out + "/", big],
+                                               stderr=subprocess.PIPE)
+                    deadline = time.monotonic() + 20
+                    while not leftovers(out) and time.monotonic() < deadline:
+                        time.sleep(0.01)
+                    self.assertTrue(leftovers(out), "no temporary file appeared")
+                    process.send_signal(sig)
+                    _, error = process.communicate(timeout=20)
+                    self.assertEqual(process.returncode, 128 + sig, error)
+                    self.assertEqual(os.listdir(out), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
