@@ -13,7 +13,12 @@ if(SC5_WERROR)
   list(APPEND SC5_TEST_WARNINGS -Werror)
 endif()
 
-if(SC5_SANITIZE)
+option(SC5_TSAN "Build with the thread sanitizer (for sc5view's parallel conversion)" OFF)
+
+if(SC5_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(SC5_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 elseif(SC5_HARDEN AND NOT SC5_FUZZ)

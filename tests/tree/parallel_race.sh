@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# sc5view converting many files at once (-j 8) in every format, in a
+# ThreadSanitizer build: any data race stops it with exit 66.
+set -euo pipefail
+viewer=$1
+examples=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/in"
+for copy in 1 2 3 4 5 6 7 8; do
+  for example in "$examples"/*.sc5; do
+    cp "$example" "$scratch/in/$(basename "${example%.sc5}")$copy.sc5"
+  done
+done
+for format in grid csv tsv json html xlsx; do
+  rm -rf "$scratch/out"
+  TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$viewer" -q -j 8 -t "$format" -o "$scratch/out/" "$scratch"/in/*.sc5
+done
+echo "no data race in -j 8 conversions to every format"
