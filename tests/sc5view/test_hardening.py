@@ -191,6 +191,35 @@ class Outputs(unittest.TestCase):
                           result.stdout.decode().replace(d, os.path.realpath(d)))
 
 
+class Views(unittest.TestCase):
+    def test_views_cost_what_they_show_not_the_declared_grid(self):
+        """One label at IV32768, every column 254 wide: 84 bytes that once made
+        76 MB of HTML and 17 s of grid work."""
+        with tempfile.TemporaryDirectory() as d:
+            description = os.path.join(d, "far.txt")
+            with open(description, "w") as f:
+                f.write('file 32768 256\nsheet\ndefaults 254 1 0\nrow 32768\nIV label "x"\n')
+            path = os.path.join(d, "far.sc5")
+            subprocess.run([os.environ["SC5MAKE"], description, path], check=True)
+            cases = [
+                # format, most bytes it may write, the line that stands for the empty rows
+                ("grid", 140_000, "rows 1-32767 are empty"),
+                ("html", 20_000, 'colspan="256">rows 1-32767 are empty</td>'),
+            ]
+            for fmt, most, marker in cases:
+                with self.subTest(fmt):
+                    result = run("-t", fmt, path)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertLess(len(result.stdout), most)
+                    self.assertIn(marker, result.stdout.decode())
+                    self.assertIn("32768", result.stdout.decode())
+
+    def test_short_runs_of_empty_rows_are_shown_row_by_row(self):
+        result = run(example("budget.sc5"))
+        self.assertNotIn("are empty", result.stdout.decode())
+        self.assertIn("\n11\n", result.stdout.decode())
+
+
 @unittest.skipUnless(GENERATE, "the file generator is not built")
 class Signals(unittest.TestCase):
     def test_signals_remove_every_temporary_file(self):

@@ -2,6 +2,7 @@
 // with the column headings, widths and alignments, in a monospace face.
 #include <vector>
 
+#include "empty_rows.h"
 #include "writer.h"
 
 namespace sc5view {
@@ -16,7 +17,8 @@ constexpr const char* kStyle =
     "ui-monospace,Menlo,Consolas,monospace}"
     "th,td{border:1px solid #ccc;padding:1px 4px;white-space:pre;overflow:hidden}"
     "th{background:#f0f0f0;font-weight:normal;color:#555}"
-    "td.l{text-align:left}td.r{text-align:right}td.c{text-align:center}";
+    "td.l{text-align:left}td.r{text-align:right}td.c{text-align:center}"
+    "td.gap{color:#888;font-style:italic}";
 
 std::string escaped(std::string_view text) {
   std::string out;
@@ -50,6 +52,7 @@ class HtmlWriter : public FormatWriter {
     const int32_t end = std::max<int32_t>(extent_.columns, first_);
     widths_ = shownWidths(sheet, first_, end);
     cells_.assign(widths_.size(), {});
+    filled_.clear();
     row_ = 0;
     const std::string name = "Sheet" + std::to_string(sheet.index + 1);
     output_->write("<section><h2>" + name + "</h2>\n<table><colgroup><col style=\"width:5ch\">");
@@ -79,23 +82,48 @@ class HtmlWriter : public FormatWriter {
     }
     cells_[static_cast<size_t>(index)] =
         "<td class=\"" + std::string(align) + "\">" + escaped(text) + "</td>";
+    filled_.push_back(static_cast<size_t>(index));
   }
 
   void sheetEnd() override {
     while (row_ < extent_.rows) endRow();
+    flushEmptyRows();
     output_->write("</tbody></table></section>\n");
   }
 
  private:
+  void flushEmptyRows() {
+    empty_.flush(
+        [this](int32_t row) {
+          output_->write("<tr><th>" + std::to_string(row + 1) + "</th></tr>\n");
+        },
+        [this](const std::string& marker) {
+          output_->write("<tr><th></th><td class=\"gap\" colspan=\"" +
+                         std::to_string(cells_.size()) + "\">" + marker + "</td></tr>\n");
+        });
+  }
+
+  // A row's filled cells, each stretch of empty ones before them as one
+  // spanning cell; nothing after the last.
   void endRow() {
     if (row_ < extent_.rows) {
-      std::string line = "<tr><th>" + std::to_string(row_ + 1) + "</th>";
-      for (std::string& cell : cells_) {
-        line += cell.empty() ? "<td></td>" : cell;
-        cell.clear();
+      if (filled_.empty()) {
+        empty_.add(row_);
+      } else {
+        flushEmptyRows();
+        std::string line = "<tr><th>" + std::to_string(row_ + 1) + "</th>";
+        size_t next = 0;
+        for (const size_t c : filled_) {
+          if (c > next + 1) line += "<td colspan=\"" + std::to_string(c - next) + "\"></td>";
+          if (c == next + 1) line += "<td></td>";
+          line += cells_[c];
+          cells_[c].clear();
+          next = c + 1;
+        }
+        output_->write(line + "</tr>\n");
       }
-      output_->write(line + "</tr>\n");
     }
+    filled_.clear();
     ++row_;
   }
 
@@ -104,6 +132,8 @@ class HtmlWriter : public FormatWriter {
   int32_t row_ = 0;
   std::vector<uint32_t> widths_;
   std::vector<std::string> cells_;
+  std::vector<size_t> filled_;  // cells filled in this row, in column order
+  EmptyRows empty_;
 };
 
 }  // namespace
