@@ -60,20 +60,6 @@ int64_t creationTime(const std::string& input) {
   return static_cast<int64_t>(std::time(nullptr));
 }
 
-// Reads the next sheet into `writer`, measuring it first when the format
-// lays out a whole table: the position before the sheet is kept and
-// returned to, so the sheet is never held in memory.
-bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst) {
-  if (measureFirst) {
-    ExtentSink measure;
-    reader.markSheet();
-    if (!reader.readSheet(measure)) return false;
-    reader.returnToMark();
-    writer.setExtent(measure.extent);
-  }
-  return reader.readSheet(writer);
-}
-
 struct OpenedOutput {
   std::unique_ptr<Output> output;
   std::unique_ptr<FormatWriter> writer;
@@ -196,6 +182,19 @@ SheetsRead writeSheetPerFile(sc5host::Reader& reader, const Job& job, const std:
 }
 
 }  // namespace
+
+// The position before the sheet is kept and returned to, so that a sheet is
+// measured without being held in memory.
+bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst) {
+  if (measureFirst) {
+    ExtentSink measure;
+    reader.markSheet();
+    if (!reader.readSheet(measure)) return false;
+    reader.returnToMark();
+    writer.setExtent(measure.extent);
+  }
+  return reader.readSheet(writer);
+}
 
 std::string stemOf(const std::string& input) {
   return input == "-" ? std::string("stdin") : fs::path(input).stem().string();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "module.h"
+#include "reader.h"
 #include "writer.h"
 
 namespace sc5view {
@@ -31,6 +32,10 @@ using Complain = std::function<void(const std::string& file, const std::string& 
 // Converts `input`; false when it failed (after complaining).
 bool convertFile(const sc5host::Module& module, const std::string& input, const Job& job,
                  const Complain& complain);
+
+// Reads the reader's next sheet into `writer`, measuring it first (a second
+// read from a saved position) when `measureFirst`; false after the last.
+bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst);
 
 // The name an input's outputs take in a directory: its file name without
 // the extension ("stdin" for standard input).

@@ -44,6 +44,14 @@ std::unique_ptr<Output> Output::standardOutput() {
   return out;
 }
 
+std::unique_ptr<Output> Output::stream(std::FILE* stream, const std::string& name) {
+  std::unique_ptr<Output> out(new Output);
+  out->stream_ = stream;
+  out->path_ = name;
+  out->direct_ = true;
+  return out;
+}
+
 std::unique_ptr<Output> Output::file(const std::string& path, std::string& error) {
   if (namesStandardOutput(path)) return standardOutput();
   std::unique_ptr<Output> out(new Output);

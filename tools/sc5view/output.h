@@ -23,6 +23,8 @@ class Output {
   Output& operator=(const Output&) = delete;
 
   static std::unique_ptr<Output> standardOutput();
+  // Writes directly to `stream`, which it closes once complete.
+  static std::unique_ptr<Output> stream(std::FILE* stream, const std::string& name);
   // Opens `path` for writing as above; null with `error` set.
   static std::unique_ptr<Output> file(const std::string& path, std::string& error);
 

@@ -1,0 +1,95 @@
+// Fuzz target: the whole conversion, file bytes in, every format's writer
+// out, in memory (the workbook through a temporary file, as the library
+// writes only to files).  Each output is held to a bound on its size per
+// input byte: a row's line may be as wide as every column at its widest
+// (256 x 254 characters) for the few bytes of one far cell, so the bound is
+// that many bytes per input byte, plus a fixed allowance; passing it is a
+// finding, never cut short.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "convert.h"
+#include "formats.h"
+#include "host_file.h"
+#include "reader.h"
+
+namespace {
+
+constexpr size_t kBytesPerInputByte = 256 * 254;
+constexpr size_t kAllowance = 1 << 20;
+
+struct Counter {
+  size_t written = 0;
+  size_t bound = 0;
+  const char* format = "";
+};
+
+ssize_t countWrite(void* cookie, const char*, size_t size) {
+  auto& counter = *static_cast<Counter*>(cookie);
+  counter.written += size;
+  if (counter.written > counter.bound) {
+    std::fprintf(stderr, "%s output passed its bound: %zu bytes > %zu\n", counter.format,
+                 counter.written, counter.bound);
+    std::abort();
+  }
+  return static_cast<ssize_t>(size);
+}
+
+const sc5host::Module& linkedModule() {
+  static const sc5host::Module module = [] {
+    sc5host::Module m;
+    m.path = "(linked)";
+    m.routines = {&FxStreamOpen, &FxStreamSection, &FxStreamRead, &FxStreamTell, &FxStreamSeek,
+                  &FxGetInfo,    &FxGetData,       &FxSetData,    &FxLocalUp,    &FxLocalDown,
+                  &FxAllocProc,  &FxFreeProc,      &FxSetUser,    &FxSetSoRtn};
+    return m;
+  }();
+  return module;
+}
+
+void convertTo(const sc5view::FormatInfo& format, const std::vector<uint8_t>& file) {
+  sc5host::Reader reader(linkedModule(), sc5host::memoryInput(file));
+  std::string error;
+  if (!reader.open(error)) return;
+  Counter counter{0, kAllowance + kBytesPerInputByte * file.size(), format.name};
+  std::unique_ptr<sc5view::Output> output;
+  std::string workbook;
+  if (format.format == sc5view::Format::Xlsx) {
+    const char* directory = std::getenv("TMPDIR");
+    workbook = std::string(directory != nullptr ? directory : "/tmp") + "/fuzz_convert.xlsx";
+    output = sc5view::Output::file(workbook, error);
+    if (!output) return;
+  } else {
+    const cookie_io_functions_t counting{nullptr, &countWrite, nullptr, nullptr};
+    output = sc5view::Output::stream(fopencookie(&counter, "w", counting), format.name);
+  }
+  sc5view::WriteOptions options;
+  options.render.isoDates = format.format != sc5view::Format::Grid;
+  auto writer = format.makeWriter(*output, options);
+  writer->beginFile("fuzz.sc5");
+  while (sc5view::writeSheet(reader, *writer, format.needsExtent)) {
+  }
+  writer->endFile();
+  if (writer->finish(error) && output->publish(error) && !workbook.empty()) {
+    if (std::FILE* f = std::fopen(workbook.c_str(), "rb")) {
+      std::fseek(f, 0, SEEK_END);
+      countWrite(&counter, nullptr, static_cast<size_t>(std::ftell(f)));
+      std::fclose(f);
+    }
+  }
+  if (!workbook.empty()) std::remove(workbook.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // An exact-size copy, so that a read past the file's end is seen.
+  const std::vector<uint8_t> file(data, data + size);
+  for (const std::string& name : sc5view::formatNames())
+    convertTo(*sc5view::formatNamed(name), file);
+  return 0;
+}
