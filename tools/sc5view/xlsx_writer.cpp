@@ -4,7 +4,9 @@
 // alignments; special values as visible markers.
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 
@@ -81,11 +83,14 @@ class XlsxWriter : public FormatWriter {
   bool finish(std::string& error) override {
     lxw_workbook* workbook = workbook_;
     workbook_ = nullptr;
+    errno = 0;
     const lxw_error result =
         workbook == nullptr ? LXW_ERROR_CREATING_XLSX_FILE : workbook_close(workbook);
     if (result != LXW_NO_ERROR) {
+      // The system's reason where there is one ("No space left on device").
+      error = std::string("cannot write: ") +
+              (errno != 0 ? std::strerror(errno) : lxw_strerror(result));
       output_->abandon();
-      error = std::string("cannot write: ") + lxw_strerror(result);
       return false;
     }
     return output_->complete(error);
