@@ -69,6 +69,7 @@ void convertTo(const sc5view::FormatInfo& format, const std::vector<uint8_t>& fi
   }
   sc5view::WriteOptions options;
   options.render.isoDates = format.format != sc5view::Format::Grid;
+  options.render.fullPrecision = format.format != sc5view::Format::Grid;
   auto writer = format.makeWriter(*output, options);
   writer->beginFile("fuzz.sc5");
   while (sc5view::writeSheet(reader, *writer, format.needsExtent)) {

@@ -139,25 +139,39 @@ std::string fixed(double value, int decimals) {
   return plain(d, decimals);
 }
 
-// Ten significant digits, trailing zeros dropped; scientific notation
-// outside 1e-5 to 1e10, as a general format shows numbers.
-std::string general(double value) {
+// A general-format number: `digits` significant digits, trailing zeros
+// dropped, plain notation for powers of ten from `lowest` to below
+// `highest`, scientific notation outside.
+struct GeneralStyle {
+  int digits;
+  int lowest;
+  int highest;
+};
+
+// As a spreadsheet's column shows it: ten digits, plain from 1e-5 to 1e10.
+constexpr GeneralStyle kShownGeneral = {10, -5, 10};
+// As a spreadsheet writes it at full width: fifteen digits, plain from 1e-6
+// to 1e15 (a computed 0.30000000000000004 is 0.3, 1234567890123 stays whole).
+constexpr GeneralStyle kFullGeneral = {15, -6, 15};
+
+std::string general(double value, const GeneralStyle& style) {
   if (!std::isfinite(value)) return shortestNumber(value);
   if (value == 0) return "0";
-  // Whole numbers and numbers of few decimals, within ten digits, as they stand.
-  if (std::fabs(value) < 1e9) {
+  // Whole numbers and numbers of few decimals, within the digits, as they stand.
+  const double limit = kPowersOfTen[style.digits];
+  if (std::fabs(value) < limit / 10) {
     for (int decimals = 0; decimals <= 4; ++decimals) {
       int64_t scaled = 0;
       if (scaledExactly(value, decimals, scaled)) {
-        if (std::fabs(static_cast<double>(scaled)) >= 1e10) break;
+        if (std::fabs(static_cast<double>(scaled)) >= limit) break;
         return withPoint(scaled, decimals);
       }
     }
   }
   Decimal d = shortestDecimal(value);
-  roundAt(d, d.exponent - 9);
+  roundAt(d, d.exponent - (style.digits - 1));
   while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
-  if (d.exponent < -5 || d.exponent >= 10) {
+  if (d.exponent < style.lowest || d.exponent >= style.highest) {
     std::string out = d.negative ? "-" : "";
     out += d.digits[0];
     if (d.count > 1) out.append(".").append(d.digits + 1, static_cast<size_t>(d.count - 1));
@@ -197,7 +211,8 @@ std::string renderNumber(double value, const Display& display, int32_t dateBase,
   if (options.raw) return shortestNumber(value);
   const NumberFormat format = numberFormat(display);
   switch (format.style) {
-    case NumberStyle::General: return general(value);
+    case NumberStyle::General:
+      return general(value, options.fullPrecision ? kFullGeneral : kShownGeneral);
     case NumberStyle::Fixed: {
       const std::string digits = fixed(value, format.decimals);
       return format.thousands ? withThousands(digits) : digits;

@@ -13,6 +13,9 @@ struct RenderOptions {
   bool raw = false;        // values as stored: shortest round-trip numbers, date serials
   std::string dateFormat;  // strftime pattern replacing the file's date styles
   bool isoDates = false;   // ISO 8601 dates unless dateFormat is given
+  // General numbers to 15 significant digits, as written at full width,
+  // instead of the 10 a column shows.
+  bool fullPrecision = false;
 };
 
 // The text a spreadsheet would show for a number cell.

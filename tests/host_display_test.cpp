@@ -58,6 +58,30 @@ TEST(host_display, numbers_as_shown) {
   }
 }
 
+// Written at full width (outside the grid): fifteen significant digits,
+// plain from 1e-6 to below 1e15.
+TEST(host_display, general_numbers_at_full_precision) {
+  const Case cases[] = {
+      {"thirteen integer digits stay whole", 1234567890123.0, {0, 0, 0}, "1234567890123"},
+      {"a computed sum", 0.1 + 0.2, {0, 0, 0}, "0.3"},
+      {"fifteen digits", 1.0 / 3.0, {0, 0, 0}, "0.333333333333333"},
+      {"rounded at the fifteenth", 2.0 / 3.0, {0, 0, 0}, "0.666666666666667"},
+      {"largest plain", 999999999999999.0, {0, 0, 0}, "999999999999999"},
+      {"1e15 in E notation", 1e15, {0, 0, 0}, "1E+15"},
+      {"sixteen digits round", 1234567890123456.0, {0, 0, 0}, "1.23456789012346E+15"},
+      {"smallest plain", 0.000001, {0, 0, 0}, "0.000001"},
+      {"below 1e-6", 0.0000001234, {0, 0, 0}, "1.234E-07"},
+      {"negative", -2.5, {0, 0, 0}, "-2.5"},
+      {"fixed formats stay as shown", 1234.5678, {4, 0, 2}, "1234.57"},
+  };
+  sc5host::RenderOptions full;
+  full.fullPrecision = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(sc5host::renderNumber(c.value, c.display, 2415080, full), c.shown);
+  }
+}
+
 TEST(host_display, raw_and_iso_options) {
   sc5host::RenderOptions raw;
   raw.raw = true;

@@ -36,15 +36,18 @@ def make(directory, name, description):
 
 
 class Formats(unittest.TestCase):
-    def test_csv_of_every_sheet(self):
+    def test_csv_stream_holds_the_first_sheet_in_its_true_shape(self):
+        # Every row has the sheet's four announced columns; the other sheets
+        # are named on standard error.
         result = run("-t", "csv", example("quarters.sc5"))
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(
             result.stdout.decode(),
-            "Q1 1988,Units,Revenue\r\nNorth,1200,\"18,450.50\"\r\nSouth,960,\"14,720.00\"\r\n"
-            "Total,2160,\"33,170.50\"\r\n\r\n"
-            "Q2 1988,Units,Revenue\r\nNorth,1315,\"20,211.25\"\r\nSouth,1022,\"15,690.75\"\r\n\r\n"
-            "Q3 1988\r\n(not yet reported)\r\n")
+            "Q1 1988,Units,Revenue,\r\nNorth,1200,\"18,450.50\",\r\nSouth,960,\"14,720.00\",\r\n"
+            "Total,2160,\"33,170.50\",\r\n")
+        self.assertEqual(result.stderr.decode(),
+                         f"sc5view: {example('quarters.sc5')}: has 3 sheets; sheet 1 was written "
+                         "(--sheet N for sheet N, -o DIR/ for a file per sheet)\n")
 
     def test_csv_quoting_empty_cells_and_raw_values(self):
         with tempfile.TemporaryDirectory() as d:
@@ -52,16 +55,17 @@ class Formats(unittest.TestCase):
                                      'row 3\nB number 0.1 fmt=0x01\nD number 1e21\n')
             shown = run("-t", "csv", path)
             raw = run("-t", "csv", "--raw", path)
-        self.assertEqual(shown.stdout.decode(), '"say ""hi""",,"a,b"\r\n\r\n,0.10,,1E+21\r\n')
-        self.assertEqual(raw.stdout.decode(), '"say ""hi""",,"a,b"\r\n\r\n,0.1,,1e+21\r\n')
+        # An empty row inside the sheet is a row of empty fields.
+        self.assertEqual(shown.stdout.decode(), '"say ""hi""",,"a,b",\r\n,,,\r\n,0.10,,1E+21\r\n')
+        self.assertEqual(raw.stdout.decode(), '"say ""hi""",,"a,b",\r\n,,,\r\n,0.1,,1e+21\r\n')
         rows = list(csv.reader(io.StringIO(shown.stdout.decode())))
-        self.assertEqual(rows[0], ['say "hi"', "", "a,b"])
+        self.assertEqual(rows[0], ['say "hi"', "", "a,b", ""])
 
     def test_tsv_delimiter_and_bom(self):
         tsv = run("-t", "tsv", "--sheet", "2", example("quarters.sc5")).stdout
         self.assertEqual(tsv.decode().splitlines()[1], "North\t1315\t20,211.25")
         semicolon = run("-t", "csv", "--delimiter", ";", "--bom", "--sheet", "1", example("quarters.sc5")).stdout
-        self.assertTrue(semicolon.startswith(b"\xef\xbb\xbfQ1 1988;Units;Revenue\r\n"))
+        self.assertTrue(semicolon.startswith(b"\xef\xbb\xbfQ1 1988;Units;Revenue;\r\n"))
 
     def test_json_document(self):
         result = run("-t", "json", example("budget.sc5"))
@@ -124,7 +128,7 @@ class Selection(unittest.TestCase):
         self.assertEqual(result.stdout.decode().splitlines(), ["Units,Revenue", "1200,\"18,450.50\"",
                                                                "960,\"14,720.00\"", "2160,\"33,170.50\""])
         result = run("-t", "csv", "--sheet", "3", example("quarters.sc5"))
-        self.assertEqual(result.stdout.decode(), "Q3 1988\r\n(not yet reported)\r\n")
+        self.assertEqual(result.stdout.decode(), "Q3 1988,,,\r\n(not yet reported),,,\r\n")
 
     def test_missing_sheet_is_an_error(self):
         result = run("-t", "csv", "--sheet", "4", example("quarters.sc5"))
@@ -246,7 +250,7 @@ class Errors(unittest.TestCase):
             self.assertEqual(result.returncode, 1, result.stderr)
             self.assertEqual(result.stderr.decode(), f"sc5view: {path}: truncated inside sheet 1; "
                                                      "what it holds was converted\n")
-            self.assertTrue(result.stdout.startswith(b"Budget 1987\r\n"))
+            self.assertTrue(result.stdout.startswith(b"Budget 1987,,,,\r\n"))
             self.assertLess(len(result.stdout), len(run("-t", "csv", example("budget.sc5")).stdout))
 
 

@@ -136,19 +136,27 @@ struct SheetsRead {
   int sheets = 0;  // sheets met
 };
 
-// Every selected sheet into one output, completed (not yet in place).
+// Every selected sheet into one output, completed (not yet in place); a
+// format of one sheet per file takes the first selected sheet only.
 SheetsRead writeWholeFile(sc5host::Reader& reader, const Job& job, const std::string& input,
                           const std::string& path, OpenedOutput& whole, const Complain& complain) {
   SheetsRead result;
   if (!openOutput(job, path, input, whole, complain)) return {false, 0};
-  const bool measure = formatInfo(job.format).needsExtent;
+  const FormatInfo& format = formatInfo(job.format);
   NullSink skip;
+  int written = 0;
   for (;; ++result.sheets) {
-    const bool more = selected(job, result.sheets) ? writeSheet(reader, *whole.writer, measure)
-                                                   : reader.readSheet(skip);
+    const bool wanted = selected(job, result.sheets) && !(format.sheetPerFile && written > 0);
+    const bool more =
+        wanted ? writeSheet(reader, *whole.writer, format.needsExtent) : reader.readSheet(skip);
     if (!more) break;
+    if (wanted) ++written;
     if (!writtenSoFar(whole, complain)) return {false, result.sheets + 1};
   }
+  if (format.sheetPerFile && job.sheets.empty() && result.sheets > 1)
+    complain(displayName(input), "has " + std::to_string(result.sheets) +
+                                     " sheets; sheet 1 was written (--sheet N for sheet N, "
+                                     "-o DIR/ for a file per sheet)");
   return result;
 }
 

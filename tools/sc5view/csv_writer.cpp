@@ -1,5 +1,10 @@
-// CSV (RFC 4180) and TSV: one line per row, empty cells keep their column,
-// nothing after a row's last non-empty cell.
+// CSV (RFC 4180) and TSV: one line per row, every row with the same fields,
+// the sheet's announced columns within the range, so that a reader gets the
+// sheet's true shape.  With --safe-csv a text that a spreadsheet program
+// would take for a formula is kept as text.
+#include <algorithm>
+#include <string_view>
+
 #include "writer.h"
 
 namespace sc5view {
@@ -16,35 +21,55 @@ class DelimitedWriter : public FormatWriter {
   }
 
   void sheetStart(const sc5host::SheetStart& sheet) override {
-    // Sheets written into one output are separated by an empty line.
-    if (sheets_++ > 0) output_->write(newline_);
     dateBase_ = sheet.dateBase;
+    const auto announced = static_cast<int32_t>(sheet.columns.size());
+    const int32_t last = std::min<int32_t>(options_.range.last, announced - 1);
+    fields_ = std::max<int32_t>(0, last - options_.range.first + 1);
     row_ = 0;
     written_ = 0;
+    started_ = false;
   }
 
   // Cells come in row order, and in column order within a row, so each
-  // field is written as it comes: the delimiters of the empty cells before
-  // it first, nothing for the empty cells after a row's last field.
+  // field is written as it comes, after the delimiters of the empty cells
+  // before it; a row is filled out with empty fields when it ends.
   void cell(const sc5host::Cell& cell) override {
     while (cell.row > row_) endRow();
-    if (cell.kind == sc5host::CellKind::Empty) return;
     const int32_t index = cell.column - options_.range.first;
-    const int32_t delimiters = index - written_ + (written_ > 0 ? 1 : 0);
-    for (int32_t i = 0; i < delimiters; ++i) output_->put(delimiter_);
-    writeField(cellText(cell, dateBase_, options_));
+    if (cell.kind == sc5host::CellKind::Empty || index < 0 || index >= fields_) return;
+    for (; written_ < index; ++written_) delimit();
+    delimit();
+    std::string text = cellText(cell, dateBase_, options_);
+    if (options_.safeCsv && cell.kind == sc5host::CellKind::Text && looksLikeFormula(text))
+      text.insert(text.begin(), '\'');
+    writeField(text);
     written_ = index + 1;
+    started_ = true;
   }
 
   void sheetEnd() override {
-    if (written_ > 0) endRow();
+    if (started_) endRow();
   }
 
  private:
+  // A delimiter before every field but a row's first.
+  void delimit() {
+    if (written_ > 0) output_->put(delimiter_);
+  }
+
   void endRow() {
+    // A row of one empty field is written "", which readers keep as a row.
+    if (fields_ == 1 && written_ == 0) output_->write("\"\"");
+    for (; written_ < fields_; ++written_) delimit();
     output_->write(newline_);
     written_ = 0;
     ++row_;
+  }
+
+  // What a spreadsheet program opening the file would evaluate: a leading
+  // =, +, -, @, tab or carriage return.
+  static bool looksLikeFormula(std::string_view text) {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
   }
 
   void writeField(const std::string& field) {
@@ -64,10 +89,11 @@ class DelimitedWriter : public FormatWriter {
 
   char delimiter_;
   const char* newline_;
-  int sheets_ = 0;
   int32_t dateBase_ = 0;
+  int32_t fields_ = 0;  // fields of every row
   int32_t row_ = 0;
-  int32_t written_ = 0;  // fields of the current row, up to the last one written
+  int32_t written_ = 0;  // fields of the current row written so far
+  bool started_ = false;
 };
 
 }  // namespace

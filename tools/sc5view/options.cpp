@@ -64,6 +64,8 @@ int parseOptions(int argc, char** argv, Options& o) {
       ->check(CLI::IsMember(encodingNames()));
   app.add_option("--delimiter", o.delimiter, "CSV field delimiter (one character)");
   app.add_flag("--bom", o.bom, "Begin CSV and TSV with a UTF-8 byte order mark");
+  app.add_flag("--safe-csv", o.safeCsv,
+               "Prefix texts beginning with = + - @ with ' so that spreadsheets keep them as text");
   app.add_flag("--info", o.info,
                "Show the module's information items and where it was loaded from");
   app.add_option("-j,--jobs", o.jobs, "Convert this many files in parallel")
@@ -90,6 +92,7 @@ bool planJob(const Options& o, Job& job, std::string& error) {
   job.write.render.dateFormat = o.dateFormat;
   job.write.delimiter = o.delimiter[0];
   job.write.bom = o.bom;
+  job.write.safeCsv = o.safeCsv;
   sc5host::encodingByName(o.encoding, job.write.encoding);
   if (!o.columns.empty() && !parseColumns(o.columns, job.write.range)) {
     error = "--columns: not a column range: " + o.columns;
@@ -120,9 +123,23 @@ bool planJob(const Options& o, Job& job, std::string& error) {
   job.format = format != nullptr ? format->format : Format::Grid;
   job.write.render.isoDates =
       job.format == Format::Csv || job.format == Format::Tsv || job.format == Format::Json;
+  // Only the grid shortens numbers to its columns.
+  job.write.render.fullPrecision = job.format != Format::Grid;
   if (job.format == Format::Xlsx && job.destination == Destination::StandardOutput &&
       !o.listSheets) {
     error = "xlsx output needs -o FILE or -o DIR";
+    return false;
+  }
+  // One stream holds one input's document; a CSV or TSV stream one sheet.
+  const bool oneStream = job.destination != Destination::Directory && !o.listSheets;
+  if (oneStream && o.inputs.size() > 1 && job.format != Format::Grid) {
+    error = std::to_string(o.inputs.size()) + " inputs cannot share one " +
+            formatInfo(job.format).name + " output; use -o DIR/ for an output each";
+    return false;
+  }
+  if (oneStream && formatInfo(job.format).sheetPerFile && o.sheets.size() > 1) {
+    error = std::string("one ") + formatInfo(job.format).name +
+            " output holds one sheet; use -o DIR/ for a file per sheet";
     return false;
   }
   return true;

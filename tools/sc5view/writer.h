@@ -25,6 +25,8 @@ struct WriteOptions {
   sc5host::Encoding encoding = sc5host::Encoding::Cp437;
   char delimiter = ',';
   bool bom = false;
+  bool safeCsv = false;  // texts read as formulas by spreadsheets get a leading '
+
   sc5host::ColumnRange range;
 };
 
