@@ -234,10 +234,11 @@ std::string renderNumber(double value, const Display& display, int32_t dateBase,
     case NumberStyle::Date:
     case NumberStyle::Time: {
       if (!std::isfinite(value) || std::fabs(value) > 3.0e6) return shortestNumber(value);
-      const char* pattern = !options.dateFormat.empty() ? options.dateFormat.c_str()
-                            : options.isoDates
-                                ? (format.style == NumberStyle::Time ? "%H:%M:%S" : "%Y-%m-%d")
-                                : format.pattern;
+      const bool time = format.style == NumberStyle::Time;
+      const std::string& chosen = time ? options.timeFormat : options.dateFormat;
+      const char* pattern = !chosen.empty()    ? chosen.c_str()
+                            : options.isoDates ? (time ? "%H:%M:%S" : "%Y-%m-%d")
+                                               : format.pattern;
       return formatSerial(pattern, value, dateBase);
     }
   }

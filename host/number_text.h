@@ -12,6 +12,7 @@ namespace sc5host {
 struct RenderOptions {
   bool raw = false;        // values as stored: shortest round-trip numbers, date serials
   std::string dateFormat;  // strftime pattern replacing the file's date styles
+  std::string timeFormat;  // likewise for times of day
   bool isoDates = false;   // ISO 8601 dates unless dateFormat is given
   // General numbers to 15 significant digits, as written at full width,
   // instead of the 10 a column shows.

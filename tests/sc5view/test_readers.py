@@ -3,6 +3,7 @@ pandas and csvkit take every CSV and TSV with the sheet's true shape, one
 stream holds one sheet, numbers keep their precision, and --safe-csv keeps
 formula-like labels as text."""
 
+import datetime
 import io
 import os
 import shutil
@@ -90,6 +91,27 @@ class Values(unittest.TestCase):
                            "B number 0.30000000000000004\nC number 1e-7\nD number 1.5e17\n")
             csv = run("-t", "csv", path).stdout.decode()
         self.assertEqual(csv, "1234567890123,0.3,1E-07,1.5E+17\r\n")
+
+    def test_every_strftime_field_is_right_for_every_date(self):
+        """Dates from 1 March 1900 on, every field strftime derives, against
+        Python's own datetime (and %s counted in UTC, as sc5view counts it)."""
+        fields = "%a %A %b %B %d %e %j %m %y %Y %C %U %W %V %G %g %u %w %D %F %s"
+        serials = list(range(61, 80_000, 97)) + [36525, 36526, 36585, 36586, 40000]
+        description = "file %d 2\nsheet\n" % len(serials) + "".join(
+            f"row {i + 1}\nA date {serial} fmt=0x72 code\nB number {serial}.75 fmt=0x77 code\n"
+            for i, serial in enumerate(serials))
+        with tempfile.TemporaryDirectory() as d:
+            path = make(d, description)
+            result = run("-t", "csv", "--date-format", fields, "--time-format", "%H:%M %p", path)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.decode().splitlines()
+        self.assertEqual(len(lines), len(serials))
+        epoch = datetime.date(1970, 1, 1)
+        for serial, line in zip(serials, lines):
+            day = datetime.date(1900, 3, 1) + datetime.timedelta(days=serial - 61)
+            seconds = (day - epoch).days * 86400
+            expected = day.strftime(fields.replace("%s", str(seconds))) + ",18:00 PM"
+            self.assertEqual(line, expected, serial)
 
     def test_safe_csv_keeps_formula_like_labels_as_text(self):
         with tempfile.TemporaryDirectory() as d:

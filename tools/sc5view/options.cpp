@@ -59,7 +59,9 @@ int parseOptions(int argc, char** argv, Options& o) {
   app.add_option("--columns", o.columns, "Only these columns, as B:F");
   app.add_flag("--raw", o.raw, "Values exactly as stored instead of as shown");
   app.add_option("--date-format", o.dateFormat,
-                 "strftime pattern for dates (ISO 8601 in CSV and JSON by default)");
+                 "strftime pattern for dates (ISO 8601 %Y-%m-%d in CSV, TSV and JSON by default)");
+  app.add_option("--time-format", o.timeFormat,
+                 "strftime pattern for times of day (%H:%M:%S in CSV, TSV and JSON by default)");
   app.add_option("--encoding", o.encoding, "Code page of the file's text")
       ->check(CLI::IsMember(encodingNames()));
   app.add_option("--delimiter", o.delimiter, "CSV field delimiter (one character)");
@@ -90,6 +92,7 @@ bool planJob(const Options& o, Job& job, std::string& error) {
   for (const int s : o.sheets) job.sheets.push_back(s - 1);
   job.write.render.raw = o.raw;
   job.write.render.dateFormat = o.dateFormat;
+  job.write.render.timeFormat = o.timeFormat;
   job.write.delimiter = o.delimiter[0];
   job.write.bom = o.bom;
   job.write.safeCsv = o.safeCsv;

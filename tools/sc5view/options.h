@@ -11,7 +11,8 @@ namespace sc5view {
 
 struct Options {
   std::vector<std::string> inputs;
-  std::string to, output, columns, encoding = "cp437", delimiter = ",", modulePath, dateFormat;
+  std::string to, output, columns, encoding = "cp437", delimiter = ",", modulePath, dateFormat,
+                                   timeFormat;
   std::vector<int> sheets;  // 1-based
   bool listSheets = false, raw = false, bom = false, info = false, quiet = false, safeCsv = false;
   int jobs = 1;
