@@ -22,6 +22,9 @@ inline constexpr EncodingName kEncodings[] = {{Encoding::Cp437, "cp437"},
 // False for a name not in kEncodings.
 bool encodingByName(std::string_view name, Encoding& encoding);
 void appendUtf8(std::string& out, std::string_view bytes, Encoding encoding);
+// `text` with every byte that is not part of a valid UTF-8 sequence
+// replaced by U+FFFD (a name from the file system, say).
+std::string validUtf8(std::string_view text);
 std::string toUtf8(std::string_view bytes, Encoding encoding);
 
 }  // namespace sc5host

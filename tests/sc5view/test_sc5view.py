@@ -79,13 +79,38 @@ class Formats(unittest.TestCase):
         self.assertEqual(len(cells), 48)
         self.assertEqual(cells["B4"]["value"], 650)
         self.assertEqual(cells["B4"]["text"], "$650.00")
-        self.assertEqual(cells["B4"]["display"]["style"], "currency")
+        self.assertEqual((cells["B4"]["format"], cells["B4"]["decimals"], cells["B4"]["thousands"]),
+                         ("currency", 2, True))
         self.assertEqual((cells["E4"]["kind"], cells["E4"]["text"]), ("date", "1987-02-01"))
         self.assertEqual((cells["E8"]["kind"], cells["E8"]["value"], cells["E8"]["text"]), ("error", None, "#ERR"))
         self.assertEqual(cells["A2"]["align"], "repeat")
-        self.assertEqual(cells["A1"]["align"], "centre")
+        self.assertEqual(cells["A1"]["align"], "center")
         self.assertEqual((cells["C12"]["text"], cells["C12"]["row"], cells["C12"]["column"]),
                          ("1.5 (revised)", 12, 3))
+
+    def test_json_lines_hold_a_row_each_with_the_same_cell_objects(self):
+        lines = run("-t", "jsonl", example("quarters.sc5")).stdout.decode().splitlines()
+        document = json.loads(run("-t", "json", example("quarters.sc5")).stdout)
+        rows = [json.loads(line) for line in lines]
+        self.assertEqual([(r["sheet"], r["row"]) for r in rows[:5]],
+                         [(1, 1), (1, 2), (1, 3), (1, 4), (2, 1)])
+        self.assertEqual([c for r in rows for c in r["cells"]],
+                         [c for s in document["sheets"] for c in s["cells"]])
+
+    def test_utf8_formats_are_always_valid_utf8(self):
+        with tempfile.TemporaryDirectory() as d:
+            name = os.path.join(d.encode(), b"caf\xe9.sc5")  # a Latin-1 file name
+            shutil.copy(example("budget.sc5"), name)
+            doc = json.loads(subprocess.run([SC5VIEW, "-t", "json", name],
+                                            capture_output=True).stdout)
+            self.assertEqual(doc["file"], "caf\ufffd.sc5")
+            page = subprocess.run([SC5VIEW, "-t", "html", name], capture_output=True).stdout
+            self.assertIn("caf\ufffd.sc5", page.decode("utf-8"))
+        for fmt in ("json", "jsonl", "html", "xlsx"):
+            with self.subTest(fmt):
+                result = run("-t", fmt, "--encoding", "raw", "-o", "/dev/null", example("budget.sc5"))
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("always UTF-8", result.stderr.decode())
 
     def test_grid_as_a_spreadsheet_shows_it(self):
         result = run(example("budget.sc5"))

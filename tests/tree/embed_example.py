@@ -21,7 +21,7 @@ for example in sorted(pathlib.Path(examples).glob("*.sc5")):
         sheet, ref, label, number = match.groups()
         got.append((int(sheet), ref, label if label is not None else
                     float(number) if number is not None else None))
-    document = json.loads(subprocess.run([sc5view, "-t", "json", "--raw", "--encoding", "raw",
+    document = json.loads(subprocess.run([sc5view, "-t", "json", "--raw",
                                           str(example)], capture_output=True, text=True,
                                          check=True).stdout)
     expected = []

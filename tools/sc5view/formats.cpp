@@ -9,6 +9,7 @@ std::unique_ptr<FormatWriter> makeGridWriter(Output&, const WriteOptions&);
 std::unique_ptr<FormatWriter> makeCsvWriter(Output&, const WriteOptions&);
 std::unique_ptr<FormatWriter> makeTsvWriter(Output&, const WriteOptions&);
 std::unique_ptr<FormatWriter> makeJsonWriter(Output&, const WriteOptions&);
+std::unique_ptr<FormatWriter> makeJsonLinesWriter(Output&, const WriteOptions&);
 std::unique_ptr<FormatWriter> makeHtmlWriter(Output&, const WriteOptions&);
 std::unique_ptr<FormatWriter> makeXlsxWriter(Output&, const WriteOptions&);
 
@@ -21,6 +22,7 @@ constexpr FormatInfo kFormats[] = {
     {Format::Csv,  "csv",  {".csv", nullptr},   true,           false,  &makeCsvWriter},
     {Format::Tsv,  "tsv",  {".tsv", ".tab"},    true,           false,  &makeTsvWriter},
     {Format::Json, "json", {".json", nullptr},  false,          false,  &makeJsonWriter},
+    {Format::Jsonl, "jsonl", {".jsonl", ".ndjson"}, false,      false,  &makeJsonLinesWriter},
     {Format::Html, "html", {".html", ".htm"},   false,          true,   &makeHtmlWriter},
     {Format::Xlsx, "xlsx", {".xlsx", nullptr},  false,          false,  &makeXlsxWriter},
 };

@@ -40,8 +40,8 @@ class HtmlWriter : public FormatWriter {
 
   void beginFile(const std::string& name) override {
     output_->write("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" +
-                   escaped(name) + "</title><style>" + kStyle + "</style></head>\n<body><h1>" +
-                   escaped(name) + "</h1>\n");
+                   escaped(sc5host::validUtf8(name)) + "</title><style>" + kStyle +
+                   "</style></head>\n<body><h1>" + escaped(sc5host::validUtf8(name)) + "</h1>\n");
   }
 
   void endFile() override { output_->write("</body></html>\n"); }

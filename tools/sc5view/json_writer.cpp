@@ -1,6 +1,10 @@
-// JSON: one document per file, streamed: every sheet with its columns and
-// its non-empty cells (reference, row, column, kind, raw value, the text as
-// shown, display descriptor, alignment).
+// JSON and JSON Lines.  JSON: one document per file, streamed: every sheet
+// with its columns and its non-empty cells.  JSON Lines: one line per row
+// that holds cells, {"sheet":1,"row":3,"cells":[...]}, readable line by line
+// in flat memory.  A cell object is the same in both: reference, row,
+// column, kind, value as stored, the text as shown, for numbers the display
+// format by name with its decimals and separators, and the alignment as CSS
+// names it.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -17,7 +21,7 @@ const char* alignmentName(uint32_t code) {
   switch (code) {
     case FxAlignLeft: return "left";
     case FxAlignRight: return "right";
-    case FxAlignCentre: return "centre";
+    case FxAlignCentre: return "center";
     case FxAlignRepeat: return "repeat";
     default: return "none";
   }
@@ -35,37 +39,16 @@ const char* styleName(sc5host::NumberStyle style) {
   }
 }
 
-class JsonWriter : public FormatWriter {
+// The cell objects and strings both formats write.
+class JsonBase : public FormatWriter {
  public:
   using FormatWriter::FormatWriter;
 
-  void beginFile(const std::string& name) override {
-    output_->write("{\"file\":");
-    string(name);
-    output_->write(",\"format\":\"SuperCalc 5\",\"sheets\":[");
-  }
-
-  void endFile() override { output_->write("\n]}\n"); }
-
-  void sheetStart(const sc5host::SheetStart& sheet) override {
-    dateBase_ = sheet.dateBase;
-    output_->write(sheets_++ > 0 ? ",\n{" : "\n{");
-    output_->write("\"index\":" + std::to_string(sheet.index + 1) + ",\"name\":\"Sheet" +
-                   std::to_string(sheet.index + 1) + "\",\"columns\":[");
-    for (size_t i = 0; i < sheet.columns.size(); ++i) {
-      output_->write(i > 0 ? ",{\"heading\":\"" : "{\"heading\":\"");
-      output_->write(sheet.columns[i].heading);
-      output_->write("\",\"width\":" + std::to_string(sheet.columns[i].width) + "}");
-    }
-    output_->write("],\"cells\":[");
-    cells_ = 0;
-  }
-
-  void cell(const sc5host::Cell& cell) override {
-    if (cell.kind == CellKind::Empty) return;
+ protected:
+  void cellObject(const sc5host::Cell& cell) {
     // Written piece by piece into the output's buffer: no text is built
     // for a cell but its value.
-    output_->write(cells_++ > 0 ? ",\n {\"ref\":\"" : "\n {\"ref\":\"");
+    output_->write("{\"ref\":\"");
     output_->write(columnHeading(cell.column));
     number(cell.row + 1);
     output_->write("\",\"row\":");
@@ -90,25 +73,21 @@ class JsonWriter : public FormatWriter {
     output_->write(",\"text\":");
     string(text);
     if (cell.kind == CellKind::Number) {
-      const auto& d = cell.display;
-      output_->write(",\"display\":{\"kind\":");
-      number(d.kind);
-      output_->write(",\"flags\":");
-      number(d.flags);
-      output_->write(",\"param\":");
-      number(d.param);
-      output_->write(",\"style\":\"");
-      output_->write(styleName(sc5host::numberFormat(d).style));
-      output_->write("\"}");
+      const sc5host::NumberFormat format = sc5host::numberFormat(cell.display);
+      output_->write(",\"format\":\"");
+      output_->write(styleName(format.style));
+      output_->put('"');
+      if (format.style != sc5host::NumberStyle::General && !sc5host::isDateOrTime(format)) {
+        output_->write(",\"decimals\":");
+        number(format.decimals);
+        output_->write(format.thousands ? ",\"thousands\":true" : ",\"thousands\":false");
+      }
     }
     output_->write(",\"align\":\"");
     output_->write(alignmentName(cell.alignment));
     output_->write("\"}");
   }
 
-  void sheetEnd() override { output_->write(cells_ > 0 ? "\n]}" : "]}"); }
-
- private:
   void number(int64_t value) {
     char buffer[24];
     output_->write(std::string_view(
@@ -134,15 +113,94 @@ class JsonWriter : public FormatWriter {
     output_->put('"');
   }
 
+  int32_t dateBase_ = 0;
+};
+
+class JsonWriter : public JsonBase {
+ public:
+  using JsonBase::JsonBase;
+
+  void beginFile(const std::string& name) override {
+    output_->write("{\"file\":");
+    string(sc5host::validUtf8(name));
+    output_->write(",\"format\":\"SuperCalc 5\",\"sheets\":[");
+  }
+
+  void endFile() override { output_->write("\n]}\n"); }
+
+  void sheetStart(const sc5host::SheetStart& sheet) override {
+    dateBase_ = sheet.dateBase;
+    output_->write(sheets_++ > 0 ? ",\n{" : "\n{");
+    output_->write("\"index\":" + std::to_string(sheet.index + 1) + ",\"name\":\"Sheet" +
+                   std::to_string(sheet.index + 1) + "\",\"columns\":[");
+    for (size_t i = 0; i < sheet.columns.size(); ++i) {
+      output_->write(i > 0 ? ",{\"heading\":\"" : "{\"heading\":\"");
+      output_->write(sheet.columns[i].heading);
+      output_->write("\",\"width\":" + std::to_string(sheet.columns[i].width) + "}");
+    }
+    output_->write("],\"cells\":[");
+    cells_ = 0;
+  }
+
+  void cell(const sc5host::Cell& cell) override {
+    if (cell.kind == CellKind::Empty) return;
+    output_->write(cells_++ > 0 ? ",\n " : "\n ");
+    cellObject(cell);
+  }
+
+  void sheetEnd() override { output_->write(cells_ > 0 ? "\n]}" : "]}"); }
+
+ private:
   int sheets_ = 0;
   int64_t cells_ = 0;
-  int32_t dateBase_ = 0;
+};
+
+class JsonLinesWriter : public JsonBase {
+ public:
+  using JsonBase::JsonBase;
+
+  void sheetStart(const sc5host::SheetStart& sheet) override {
+    dateBase_ = sheet.dateBase;
+    sheet_ = sheet.index + 1;
+    row_ = -1;
+  }
+
+  void cell(const sc5host::Cell& cell) override {
+    if (cell.kind == CellKind::Empty) return;
+    if (cell.row != row_) {
+      endLine();
+      row_ = cell.row;
+      output_->write("{\"sheet\":");
+      number(sheet_);
+      output_->write(",\"row\":");
+      number(cell.row + 1);
+      output_->write(",\"cells\":[");
+    } else {
+      output_->put(',');
+    }
+    cellObject(cell);
+  }
+
+  void sheetEnd() override { endLine(); }
+
+ private:
+  void endLine() {
+    if (row_ >= 0) output_->write("]}\n");
+    row_ = -1;
+  }
+
+  int sheet_ = 0;
+  int32_t row_ = -1;  // the row of the open line, -1 for none
 };
 
 }  // namespace
 
 std::unique_ptr<FormatWriter> makeJsonWriter(Output& output, const WriteOptions& options) {
   return std::make_unique<JsonWriter>(output, options);
+}
+
+std::unique_ptr<FormatWriter> makeJsonLinesWriter(Output& output, const WriteOptions& options) {
+  return std::make_unique<JsonLinesWriter>(output, options);
 }
 
 }  // namespace sc5view

@@ -17,7 +17,7 @@
 
 namespace sc5view {
 
-enum class Format { Grid, Csv, Tsv, Json, Html, Xlsx };
+enum class Format { Grid, Csv, Tsv, Json, Jsonl, Html, Xlsx };
 
 struct WriteOptions {
   int64_t created = 0;  // the workbook's creation time, seconds since 1970
