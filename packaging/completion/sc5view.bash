@@ -5,7 +5,7 @@ _sc5view_file() {
   local i
   for ((i = 1; i < ${#COMP_WORDS[@]}; i++)); do
     case ${COMP_WORDS[i - 1]} in
-      -o | --output | --module | -t | --to | --encoding | --columns | --date-format | --delimiter | -j | --jobs | --sheet) continue ;;
+      -o | --output | --module | -t | --to | --encoding | --columns | --date-format | --time-format | --delimiter | -j | --jobs | --sheet) continue ;;
     esac
     [[ $i -ne $COMP_CWORD && -f ${COMP_WORDS[i]} && -r ${COMP_WORDS[i]} ]] && printf '%s\n' "${COMP_WORDS[i]}" && return
   done
@@ -15,7 +15,7 @@ _sc5view() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   case $prev in
     -t | --to)
-      mapfile -t COMPREPLY < <(compgen -W "grid csv tsv json html xlsx" -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "grid csv tsv json jsonl html xlsx" -- "$cur")
       return ;;
     --encoding)
       mapfile -t COMPREPLY < <(compgen -W "cp437 cp850 latin1 raw" -- "$cur")
@@ -30,12 +30,12 @@ _sc5view() {
     -o | --output | --module)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return ;;
-    --columns | --date-format | --delimiter | -j | --jobs)
+    --columns | --date-format | --time-format | --delimiter | -j | --jobs)
       return ;;
   esac
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "-t --to -o --output --list-sheets --sheet --columns --raw
-      --date-format --encoding --delimiter --bom --info -j --jobs -q --quiet --module --version
+      --date-format --time-format --encoding --delimiter --bom --safe-csv --info -j --jobs -q --quiet --module --version
       -h --help" -- "$cur")
     return
   fi
