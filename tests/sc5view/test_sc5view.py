@@ -229,6 +229,42 @@ class Errors(unittest.TestCase):
             with self.subTest(args=args):
                 self.assertEqual(run(*args).returncode, 2)
 
+    def test_usage_messages_are_plain_words_with_the_usage_line(self):
+        budget = example("budget.sc5")
+        cases = [  # arguments, what the first line says
+            ([], "sc5view: no input file given"),
+            (["-t", "json", "--delimiter", ";", budget], "sc5view: --delimiter does nothing for json output"),
+            (["-t", "xlsx", "--raw", "-o", "x.xlsx", budget], "sc5view: --raw does nothing for xlsx output"),
+            (["-t", "html", "--safe-csv", budget], "sc5view: --safe-csv does nothing for html output"),
+            (["-t", "csv", "--delimiter", '"', budget], "sc5view: --delimiter cannot be a quote"),
+            (["-t", "csv", "--delimiter", "\n", budget], "sc5view: --delimiter cannot be a quote"),
+            (["-", "-"], "sc5view: standard input (-) can be read only once"),
+            (["--no-such-option"], "sc5view: "),
+        ]
+        for args, said in cases:
+            with self.subTest(args=args):
+                result = run(*args)
+                lines = result.stderr.decode().splitlines()
+                self.assertEqual(result.returncode, 2)
+                self.assertTrue(lines[0].startswith(said), lines)
+                self.assertEqual(lines[1:], ["usage: sc5view [OPTIONS] FILE...",
+                                             "Try 'sc5view --help' for more information."])
+
+    def test_names_in_any_case_and_a_tab_delimiter(self):
+        budget = example("budget.sc5")
+        self.assertEqual(run("--to", "CSV", "--encoding", "CP437", budget).stdout,
+                         run("-t", "csv", budget).stdout)
+        tsv = run("-t", "csv", "--delimiter", "\\t", budget).stdout
+        self.assertTrue(tsv.startswith(b"Budget 1987\t\t\t\t\r\n"), tsv[:40])
+
+    def test_a_failed_output_directory_gives_the_real_cause(self):
+        with tempfile.TemporaryDirectory() as d:
+            blocker = os.path.join(d, "file")
+            open(blocker, "w").close()
+            result = run("-t", "csv", "-o", os.path.join(blocker, "sub") + "/", example("budget.sc5"))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("cannot make the directory: Not a directory", result.stderr.decode())
+
     def test_never_writes_over_an_input(self):
         with tempfile.TemporaryDirectory() as d:
             path = os.path.join(d, "budget.csv")

@@ -89,7 +89,7 @@ bool openOutput(const Job& job, const std::string& path, const std::string& inpu
   WriteOptions options = job.write;
   options.created = creationTime(input);
   opened.writer = formatInfo(job.format).makeWriter(*opened.output, options);
-  opened.writer->beginFile(input == "-" ? "stdin" : fs::path(input).filename().string());
+  opened.writer->beginFile(input == "-" ? displayName(input) : fs::path(input).filename().string());
   return true;
 }
 

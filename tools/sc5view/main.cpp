@@ -167,8 +167,15 @@ int main(int argc, char** argv) {
 
   Job job;
   if (!planJob(options, job, error)) {
-    std::fprintf(stderr, "sc5view: %s\n", error.c_str());
+    std::fprintf(stderr,
+                 "sc5view: %s\nusage: sc5view [OPTIONS] FILE...\n"
+                 "Try 'sc5view --help' for more information.\n",
+                 error.c_str());
     return 2;
+  }
+  if (!makeOutputDirectory(job, error)) {
+    std::fprintf(stderr, "sc5view: %s\n", error.c_str());
+    return 1;
   }
   return run(module, job, options.jobs, options.quiet) ? 0 : 1;
 }

@@ -2,6 +2,8 @@
 #include "options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "encoding.h"
@@ -49,7 +51,8 @@ std::vector<std::string> encodingNames() {
 int parseOptions(int argc, char** argv, Options& o) {
   CLI::App app{"sc5view: shows and converts SuperCalc 5 spreadsheet files"};
   app.add_option("files", o.inputs, "SuperCalc 5 files to show or convert (- for standard input)");
-  app.add_option("-t,--to", o.to, "Output format")->check(CLI::IsMember(formatNames()));
+  app.add_option("-t,--to", o.to, "Output format")
+      ->transform(CLI::IsMember(formatNames(), CLI::ignore_case));
   app.add_option("-o,--output", o.output,
                  "Output file, directory (one output per input) or - for standard output");
   app.add_flag("--list-sheets", o.listSheets, "List each sheet with its number and size");
@@ -63,8 +66,8 @@ int parseOptions(int argc, char** argv, Options& o) {
   app.add_option("--time-format", o.timeFormat,
                  "strftime pattern for times of day (%H:%M:%S in CSV, TSV and JSON by default)");
   app.add_option("--encoding", o.encoding, "Code page of the file's text")
-      ->check(CLI::IsMember(encodingNames()));
-  app.add_option("--delimiter", o.delimiter, "CSV field delimiter (one character)");
+      ->transform(CLI::IsMember(encodingNames(), CLI::ignore_case));
+  app.add_option("--delimiter", o.delimiter, "CSV field delimiter (one character, or \\t)");
   app.add_flag("--bom", o.bom, "Begin CSV and TSV with a UTF-8 byte order mark");
   app.add_flag("--safe-csv", o.safeCsv,
                "Prefix texts beginning with = + - @ with ' so that spreadsheets keep them as text");
@@ -75,16 +78,59 @@ int parseOptions(int argc, char** argv, Options& o) {
   app.add_flag("-q,--quiet", o.quiet, "No progress line");
   app.add_option("--module", o.modulePath, "The filter module to load");
   app.set_version_flag("--version", std::string("sc5view ") + SC5VIEW_VERSION);
+  // Every mistake gets one line in plain words, the usage line and where
+  // to read more.
+  const auto usage = [](const std::string& what) {
+    std::fprintf(stderr,
+                 "sc5view: %s\nusage: sc5view [OPTIONS] FILE...\n"
+                 "Try 'sc5view --help' for more information.\n",
+                 what.c_str());
+    return 2;
+  };
   try {
     app.parse(argc, argv);
-    if (o.inputs.empty() && !o.info) throw CLI::RequiredError("files");
-    if (o.delimiter.size() != 1) throw CLI::ValidationError("--delimiter", "must be one character");
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? 0 : 2;
+    return usage(e.what());
   }
+  if (o.inputs.empty() && !o.info) return usage("no input file given");
+  if (o.delimiter == "\\t") o.delimiter = "\t";
+  if (o.delimiter.size() != 1) return usage("--delimiter takes one character, or \\t");
+  if (o.delimiter == "\"" || o.delimiter == "\r" || o.delimiter == "\n")
+    return usage("--delimiter cannot be a quote or a line end: the CSV could not be read back");
+  if (std::count(o.inputs.begin(), o.inputs.end(), "-") > 1)
+    return usage("standard input (-) can be read only once");
   return -1;
 }
+
+namespace {
+
+// Options that mean something for some formats only.
+struct FormatOption {
+  const char* name;
+  bool (*given)(const Options&);
+  bool (*applies)(Format);
+};
+
+bool delimited(Format f) { return f == Format::Csv || f == Format::Tsv; }
+bool textual(Format f) { return f != Format::Xlsx; }
+
+const FormatOption kFormatOptions[] = {
+    {"--delimiter", [](const Options& o) { return o.delimiter != ","; },
+     [](Format f) { return f == Format::Csv; }},
+    {"--bom", [](const Options& o) { return o.bom; }, delimited},
+    {"--safe-csv", [](const Options& o) { return o.safeCsv; }, delimited},
+    {"--raw", [](const Options& o) { return o.raw; }, textual},
+    {"--date-format", [](const Options& o) { return !o.dateFormat.empty(); }, textual},
+    {"--time-format", [](const Options& o) { return !o.timeFormat.empty(); }, textual},
+};
+
+}  // namespace
 
 bool planJob(const Options& o, Job& job, std::string& error) {
   job.listSheets = o.listSheets;
@@ -108,7 +154,6 @@ bool planJob(const Options& o, Job& job, std::string& error) {
     job.destination = Destination::StandardOutput;
   } else if (fs::is_directory(o.output, ignored) || o.output.back() == '/') {
     job.destination = Destination::Directory;
-    fs::create_directories(o.output, ignored);
     job.output = o.output;
   } else {
     if (o.inputs.size() > 1) {
@@ -142,6 +187,13 @@ bool planJob(const Options& o, Job& job, std::string& error) {
     error = "xlsx output needs -o FILE or -o DIR";
     return false;
   }
+  if (!o.listSheets)
+    for (const FormatOption& option : kFormatOptions)
+      if (option.given(o) && !option.applies(job.format)) {
+        error = std::string(option.name) + " does nothing for " + formatInfo(job.format).name +
+                " output";
+        return false;
+      }
   // One stream holds one input's document; a CSV or TSV stream one sheet.
   const bool oneStream = job.destination != Destination::Directory && !o.listSheets;
   if (oneStream && o.inputs.size() > 1 && job.format != Format::Grid) {
@@ -155,6 +207,15 @@ bool planJob(const Options& o, Job& job, std::string& error) {
     return false;
   }
   return true;
+}
+
+bool makeOutputDirectory(const Job& job, std::string& error) {
+  if (job.destination != Destination::Directory) return true;
+  std::error_code failed;
+  fs::create_directories(job.output, failed);
+  if (!failed) return true;
+  error = job.output + ": cannot make the directory: " + failed.message();
+  return false;
 }
 
 }  // namespace sc5view

@@ -22,8 +22,11 @@ struct Options {
 // (0 after --help or --version, 2 for a usage error, with its message shown).
 int parseOptions(int argc, char** argv, Options& options);
 
-// The job the options describe, creating an output directory it names;
-// false with `error` for a usage error.
+// The job the options describe; false with `error` for a usage error.
 bool planJob(const Options& options, Job& job, std::string& error);
+
+// Creates the output directory a job names, if any; false with `error`
+// giving the system's reason.
+bool makeOutputDirectory(const Job& job, std::string& error);
 
 }  // namespace sc5view
