@@ -125,8 +125,24 @@ class Formats(unittest.TestCase):
         self.assertEqual(page.count("<section>"), 3)
         self.assertIn('<col style="width:11ch">', page)
         self.assertIn('<td class="r">18,450.50</td>', page)
-        self.assertIn("<th>C</th>", page)
-        self.assertNotIn("<th>D</th>", page)  # empty trailing columns are dropped
+        # Every view shows the columns each sheet announces: A:D, A:C, A:D.
+        self.assertEqual(page.count("<th>C</th>"), 3)
+        self.assertEqual(page.count("<th>D</th>"), 2)
+
+    def test_every_view_and_the_list_agree_on_a_sheets_columns(self):
+        quarters = example("quarters.sc5")
+        listed = run("--list-sheets", "--sheet", "3", quarters).stdout.decode()
+        self.assertEqual(listed, f"{quarters}: sheet 3: 4 columns (A:D), 2 rows, 2 cells\n")
+        narrowed = run("--list-sheets", "--sheet", "1", "--columns", "B:C", quarters).stdout.decode()
+        self.assertEqual(narrowed, f"{quarters}: sheet 1: 2 columns (B:C), 4 rows, 8 cells\n")
+        grid = run("--sheet", "3", quarters).stdout.decode().splitlines()[1].split()
+        document = json.loads(run("-t", "json", "--sheet", "3", quarters).stdout)
+        html = run("-t", "html", "--sheet", "3", quarters).stdout.decode()
+        csv_row = run("-t", "csv", "--sheet", "3", quarters).stdout.decode().splitlines()[0]
+        self.assertEqual(grid, ["A", "B", "C", "D"])
+        self.assertEqual([c["heading"] for c in document["sheets"][0]["columns"]], ["A", "B", "C", "D"])
+        self.assertEqual(html.count("<th>D</th>"), 1)
+        self.assertEqual(csv_row.count(","), 3)
 
     def test_format_follows_the_output_extension(self):
         with tempfile.TemporaryDirectory() as d:

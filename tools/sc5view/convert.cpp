@@ -116,15 +116,27 @@ bool publishOutput(OpenedOutput& opened, const Complain& complain) {
   return false;
 }
 
-bool listSheets(sc5host::Reader& reader, const std::string& input) {
+// Each selected sheet with the columns every view shows of it, its rows up
+// to the last stored cell and its stored cells.
+bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& input) {
   ExtentSink measure;
+  NullSink skip;
   std::string text;
-  while (reader.readSheet(measure)) {
-    const int32_t columns = measure.announcedColumns;
-    text += displayName(input) + ": sheet " + std::to_string(reader.nextSheet()) + ": " +
-            std::to_string(columns) + " columns (A:" + columnHeading(columns - 1) + "), " +
-            std::to_string(measure.extent.rows) + " rows, " + std::to_string(measure.extent.cells) +
-            " cells\n";
+  for (int sheet = 0;; ++sheet) {
+    if (!selected(job, sheet)) {
+      if (!reader.readSheet(skip)) break;
+      continue;
+    }
+    if (!reader.readSheet(measure)) break;
+    const ShownColumns shown = shownColumns(measure.sheet, job.write.range, measure.extent);
+    const int32_t columns = shown.end - shown.first;
+    text +=
+        displayName(input) + ": sheet " + std::to_string(sheet + 1) + ": " +
+        std::to_string(columns) + " columns" +
+        (columns > 0 ? " (" + columnHeading(shown.first) + ":" + columnHeading(shown.end - 1) + ")"
+                     : std::string()) +
+        ", " + std::to_string(measure.extent.rows) + " rows, " +
+        std::to_string(measure.extent.cells) + " cells\n";
   }
   std::fputs(text.c_str(), stdout);
   return std::fflush(stdout) == 0 && !std::ferror(stdout);
@@ -229,7 +241,7 @@ bool convertFile(const sc5host::Module& module, const std::string& input, const 
     return true;
   };
   if (job.listSheets) {
-    if (!listSheets(reader, input)) {
+    if (!listSheets(reader, job, input)) {
       complain(displayName(input),
                std::string("cannot write to standard output: ") + std::strerror(errno));
       return false;

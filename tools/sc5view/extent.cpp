@@ -9,11 +9,12 @@ namespace sc5view {
 
 using sc5host::CellKind;
 
-void ExtentSink::sheetStart(const sc5host::SheetStart& sheet) {
+void ExtentSink::sheetStart(const sc5host::SheetStart& start) {
   extent = {};
+  sheet = start;
   widths_.clear();
-  for (const sc5host::Column& column : sheet.columns) widths_.push_back(column.width);
-  announcedColumns = static_cast<int32_t>(sheet.columns.size());
+  for (const sc5host::Column& column : start.columns) widths_.push_back(column.width);
+  announcedColumns = static_cast<int32_t>(start.columns.size());
 }
 
 void ExtentSink::cell(const sc5host::Cell& cell) {
@@ -33,6 +34,14 @@ void ExtentSink::cell(const sc5host::Cell& cell) {
     reach = std::min(reach, static_cast<int32_t>(widths_.size()));
   }
   extent.reach = std::max({extent.reach, extent.columns, reach});
+}
+
+ShownColumns shownColumns(const sc5host::SheetStart& sheet, const sc5host::ColumnRange& range,
+                          const SheetExtent& extent) {
+  const int32_t first = range.first;
+  const int32_t announced =
+      std::min<int32_t>(static_cast<int32_t>(sheet.columns.size()), int32_t{range.last} + 1);
+  return {first, std::max({announced, extent.columns, first})};
 }
 
 std::vector<uint32_t> shownWidths(const sc5host::SheetStart& sheet, int32_t first, int32_t end) {

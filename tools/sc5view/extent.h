@@ -21,13 +21,23 @@ struct SheetExtent {
 class ExtentSink : public sc5host::CellSink {
  public:
   SheetExtent extent;
+  sc5host::SheetStart sheet;  // as the module announced it
   int32_t announcedColumns = 0;
-  void sheetStart(const sc5host::SheetStart& sheet) override;
+  void sheetStart(const sc5host::SheetStart& start) override;
   void cell(const sc5host::Cell& cell) override;
 
  private:
   std::vector<uint32_t> widths_;
 };
+
+// The columns every view shows of a sheet: those it announces within the
+// range, and any further column that holds a cell; [first, end).
+struct ShownColumns {
+  int32_t first;
+  int32_t end;
+};
+ShownColumns shownColumns(const sc5host::SheetStart& sheet, const sc5host::ColumnRange& range,
+                          const SheetExtent& extent);
 
 // The width a view gives a column past those the module announced.
 inline constexpr uint32_t kExtraColumnWidth = 9;

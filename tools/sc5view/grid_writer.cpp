@@ -75,9 +75,10 @@ class GridWriter : public FormatWriter {
 
   void sheetStart(const sc5host::SheetStart& sheet) override {
     dateBase_ = sheet.dateBase;
-    first_ = options_.range.first;
-    const int32_t end = std::max<int32_t>(std::max(extent_.columns, extent_.reach), first_);
-    widths_ = shownWidths(sheet, first_, end);
+    const ShownColumns shown = shownColumns(sheet, options_.range, extent_);
+    first_ = shown.first;
+    // A text may run on over empty columns past them.
+    widths_ = shownWidths(sheet, first_, std::max(shown.end, extent_.reach));
     starts_.clear();
     total_ = 0;
     for (const uint32_t w : widths_) {

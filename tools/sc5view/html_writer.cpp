@@ -48,9 +48,9 @@ class HtmlWriter : public FormatWriter {
 
   void sheetStart(const sc5host::SheetStart& sheet) override {
     dateBase_ = sheet.dateBase;
-    first_ = options_.range.first;
-    const int32_t end = std::max<int32_t>(extent_.columns, first_);
-    widths_ = shownWidths(sheet, first_, end);
+    const ShownColumns shown = shownColumns(sheet, options_.range, extent_);
+    first_ = shown.first;
+    widths_ = shownWidths(sheet, first_, shown.end);
     cells_.assign(widths_.size(), {});
     filled_.clear();
     row_ = 0;

@@ -29,7 +29,7 @@ bool parseColumns(const std::string& text, sc5host::ColumnRange& range) {
       if (upper < 'A' || upper > 'Z') return false;
       value = value * 26 + static_cast<uint32_t>(upper - 'A' + 1);
     }
-    if (value > 0x10000) return false;
+    if (value > 256) return false;  // the format's columns end at IV
     out = static_cast<uint16_t>(value - 1);
     return true;
   };
@@ -144,7 +144,7 @@ bool planJob(const Options& o, Job& job, std::string& error) {
   job.write.safeCsv = o.safeCsv;
   sc5host::encodingByName(o.encoding, job.write.encoding);
   if (!o.columns.empty() && !parseColumns(o.columns, job.write.range)) {
-    error = "--columns: not a column range: " + o.columns;
+    error = "--columns: not a range of the columns A to IV: " + o.columns;
     return false;
   }
 
