@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -145,15 +146,19 @@ std::vector<std::string> describeModule(const Module& module) {
     if (i > 0) typeList += ' ';
     typeList += std::to_string(types[i]);
   }
-  lines.push_back(joined({"position record size (item 1): ", u16(FxInfoPositionSize)}));
-  lines.push_back(joined({"reading state size (item 2): ", u16(FxInfoStateSize)}));
-  lines.push_back(joined({"items 3, 4, 5: ", u16(FxInfoReserved3), " ", u16(FxInfoReserved4), " ",
-                          u16(FxInfoReserved5)}));
-  lines.push_back(joined({"file types (items 6, 7): ", std::to_string(count), ": ", typeList}));
-  lines.push_back(joined({"built (items 8, 9): ", date, " ", time}));
-  lines.push_back(joined({"items 10, 11: ", u16(FxInfoReserved10), " ", u16(FxInfoReserved11)}));
-  lines.push_back(joined({"marker (item 12): ", u32(FxInfoMarker)}));
-  lines.push_back(joined({"item 13: ", u32(FxInfoReserved13)}));
+  char marker[16];
+  uint32_t markerValue = 0;
+  r.getInfo(&markerValue, FxInfoMarker);
+  std::snprintf(marker, sizeof marker, "0x%08X", static_cast<unsigned>(markerValue));
+  lines.push_back(joined({"position record: ", u16(FxInfoPositionSize), " bytes (item 1)"}));
+  lines.push_back(joined({"reading state: ", u16(FxInfoStateSize), " bytes (item 2)"}));
+  lines.push_back(joined({"file types read: ", typeList, " (SuperCalc 5 is 1410; items 6, 7)"}));
+  lines.push_back(joined({"built: ", date, " ", time, " (items 8, 9)"}));
+  lines.push_back(joined({"marker: ", marker, " (item 12)"}));
+  lines.push_back(
+      joined({"reserved: items 3, 4, 5 = ", u16(FxInfoReserved3), ", ", u16(FxInfoReserved4), ", ",
+              u16(FxInfoReserved5), "; items 10, 11 = ", u16(FxInfoReserved10), ", ",
+              u16(FxInfoReserved11), "; item 13 = ", u32(FxInfoReserved13)}));
   return lines;
 }
 

@@ -144,6 +144,18 @@ class Formats(unittest.TestCase):
         self.assertEqual(html.count("<th>D</th>"), 1)
         self.assertEqual(csv_row.count(","), 3)
 
+    def test_info_names_its_items_and_describes_files(self):
+        lines = run("--info").stdout.decode().splitlines()
+        self.assertEqual([line.split(":")[0] for line in lines],
+                         ["module", "position record", "reading state", "file types read", "built",
+                          "marker", "reserved"])
+        self.assertEqual(lines[1], "position record: 20 bytes (item 1)")
+        self.assertEqual(lines[5], "marker: 0x53433546 (item 12)")
+        described = run("--info", example("quarters.sc5")).stdout.decode().splitlines()[7:]
+        self.assertEqual(described[0], f"{example('quarters.sc5')}: SuperCalc 5, 3 sheets; "
+                                       "date serial 61 is 1 March 1900 (Julian Day 2415080)")
+        self.assertEqual(len(described), 4)
+
     def test_format_follows_the_output_extension(self):
         with tempfile.TemporaryDirectory() as d:
             out = os.path.join(d, "q.json")

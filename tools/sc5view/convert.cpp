@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "calendar.h"
 #include "formats.h"
 #include "reader.h"
 
@@ -122,12 +123,17 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
   ExtentSink measure;
   NullSink skip;
   std::string text;
+  int sheets = 0;
+  int32_t dateBase = 0;
   for (int sheet = 0;; ++sheet) {
     if (!selected(job, sheet)) {
       if (!reader.readSheet(skip)) break;
+      ++sheets;
       continue;
     }
     if (!reader.readSheet(measure)) break;
+    ++sheets;
+    dateBase = measure.sheet.dateBase;
     const ShownColumns shown = shownColumns(measure.sheet, job.write.range, measure.extent);
     const int32_t columns = shown.end - shown.first;
     text +=
@@ -137,6 +143,17 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
                      : std::string()) +
         ", " + std::to_string(measure.extent.rows) + " rows, " +
         std::to_string(measure.extent.cells) + " cells\n";
+  }
+  if (job.describe) {
+    static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                          "May",       "June",     "July",     "August",
+                                          "September", "October",  "November", "December"};
+    const sc5host::CivilDate base = sc5host::dateOfSerial(61, dateBase);
+    text.insert(0, displayName(input) + ": SuperCalc 5, " + std::to_string(sheets) +
+                       (sheets == 1 ? " sheet" : " sheets") + "; date serial 61 is " +
+                       std::to_string(base.day) + " " + kMonths[(base.month - 1) % 12] + " " +
+                       std::to_string(base.year) + " (Julian Day " + std::to_string(dateBase) +
+                       ")\n");
   }
   std::fputs(text.c_str(), stdout);
   return std::fflush(stdout) == 0 && !std::ferror(stdout);

@@ -21,6 +21,7 @@ struct Job {
   std::string output;       // the file or directory
   std::vector<int> sheets;  // 0-based; empty: every sheet
   bool listSheets = false;
+  bool describe = false;  // with listSheets: a line about the file first (--info FILE)
   WriteOptions write;
   std::vector<std::string> inputs;  // every input, never to be written over
   std::atomic<int64_t>* progress = nullptr;

@@ -133,7 +133,9 @@ const FormatOption kFormatOptions[] = {
 }  // namespace
 
 bool planJob(const Options& o, Job& job, std::string& error) {
-  job.listSheets = o.listSheets;
+  // --info with files describes them: the file, then its sheets.
+  job.listSheets = o.listSheets || (o.info && !o.inputs.empty());
+  job.describe = o.info;
   job.inputs = o.inputs;
   for (const int s : o.sheets) job.sheets.push_back(s - 1);
   job.write.render.raw = o.raw;
@@ -187,7 +189,7 @@ bool planJob(const Options& o, Job& job, std::string& error) {
     error = "xlsx output needs -o FILE or -o DIR";
     return false;
   }
-  if (!o.listSheets)
+  if (!job.listSheets)
     for (const FormatOption& option : kFormatOptions)
       if (option.given(o) && !option.applies(job.format)) {
         error = std::string(option.name) + " does nothing for " + formatInfo(job.format).name +
@@ -195,7 +197,7 @@ bool planJob(const Options& o, Job& job, std::string& error) {
         return false;
       }
   // One stream holds one input's document; a CSV or TSV stream one sheet.
-  const bool oneStream = job.destination != Destination::Directory && !o.listSheets;
+  const bool oneStream = job.destination != Destination::Directory && !job.listSheets;
   if (oneStream && o.inputs.size() > 1 && job.format != Format::Grid) {
     error = std::to_string(o.inputs.size()) + " inputs cannot share one " +
             formatInfo(job.format).name + " output; use -o DIR/ for an output each";
