@@ -88,6 +88,12 @@ class Formats(unittest.TestCase):
         self.assertEqual((cells["C12"]["text"], cells["C12"]["row"], cells["C12"]["column"]),
                          ("1.5 (revised)", 12, 3))
 
+    def test_html_keeps_widths_and_titles_clipped_texts(self):
+        page = run("-t", "html", example("budget.sc5")).stdout.decode()
+        self.assertIn('title="1.5 (revised)">1.5 (revised)</td>', page)
+        self.assertIn("thead th{position:sticky;top:0", page)
+        self.assertIn("tbody th{position:sticky;left:0", page)
+
     def test_json_lines_hold_a_row_each_with_the_same_cell_objects(self):
         lines = run("-t", "jsonl", example("quarters.sc5")).stdout.decode().splitlines()
         document = json.loads(run("-t", "json", example("quarters.sc5")).stdout)
@@ -121,9 +127,11 @@ class Formats(unittest.TestCase):
     def test_html_page(self):
         page = run("-t", "html", example("quarters.sc5")).stdout.decode()
         self.assertTrue(page.startswith("<!DOCTYPE html>"))
-        self.assertEqual(page.count("<table>"), 3)
+        self.assertEqual(page.count("<table "), 3)
         self.assertEqual(page.count("<section>"), 3)
-        self.assertIn('<col style="width:11ch">', page)
+        # The file's widths in characters, with each cell's padding and border.
+        self.assertIn('<col style="width:calc(10ch + 9px)">', page)
+        self.assertIn('<table style="width:calc(51ch + 45px)">', page)
         self.assertIn('<td class="r">18,450.50</td>', page)
         # Every view shows the columns each sheet announces: A:D, A:C, A:D.
         self.assertEqual(page.count("<th>C</th>"), 3)

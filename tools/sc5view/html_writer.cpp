@@ -15,8 +15,11 @@ constexpr const char* kStyle =
     "body{font-family:sans-serif;margin:1.5em;color:#222}"
     "table{border-collapse:collapse;table-layout:fixed;font:14px "
     "ui-monospace,Menlo,Consolas,monospace}"
-    "th,td{border:1px solid #ccc;padding:1px 4px;white-space:pre;overflow:hidden}"
+    "th,td{border:1px solid #ccc;padding:1px 4px;white-space:pre;overflow:hidden;"
+    "text-overflow:clip}"
     "th{background:#f0f0f0;font-weight:normal;color:#555}"
+    // The column headings and the row numbers stay in view while the sheet scrolls.
+    "thead th{position:sticky;top:0;z-index:2}tbody th{position:sticky;left:0;z-index:1}"
     "td.l{text-align:left}td.r{text-align:right}td.c{text-align:center}"
     "td.gap{color:#888;font-style:italic}";
 
@@ -32,6 +35,15 @@ std::string escaped(std::string_view text) {
     }
   }
   return out;
+}
+
+// Characters of the row-number column.
+constexpr uint32_t kRowNumberWidth = 5;
+
+// The CSS width of `columns` columns of `characters` characters in all,
+// each with 8px of padding and 1px of border.
+std::string columnWidth(uint64_t characters, size_t columns) {
+  return "calc(" + std::to_string(characters) + "ch + " + std::to_string(9 * columns) + "px)";
 }
 
 class HtmlWriter : public FormatWriter {
@@ -55,9 +67,16 @@ class HtmlWriter : public FormatWriter {
     filled_.clear();
     row_ = 0;
     const std::string name = "Sheet" + std::to_string(sheet.index + 1);
-    output_->write("<section><h2>" + name + "</h2>\n<table><colgroup><col style=\"width:5ch\">");
+    // A fixed layout with the table's own width, so that each column keeps
+    // the file's width in characters (plus its padding and border) whatever
+    // its texts; a wider text is clipped and has its whole value as a title.
+    uint64_t characters = kRowNumberWidth;
+    for (const uint32_t w : widths_) characters += w;
+    output_->write("<section><h2>" + name +
+                   "</h2>\n<table style=\"width:" + columnWidth(characters, widths_.size() + 1) +
+                   "\"><colgroup><col style=\"width:" + columnWidth(kRowNumberWidth, 1) + "\">");
     for (const uint32_t w : widths_)
-      output_->write("<col style=\"width:" + std::to_string(w + 1) + "ch\">");
+      output_->write("<col style=\"width:" + columnWidth(w, 1) + "\">");
     output_->write("</colgroup>\n<thead><tr><th></th>");
     for (size_t i = 0; i < widths_.size(); ++i)
       output_->write("<th>" + columnHeading(first_ + static_cast<int32_t>(i)) + "</th>");
@@ -80,8 +99,11 @@ class HtmlWriter : public FormatWriter {
       while (displayWidth(repeated) + displayWidth(text) <= width) repeated += text;
       text = repeated.empty() ? text : repeated;
     }
+    const bool clipped = displayWidth(text) > widths_[static_cast<size_t>(index)];
     cells_[static_cast<size_t>(index)] =
-        "<td class=\"" + std::string(align) + "\">" + escaped(text) + "</td>";
+        "<td class=\"" + std::string(align) + "\"" +
+        (clipped ? " title=\"" + escaped(text) + "\"" : std::string()) + ">" + escaped(text) +
+        "</td>";
     filled_.push_back(static_cast<size_t>(index));
   }
 
