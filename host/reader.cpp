@@ -13,7 +13,7 @@ struct Reader::State {
   const Routines& routines;
   std::unique_ptr<InputFile> input;
   ColumnRange range;
-  std::atomic<int64_t>* progress;
+  ReadProgress* progress;
   ProcBlock* proc = nullptr;
   LocalBlock* local = nullptr;
   int sheetIndex = 0;
@@ -34,11 +34,24 @@ struct Reader::State {
   int32_t rowEnd = -1;
   std::string text;
   uint32_t textAlignment = 0;
-  int64_t delivered = 0;
+  int64_t delivered = 0;  // positions, for how often progress is told
+  int64_t stored = 0;     // stored cells not yet told
+  uint64_t toldBytes = 0;
 
   State(const Routines& r, std::unique_ptr<InputFile> in, ColumnRange columns,
-        std::atomic<int64_t>* counter)
+        ReadProgress* counter)
       : routines(r), input(std::move(in)), range(columns), progress(counter) {}
+
+  void tellProgress() {
+    if (progress == nullptr) return;
+    progress->cells.fetch_add(stored, std::memory_order_relaxed);
+    stored = 0;
+    const uint64_t bytes = std::min(input->position, input->size);
+    if (bytes > toldBytes) {
+      progress->bytes.fetch_add(static_cast<int64_t>(bytes - toldBytes), std::memory_order_relaxed);
+      toldBytes = bytes;
+    }
+  }
 
   // A text arrives in pieces; the last one (more flag 0) completes the cell.
   void textPiece(const char* piece, int32_t length, int32_t more) {
@@ -55,9 +68,9 @@ struct Reader::State {
     cell.row = row;
     cell.column = column;
     if (sink != nullptr) sink->cell(cell);
+    if (cell.kind != CellKind::Empty) ++stored;
     constexpr int64_t kProgressStep = 1 << 16;
-    if (++delivered % kProgressStep == 0 && progress != nullptr)
-      progress->fetch_add(kProgressStep, std::memory_order_relaxed);
+    if (++delivered % kProgressStep == 0) tellProgress();
     if (++column > rowEnd) {
       column = rowStart;
       ++row;
@@ -145,7 +158,7 @@ FxRoutine routine(F f) {
 }  // namespace
 
 Reader::Reader(const Module& module, std::unique_ptr<InputFile> input, ColumnRange range,
-               std::atomic<int64_t>* progress)
+               ReadProgress* progress)
     : state_(std::make_unique<State>(module.routines, std::move(input), range, progress)) {}
 
 Reader::~Reader() {
@@ -215,6 +228,7 @@ bool Reader::readSheet(CellSink& sink) {
   while (s.endKind == 0) s.routines.streamRead(s.local, s.proc);
   sink.sheetEnd();
   s.sink = nullptr;
+  s.tellProgress();
   // A well-formed sheet ends at its end record; only a cut reads past the end.
   if (s.input->readPastEnd && s.truncatedSheet < 0) s.truncatedSheet = s.sheetIndex;
   if (s.endKind == FxBreakLastSheetEnd) s.finished = true;

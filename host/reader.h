@@ -17,13 +17,20 @@
 
 namespace sc5host {
 
+// What readers have done so far, for a display on another thread: stored
+// cells delivered, and bytes of their inputs read.
+struct ReadProgress {
+  std::atomic<int64_t> cells{0};
+  std::atomic<int64_t> bytes{0};
+};
+
 class Reader {
  public:
-  // Nothing is read until open.  `progress`, when given, has the count of
-  // delivered cells added to it now and then (for a display on another
-  // thread).
+  // Nothing is read until open.  `progress`, when given, has the stored
+  // cells delivered and the input bytes read added to it now and then, and
+  // exactly by the end of every sheet.
   Reader(const Module& module, std::unique_ptr<InputFile> input, ColumnRange range = {},
-         std::atomic<int64_t>* progress = nullptr);
+         ReadProgress* progress = nullptr);
   ~Reader();
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;

@@ -89,6 +89,7 @@ bool openOutput(const Job& job, const std::string& path, const std::string& inpu
   }
   WriteOptions options = job.write;
   options.created = creationTime(input);
+  options.packing = job.packing;
   opened.writer = formatInfo(job.format).makeWriter(*opened.output, options);
   opened.writer->beginFile(input == "-" ? displayName(input) : fs::path(input).filename().string());
   return true;

@@ -24,7 +24,8 @@ struct Job {
   bool describe = false;  // with listSheets: a line about the file first (--info FILE)
   WriteOptions write;
   std::vector<std::string> inputs;  // every input, never to be written over
-  std::atomic<int64_t>* progress = nullptr;
+  sc5host::ReadProgress* progress = nullptr;
+  std::atomic<int>* packing = nullptr;  // workbooks being packed now
 };
 
 // Reports one line "sc5view: FILE: what" on standard error.

@@ -17,6 +17,7 @@
 
 #include "cleanup.h"
 #include "options.h"
+#include "progress.h"
 
 namespace {
 
@@ -39,46 +40,6 @@ class Complaints {
   bool progressShown = false;
 };
 
-// A progress line on a terminal once the work takes more than a second.
-class Progress {
- public:
-  Progress(bool enabled, size_t files, Complaints& complaints) : complaints_(complaints) {
-    if (!enabled) return;
-    thread_ = std::thread([this, files] {
-      std::unique_lock lock(mutex_);
-      auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-      while (!done_) {
-        if (wake_.wait_until(lock, next, [this] { return done_; })) break;
-        next += std::chrono::milliseconds(500);
-        std::lock_guard out(complaints_.mutex_);
-        std::fprintf(stderr, "\r\033[Ksc5view: %zu of %zu files, %lld cells", filesDone.load(),
-                     files, static_cast<long long>(cells.load()));
-        complaints_.progressShown = true;
-      }
-    });
-  }
-  ~Progress() {
-    if (!thread_.joinable()) return;
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-    std::lock_guard out(complaints_.mutex_);
-    complaints_.clearProgress();
-  }
-  std::atomic<int64_t> cells{0};
-  std::atomic<size_t> filesDone{0};
-
- private:
-  Complaints& complaints_;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool done_ = false;
-};
-
 // Converts every input as the job says, in parallel when each has outputs
 // of its own; true when every one converted.
 bool run(const sc5host::Module& module, const Job& job, int jobs, bool quiet) {
@@ -91,9 +52,14 @@ bool run(const sc5host::Module& module, const Job& job, int jobs, bool quiet) {
   });
   Progress progress(
       !quiet && isatty(STDERR_FILENO) != 0 && job.destination != Destination::StandardOutput,
-      inputs.size(), complaints);
+      inputs, [](const std::string& line) {
+        std::lock_guard out(complaints.mutex_);
+        std::fputs(line.c_str(), stderr);
+        complaints.progressShown = true;
+      });
   Job withProgress = job;
-  withProgress.progress = &progress.cells;
+  withProgress.progress = &progress.read;
+  withProgress.packing = &progress.packing;
   const Complain complain = [&](const std::string& file, const std::string& what) {
     complaints(file, what);
   };
@@ -139,6 +105,11 @@ bool run(const sc5host::Module& module, const Job& job, int jobs, bool quiet) {
     for (std::thread& t : threads) t.join();
   } else {
     work();
+  }
+  progress.stop();
+  {
+    std::lock_guard out(complaints.mutex_);
+    complaints.clearProgress();
   }
   return !anyFailed;
 }

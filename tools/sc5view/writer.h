@@ -2,6 +2,7 @@
 // sheets and cells that writes to an Output.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,7 +21,8 @@ namespace sc5view {
 enum class Format { Grid, Csv, Tsv, Json, Jsonl, Html, Xlsx };
 
 struct WriteOptions {
-  int64_t created = 0;  // the workbook's creation time, seconds since 1970
+  int64_t created = 0;                  // the workbook's creation time, seconds since 1970
+  std::atomic<int>* packing = nullptr;  // counts workbooks while they are packed
   sc5host::RenderOptions render;
   sc5host::Encoding encoding = sc5host::Encoding::Cp437;
   char delimiter = ',';

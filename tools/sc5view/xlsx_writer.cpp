@@ -84,8 +84,11 @@ class XlsxWriter : public FormatWriter {
     lxw_workbook* workbook = workbook_;
     workbook_ = nullptr;
     errno = 0;
+    // Packing (compressing the sheets into the file) is the long part.
+    if (options_.packing != nullptr) ++*options_.packing;
     const lxw_error result =
         workbook == nullptr ? LXW_ERROR_CREATING_XLSX_FILE : workbook_close(workbook);
+    if (options_.packing != nullptr) --*options_.packing;
     if (result != LXW_NO_ERROR) {
       // The system's reason where there is one ("No space left on device").
       error = std::string("cannot write: ") +
