@@ -5,6 +5,7 @@ formula-like labels as text."""
 
 import datetime
 import io
+import json
 import os
 import shutil
 import subprocess
@@ -84,7 +85,42 @@ class Streams(unittest.TestCase):
                 self.assertIn(said, result.stderr.decode())
 
 
+GENERATE = os.environ.get("GENERATE", "")
+
+
+def shown_number(text, fmt):
+    """The number a shown text stands for."""
+    plain = text.replace("$", "").replace(",", "")
+    value = float(plain.rstrip("%"))
+    return value / 100 if fmt == "percent" else value
+
+
 class Values(unittest.TestCase):
+    @unittest.skipUnless(GENERATE, "the file generator is not built")
+    def test_shown_numbers_equal_the_stored_ones_to_their_declared_decimals(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "ledger.sc5")
+            subprocess.run([GENERATE, "dense", "50000", path], check=True, capture_output=True)
+            lines = run("-t", "jsonl", path).stdout.decode().splitlines()
+            frame = pandas.read_json(io.StringIO("\n".join(lines)), lines=True)
+        self.assertEqual(len(frame), len(lines))
+        checked = 0
+        for line in lines:
+            for cell in json.loads(line)["cells"]:
+                if cell["kind"] != "number":
+                    continue
+                value, fmt = cell["value"], cell["format"]
+                shown = shown_number(cell["text"], fmt)
+                if fmt == "general":
+                    tolerance = abs(value) * 1e-14
+                elif fmt == "scientific":
+                    tolerance = abs(value) * 0.5 * 10 ** -cell["decimals"]
+                else:
+                    tolerance = 0.5 * 10 ** -cell["decimals"] / (100 if fmt == "percent" else 1)
+                self.assertLessEqual(abs(shown - value), tolerance * 1.000001 + 1e-300, cell)
+                checked += 1
+        self.assertGreater(checked, 30000)
+
     def test_general_numbers_keep_fifteen_digits_outside_the_grid(self):
         with tempfile.TemporaryDirectory() as d:
             path = make(d, "file 2 4\nsheet\nrow 1\nA number 1234567890123\n"
