@@ -54,7 +54,8 @@ int parseOptions(int argc, char** argv, Options& o) {
   app.add_option("-t,--to", o.to, "Output format")
       ->transform(CLI::IsMember(formatNames(), CLI::ignore_case));
   app.add_option("-o,--output", o.output,
-                 "Output file, directory (one output per input) or - for standard output");
+                 "Output file, directory (DIR/: one output per input, per sheet for CSV and TSV) "
+                 "or - for standard output");
   app.add_flag("--list-sheets", o.listSheets, "List each sheet with its number and size");
   app.add_option("--sheet", o.sheets, "Only this sheet (1-based; repeatable)")
       ->allow_extra_args(false)
@@ -62,9 +63,11 @@ int parseOptions(int argc, char** argv, Options& o) {
   app.add_option("--columns", o.columns, "Only these columns, as B:F");
   app.add_flag("--raw", o.raw, "Values exactly as stored instead of as shown");
   app.add_option("--date-format", o.dateFormat,
-                 "strftime pattern for dates (ISO 8601 %Y-%m-%d in CSV, TSV and JSON by default)");
+                 "strftime pattern for dates (ISO 8601 %Y-%m-%d in CSV, TSV, JSON and JSON Lines "
+                 "by default)");
   app.add_option("--time-format", o.timeFormat,
-                 "strftime pattern for times of day (%H:%M:%S in CSV, TSV and JSON by default)");
+                 "strftime pattern for times of day (%H:%M:%S in CSV, TSV, JSON and JSON Lines "
+                 "by default)");
   app.add_option("--encoding", o.encoding, "Code page of the file's text")
       ->transform(CLI::IsMember(encodingNames(), CLI::ignore_case));
   app.add_option("--delimiter", o.delimiter, "CSV field delimiter (one character, or \\t)");
@@ -72,11 +75,13 @@ int parseOptions(int argc, char** argv, Options& o) {
   app.add_flag("--safe-csv", o.safeCsv,
                "Prefix texts beginning with = + - @ with ' so that spreadsheets keep them as text");
   app.add_flag("--info", o.info,
-               "Show the module's information items and where it was loaded from");
-  app.add_option("-j,--jobs", o.jobs, "Convert this many files in parallel")
+               "Show the module's information items and where it was loaded from; with files, "
+               "what each holds");
+  app.add_option("-j,--jobs", o.jobs, "Convert this many files in parallel (with -o DIR/)")
       ->check(CLI::Range(1, 256));
   app.add_flag("-q,--quiet", o.quiet, "No progress line");
-  app.add_option("--module", o.modulePath, "The filter module to load");
+  app.add_option("--module", o.modulePath,
+                 "The filter module to load, as given (relative to the current directory)");
   app.set_version_flag("--version", std::string("sc5view ") + SC5VIEW_VERSION);
   // Every mistake gets one line in plain words, the usage line and where
   // to read more.
