@@ -1,7 +1,9 @@
 // The registry of temporary files, and the thread that answers signals.
 #include "cleanup.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,9 +11,11 @@
 
 namespace sc5view {
 
-void TemporaryFiles::add(const std::string& path) {
+int TemporaryFiles::create(std::string& pattern) {
   std::lock_guard lock(mutex_);
-  paths_.insert(path);
+  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd >= 0) paths_.insert(pattern);
+  return fd;
 }
 
 void TemporaryFiles::remove(const std::string& path) {

@@ -12,7 +12,10 @@ namespace sc5view {
 
 class TemporaryFiles {
  public:
-  void add(const std::string& path);
+  // Makes a file from an mkostemp `pattern` (its XXXXXX replaced) and
+  // registers it in one step, so that no signal finds it unregistered;
+  // returns its descriptor, or -1 with errno set.
+  int create(std::string& pattern);
   void remove(const std::string& path);
   // Unlinks every registered file.
   void removeAll();

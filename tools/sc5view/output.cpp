@@ -92,12 +92,11 @@ std::unique_ptr<Output> Output::file(const std::string& path, std::string& error
   const fs::path target(out->target_);
   const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::string pattern = (directory / ".sc5-XXXXXX").string();
-  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  const int fd = temporaryFiles().create(pattern);
   if (fd < 0) {
     error = systemError("cannot write: ");
     return nullptr;
   }
-  temporaryFiles().add(pattern);
   out->temporary_ = pattern;
   if (exists) {
     // A replaced file keeps its mode, and its owner where that may be set
