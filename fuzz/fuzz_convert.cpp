@@ -51,8 +51,13 @@ const sc5host::Module& linkedModule() {
   return module;
 }
 
+// Columns A to AF: a file may declare 32768 rows of 256 columns, whose walk
+// under the sanitizers would cost a minute an input; the full width is the
+// module's own fuzz targets' and the views' tests' to cover.
+constexpr sc5host::ColumnRange kColumns{0, 31};
+
 void convertTo(const sc5view::FormatInfo& format, const std::vector<uint8_t>& file) {
-  sc5host::Reader reader(linkedModule(), sc5host::memoryInput(file));
+  sc5host::Reader reader(linkedModule(), sc5host::memoryInput(file), kColumns);
   std::string error;
   if (!reader.open(error)) return;
   Counter counter{0, kAllowance + kBytesPerInputByte * file.size(), format.name};
@@ -68,6 +73,7 @@ void convertTo(const sc5view::FormatInfo& format, const std::vector<uint8_t>& fi
     output = sc5view::Output::stream(fopencookie(&counter, "w", counting), format.name);
   }
   sc5view::WriteOptions options;
+  options.range = kColumns;
   options.render.isoDates = format.format != sc5view::Format::Grid;
   options.render.fullPrecision = format.format != sc5view::Format::Grid;
   auto writer = format.makeWriter(*output, options);
@@ -90,7 +96,14 @@ void convertTo(const sc5view::FormatInfo& format, const std::vector<uint8_t>& fi
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An exact-size copy, so that a read past the file's end is seen.
   const std::vector<uint8_t> file(data, data + size);
-  for (const std::string& name : sc5view::formatNames())
-    convertTo(*sc5view::formatNamed(name), file);
+  // One writer an input, chosen by its length, so that every writer is
+  // fuzzed and no input costs seven conversions; the replay of saved inputs
+  // (SC5_FUZZ_EVERY_FORMAT set) takes every writer for every input.
+  const std::vector<std::string> names = sc5view::formatNames();
+  if (std::getenv("SC5_FUZZ_EVERY_FORMAT") != nullptr) {
+    for (const std::string& name : names) convertTo(*sc5view::formatNamed(name), file);
+  } else {
+    convertTo(*sc5view::formatNamed(names[size % names.size()]), file);
+  }
   return 0;
 }
