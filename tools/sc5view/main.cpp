@@ -137,13 +137,7 @@ int main(int argc, char** argv) {
   }
 
   Job job;
-  if (!planJob(options, job, error)) {
-    std::fprintf(stderr,
-                 "sc5view: %s\nusage: sc5view [OPTIONS] FILE...\n"
-                 "Try 'sc5view --help' for more information.\n",
-                 error.c_str());
-    return 2;
-  }
+  if (!planJob(options, job, error)) return usageError(error);
   if (!makeOutputDirectory(job, error)) {
     std::fprintf(stderr, "sc5view: %s\n", error.c_str());
     return 1;

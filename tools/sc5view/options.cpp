@@ -48,6 +48,14 @@ std::vector<std::string> encodingNames() {
 
 }  // namespace
 
+int usageError(const std::string& what) {
+  std::fprintf(stderr,
+               "sc5view: %s\nusage: sc5view [OPTIONS] FILE...\n"
+               "Try 'sc5view --help' for more information.\n",
+               what.c_str());
+  return 2;
+}
+
 int parseOptions(int argc, char** argv, Options& o) {
   CLI::App app{"sc5view: shows and converts SuperCalc 5 spreadsheet files"};
   app.add_option("files", o.inputs, "SuperCalc 5 files to show or convert (- for standard input)");
@@ -83,15 +91,7 @@ int parseOptions(int argc, char** argv, Options& o) {
   app.add_option("--module", o.modulePath,
                  "The filter module to load, as given (relative to the current directory)");
   app.set_version_flag("--version", std::string("sc5view ") + SC5VIEW_VERSION);
-  // Every mistake gets one line in plain words, the usage line and where
-  // to read more.
-  const auto usage = [](const std::string& what) {
-    std::fprintf(stderr,
-                 "sc5view: %s\nusage: sc5view [OPTIONS] FILE...\n"
-                 "Try 'sc5view --help' for more information.\n",
-                 what.c_str());
-    return 2;
-  };
+  const auto usage = usageError;
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -18,6 +18,10 @@ struct Options {
   int jobs = 1;
 };
 
+// Shows a usage error: one line in plain words, the usage line and where to
+// read more.  Returns the exit status of a usage error, 2.
+int usageError(const std::string& what);
+
 // Parses the command line.  Returns -1 to go on, else the exit status
 // (0 after --help or --version, 2 for a usage error, with its message shown).
 int parseOptions(int argc, char** argv, Options& options);
