@@ -2,6 +2,7 @@
 example, and each column's width follows the file's width in characters,
 and every cell's text is on the page."""
 
+import html
 import json
 import os
 import re
@@ -11,6 +12,7 @@ import tempfile
 import unittest
 
 SC5VIEW = os.environ["SC5VIEW"]
+GENERATE = os.environ.get("GENERATE", "")
 EXAMPLES = os.environ["EXAMPLES"]
 CHROMIUM = shutil.which("chromium") or shutil.which("chromium-browser")
 
@@ -69,6 +71,31 @@ class Browser(unittest.TestCase):
                     self.assertTrue(texts)
                     for text in texts:
                         self.assertTrue(any(text in shown for shown in table["texts"]), text)
+
+    @unittest.skipUnless(GENERATE, "the file generator is not built")
+    def test_a_large_sheet_is_split_into_linked_pages_holding_every_cell(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "big.sc5")
+            subprocess.run([GENERATE, "dense", "150000", path], check=True, capture_output=True)
+            whole = run_html(path)
+            expected = [html.unescape(t) for t in re.findall(r"<td[^>]*>([^<]+)</td>", whole)]
+            subprocess.run([SC5VIEW, "-t", "html", "-o", os.path.join(d, "out") + "/", path],
+                           check=True)
+            pages, shown, name = [], [], "big.html"
+            while name:
+                with open(os.path.join(d, "out", name)) as f:
+                    page = f.read()
+                links = dict((label, target) for target, label in
+                             re.findall(r'<a href="([^"]+)">(\w+) page</a>', page))
+                self.assertEqual(links.get("previous"), pages[-1] if pages else None)
+                pages.append(name)
+                tables = rendered(page)
+                self.assertEqual(len(tables), 1)
+                shown += tables[0]["texts"]
+                name = links.get("next")
+            self.assertEqual(sorted(os.listdir(os.path.join(d, "out"))), sorted(pages))
+        self.assertGreater(len(pages), 2)
+        self.assertEqual(shown, expected)
 
 
 def run_html(path):

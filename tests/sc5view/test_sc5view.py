@@ -94,6 +94,20 @@ class Formats(unittest.TestCase):
         self.assertIn("thead th{position:sticky;top:0", page)
         self.assertIn("tbody th{position:sticky;left:0", page)
 
+    @unittest.skipUnless(os.environ.get("GENERATE"), "the file generator is not built")
+    def test_html_pages_are_put_in_place_all_or_none(self):
+        with tempfile.TemporaryDirectory() as d:
+            big = os.path.join(d, "big.sc5")
+            subprocess.run([os.environ["GENERATE"], "dense", "150000", big], check=True)
+            out = os.path.join(d, "out")
+            os.makedirs(os.path.join(out, "big.page3.html"))  # the third page cannot be written
+            result = run("-t", "html", "-o", out + "/", big)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("big.page3.html", result.stderr.decode())
+            self.assertEqual(os.listdir(out), ["big.page3.html"])
+            # Standard output has no place for further pages: one page.
+            self.assertNotIn(b"next page", run("-t", "html", big).stdout)
+
     def test_json_lines_hold_a_row_each_with_the_same_cell_objects(self):
         lines = run("-t", "jsonl", example("quarters.sc5")).stdout.decode().splitlines()
         document = json.loads(run("-t", "json", example("quarters.sc5")).stdout)

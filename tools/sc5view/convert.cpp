@@ -90,6 +90,22 @@ bool openOutput(const Job& job, const std::string& path, const std::string& inpu
   WriteOptions options = job.write;
   options.created = creationTime(input);
   options.packing = job.packing;
+  if (!opened.output->direct()) {
+    // Further pages beside the first: out.html, out.page2.html, ...
+    options.pages.path = [path](int page) {
+      const fs::path first(path);
+      return (first.parent_path() /
+              (first.stem().string() + ".page" + std::to_string(page) + first.extension().string()))
+          .string();
+    };
+    options.pages.open = [&job](const std::string& page, std::string& error) {
+      if (isAnInput(page, job.inputs)) {
+        error = "refusing to write over an input";
+        return std::unique_ptr<Output>();
+      }
+      return Output::file(page, error);
+    };
+  }
   opened.writer = formatInfo(job.format).makeWriter(*opened.output, options);
   opened.writer->beginFile(input == "-" ? displayName(input) : fs::path(input).filename().string());
   return true;
@@ -97,8 +113,9 @@ bool openOutput(const Job& job, const std::string& path, const std::string& inpu
 
 // The output's first write error, reported once; true when there is none.
 bool writtenSoFar(const OpenedOutput& opened, const Complain& complain) {
-  if (opened.output->failure().empty()) return true;
-  complain(opened.output->path(), opened.output->failure());
+  const WriteFailure failure = opened.writer->failure();
+  if (failure.reason.empty()) return true;
+  complain(failure.path, failure.reason);
   return false;
 }
 
@@ -113,7 +130,7 @@ bool completeOutput(OpenedOutput& opened, const Complain& complain) {
 
 bool publishOutput(OpenedOutput& opened, const Complain& complain) {
   std::string error;
-  if (opened.output->publish(error)) return true;
+  if (opened.writer->publish(error)) return true;
   complain(opened.output->path(), error);
   return false;
 }

@@ -1,5 +1,8 @@
 // HTML: one self-contained page per file, a section and a table per sheet
 // with the column headings, widths and alignments, in a monospace face.
+// Written to a file, a page that has grown past what a browser lays out in
+// a few seconds ends with a link to a next page, where the sheet goes on.
+#include <filesystem>
 #include <vector>
 
 #include "empty_rows.h"
@@ -37,6 +40,28 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
+// A link's target: the file name with every byte but the unreserved ones
+// percent-encoded.
+std::string href(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : std::filesystem::path(path).filename().string()) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  return out;
+}
+
+// Table cells (stored cells and row headings) a page holds before the next
+// page begins: about 1.5 MB, which a browser shows in a second or two.
+constexpr uint64_t kCellsPerPage = 50000;
+
 // Characters of the row-number column.
 constexpr uint32_t kRowNumberWidth = 5;
 
@@ -51,12 +76,30 @@ class HtmlWriter : public FormatWriter {
   using FormatWriter::FormatWriter;
 
   void beginFile(const std::string& name) override {
-    output_->write("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" +
-                   escaped(sc5host::validUtf8(name)) + "</title><style>" + kStyle +
-                   "</style></head>\n<body><h1>" + escaped(sc5host::validUtf8(name)) + "</h1>\n");
+    name_ = escaped(sc5host::validUtf8(name));
+    writePageHead();
   }
 
-  void endFile() override { output_->write("</body></html>\n"); }
+  void endFile() override { page().write("</body></html>\n"); }
+
+  bool finish(std::string& error) override {
+    return output_->complete(error) && (more_.empty() || more_.back()->complete(error));
+  }
+
+  bool publish(std::string& error) override {
+    if (!output_->publish(error)) return false;
+    for (const auto& next : more_)
+      if (!next->publish(error)) return false;
+    return true;
+  }
+
+  WriteFailure failure() const override {
+    if (!failure_.reason.empty()) return failure_;
+    if (!output_->failure().empty()) return {output_->path(), output_->failure()};
+    for (const auto& next : more_)
+      if (!next->failure().empty()) return {next->path(), next->failure()};
+    return {};
+  }
 
   void sheetStart(const sc5host::SheetStart& sheet) override {
     dateBase_ = sheet.dateBase;
@@ -66,21 +109,9 @@ class HtmlWriter : public FormatWriter {
     cells_.assign(widths_.size(), {});
     filled_.clear();
     row_ = 0;
-    const std::string name = "Sheet" + std::to_string(sheet.index + 1);
-    // A fixed layout with the table's own width, so that each column keeps
-    // the file's width in characters (plus its padding and border) whatever
-    // its texts; a wider text is clipped and has its whole value as a title.
-    uint64_t characters = kRowNumberWidth;
-    for (const uint32_t w : widths_) characters += w;
-    output_->write("<section><h2>" + name +
-                   "</h2>\n<table style=\"width:" + columnWidth(characters, widths_.size() + 1) +
-                   "\"><colgroup><col style=\"width:" + columnWidth(kRowNumberWidth, 1) + "\">");
-    for (const uint32_t w : widths_)
-      output_->write("<col style=\"width:" + columnWidth(w, 1) + "\">");
-    output_->write("</colgroup>\n<thead><tr><th></th>");
-    for (size_t i = 0; i < widths_.size(); ++i)
-      output_->write("<th>" + columnHeading(first_ + static_cast<int32_t>(i)) + "</th>");
-    output_->write("</tr></thead>\n<tbody>\n");
+    sheetName_ = "Sheet" + std::to_string(sheet.index + 1);
+    turnPageIfFull();
+    openTable("");
   }
 
   void cell(const sc5host::Cell& cell) override {
@@ -110,18 +141,83 @@ class HtmlWriter : public FormatWriter {
   void sheetEnd() override {
     while (row_ < extent_.rows) endRow();
     flushEmptyRows();
-    output_->write("</tbody></table></section>\n");
+    closeTable();
+    sheetName_.clear();
   }
 
  private:
+  Output& page() { return more_.empty() ? *output_ : *more_.back(); }
+
+  void writePageHead() {
+    const std::string title =
+        pageNumber_ == 1 ? name_ : name_ + " (page " + std::to_string(pageNumber_) + ")";
+    page().write("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" +
+                 title + "</title><style>" + kStyle + "</style></head>\n<body><h1>" + title +
+                 "</h1>\n");
+    if (pageNumber_ > 1)
+      page().write("<nav><a href=\"" + href(pagePath(pageNumber_ - 1)) +
+                   "\">previous page</a></nav>\n");
+  }
+
+  std::string pagePath(int number) const {
+    return number == 1 ? output_->path() : options_.pages.path(number);
+  }
+
+  // The open sheet's section and table with its widths and headings; a
+  // sheet going on from the previous page says so.
+  void openTable(const std::string& note) {
+    // A fixed layout with the table's own width, so that each column keeps
+    // the file's width in characters (plus its padding and border) whatever
+    // its texts; a wider text is clipped and has its whole value as a title.
+    uint64_t characters = kRowNumberWidth;
+    for (const uint32_t w : widths_) characters += w;
+    Output& out = page();
+    out.write("<section><h2>" + sheetName_ + note +
+              "</h2>\n<table style=\"width:" + columnWidth(characters, widths_.size() + 1) +
+              "\"><colgroup><col style=\"width:" + columnWidth(kRowNumberWidth, 1) + "\">");
+    for (const uint32_t w : widths_) out.write("<col style=\"width:" + columnWidth(w, 1) + "\">");
+    out.write("</colgroup>\n<thead><tr><th></th>");
+    for (size_t i = 0; i < widths_.size(); ++i)
+      out.write("<th>" + columnHeading(first_ + static_cast<int32_t>(i)) + "</th>");
+    out.write("</tr></thead>\n<tbody>\n");
+  }
+
+  void closeTable() { page().write("</tbody></table></section>\n"); }
+
+  void writeRow(const std::string& line, size_t cells) {
+    page().write(line);
+    onPage_ += cells;
+  }
+
+  // Past a page's worth of cells, ends the page with a link to the next
+  // and goes on there; a page that cannot be opened leaves everything on
+  // this one, and the failure is reported with the output's.
+  void turnPageIfFull() {
+    if (onPage_ < kCellsPerPage || !options_.pages.open || !failure_.reason.empty()) return;
+    const std::string path = options_.pages.path(pageNumber_ + 1);
+    std::string error;
+    std::unique_ptr<Output> next = options_.pages.open(path, error);
+    if (!next) {
+      failure_ = {path, error};
+      return;
+    }
+    if (!sheetName_.empty()) closeTable();
+    page().write("<nav><a href=\"" + href(path) + "\">next page</a></nav>\n</body></html>\n");
+    if (!more_.empty() && !more_.back()->complete(error)) failure_ = {more_.back()->path(), error};
+    more_.push_back(std::move(next));
+    ++pageNumber_;
+    onPage_ = 0;
+    writePageHead();
+    if (!sheetName_.empty()) openTable(" (continued)");
+  }
+
   void flushEmptyRows() {
     empty_.flush(
-        [this](int32_t row) {
-          output_->write("<tr><th>" + std::to_string(row + 1) + "</th></tr>\n");
-        },
+        [this](int32_t row) { writeRow("<tr><th>" + std::to_string(row + 1) + "</th></tr>\n", 1); },
         [this](const std::string& marker) {
-          output_->write("<tr><th></th><td class=\"gap\" colspan=\"" +
-                         std::to_string(cells_.size()) + "\">" + marker + "</td></tr>\n");
+          writeRow("<tr><th></th><td class=\"gap\" colspan=\"" + std::to_string(cells_.size()) +
+                       "\">" + marker + "</td></tr>\n",
+                   2);
         });
   }
 
@@ -132,6 +228,7 @@ class HtmlWriter : public FormatWriter {
       if (filled_.empty()) {
         empty_.add(row_);
       } else {
+        turnPageIfFull();
         flushEmptyRows();
         std::string line = "<tr><th>" + std::to_string(row_ + 1) + "</th>";
         size_t next = 0;
@@ -142,13 +239,19 @@ class HtmlWriter : public FormatWriter {
           cells_[c].clear();
           next = c + 1;
         }
-        output_->write(line + "</tr>\n");
+        writeRow(line + "</tr>\n", filled_.size() + 1);
       }
     }
     filled_.clear();
     ++row_;
   }
 
+  std::string name_;       // the input's name, escaped
+  std::string sheetName_;  // the open sheet's heading; empty between sheets
+  int pageNumber_ = 1;
+  uint64_t onPage_ = 0;                        // table cells on this page
+  std::vector<std::unique_ptr<Output>> more_;  // pages after the first
+  WriteFailure failure_;                       // a further page that could not be opened
   int32_t dateBase_ = 0;
   int32_t first_ = 0;
   int32_t row_ = 0;

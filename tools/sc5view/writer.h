@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,14 @@ namespace sc5view {
 
 enum class Format { Grid, Csv, Tsv, Json, Jsonl, Html, Xlsx };
 
+// Further pages of one output, for a format that splits a large output
+// into pages (HTML): `path(n)` is where page n (2, 3, ...) goes, and
+// `open(path)` opens it, null with `error` set.
+struct Pages {
+  std::function<std::string(int page)> path;
+  std::function<std::unique_ptr<Output>(const std::string& path, std::string& error)> open;
+};
+
 struct WriteOptions {
   int64_t created = 0;                  // the workbook's creation time, seconds since 1970
   std::atomic<int>* packing = nullptr;  // counts workbooks while they are packed
@@ -30,6 +39,13 @@ struct WriteOptions {
   bool safeCsv = false;  // texts read as formulas by spreadsheets get a leading '
 
   sc5host::ColumnRange range;
+  Pages pages;  // unset: one page whatever its size
+};
+
+// Why an output failed, and which file it was.
+struct WriteFailure {
+  std::string path;
+  std::string reason;  // empty: no failure
 };
 
 class FormatWriter : public sc5host::CellSink {
@@ -41,6 +57,10 @@ class FormatWriter : public sc5host::CellSink {
   virtual void endFile() {}
   // Completes the output (not yet in place); false with `error` set.
   virtual bool finish(std::string& error) { return output_->complete(error); }
+  // Puts the completed output (every page of it) in place.
+  virtual bool publish(std::string& error) { return output_->publish(error); }
+  // The first write error of the output or of any further page.
+  virtual WriteFailure failure() const { return {output_->path(), output_->failure()}; }
 
  protected:
   Output* output_;
