@@ -46,6 +46,9 @@ class CellSink {
   virtual void sheetStart(const SheetStart&) {}
   virtual void cell(const Cell&) {}
   virtual void sheetEnd() {}
+  // Asked after each cell: true ends the reader's current step after it
+  // (Reader::continueSheet), so that a program can pull cells.
+  virtual bool pause() { return false; }
 };
 
 // The columns the module is asked for, inclusive.

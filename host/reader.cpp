@@ -19,14 +19,13 @@ struct Reader::State {
   int sheetIndex = 0;
   int truncatedSheet = -1;
   bool finished = false;
-  uint8_t mark[SC5_POSITION_SIZE] = {};
-  int markSheet = 0;
-  bool markFinished = false;
+  Reader::Place mark;
 
   // The sheet being delivered.
   CellSink* sink = nullptr;
   SheetStart sheet;
   int32_t endKind = 0;
+  bool paused = false;  // the sink asked to pause after the last cell
   // Walk order: positions first .. rowEnd of every row, row by row.
   int32_t row = 0;
   int32_t column = 0;
@@ -95,8 +94,13 @@ State& stateOf(uint32_t low, uint32_t high) {
 }
 
 int16_t onBreak(int32_t kind, int32_t, uint32_t u1, uint32_t u2) {
-  if (kind != FxBreakCell) stateOf(u1, u2).endKind = kind;
-  return 0;
+  State& s = stateOf(u1, u2);
+  if (kind != FxBreakCell) {
+    s.endKind = kind;
+    return 0;
+  }
+  s.paused = s.sink != nullptr && s.sink->pause();
+  return s.paused ? 1 : 0;
 }
 
 void onTextCell(const TextCellHeader* header, int32_t length, const char* piece, int32_t more,
@@ -209,6 +213,13 @@ bool Reader::open(std::string& error) {
 }
 
 bool Reader::readSheet(CellSink& sink) {
+  if (!startSheet(sink)) return false;
+  while (continueSheet()) {
+  }
+  return true;
+}
+
+bool Reader::startSheet(CellSink& sink) {
   State& s = *state_;
   if (s.finished) return false;
   s.sink = nullptr;
@@ -225,34 +236,50 @@ bool Reader::readSheet(CellSink& sink) {
   s.endKind = 0;
   s.sink = &sink;
   sink.sheetStart(s.sheet);
-  while (s.endKind == 0) s.routines.streamRead(s.local, s.proc);
-  sink.sheetEnd();
+  return true;
+}
+
+bool Reader::continueSheet() {
+  State& s = *state_;
+  if (s.sink == nullptr) return false;
+  s.paused = false;
+  while (s.endKind == 0) {
+    s.routines.streamRead(s.local, s.proc);
+    if (s.paused && s.endKind == 0) return true;
+  }
+  s.sink->sheetEnd();
   s.sink = nullptr;
   s.tellProgress();
   // A well-formed sheet ends at its end record; only a cut reads past the end.
   if (s.input->readPastEnd && s.truncatedSheet < 0) s.truncatedSheet = s.sheetIndex;
   if (s.endKind == FxBreakLastSheetEnd) s.finished = true;
   ++s.sheetIndex;
-  return true;
+  return false;
 }
 
 int Reader::nextSheet() const { return state_->sheetIndex; }
 
-void Reader::markSheet() {
-  State& s = *state_;
+Reader::Place Reader::place() const {
+  const State& s = *state_;
+  Place place;
   s.routines.streamTell(s.local, s.proc);
-  s.routines.getData(s.mark, s.proc);
-  s.markSheet = s.sheetIndex;
-  s.markFinished = s.finished;
+  s.routines.getData(place.record, s.proc);
+  place.sheet = s.sheetIndex;
+  place.finished = s.finished;
+  return place;
 }
 
-void Reader::returnToMark() {
+void Reader::returnTo(const Place& place) {
   State& s = *state_;
-  s.routines.setData(s.mark, s.proc);
+  s.routines.setData(place.record, s.proc);
   s.routines.streamSeek(s.local, s.proc);
-  s.sheetIndex = s.markSheet;
-  s.finished = s.markFinished;
+  s.sheetIndex = place.sheet;
+  s.finished = place.finished;
 }
+
+void Reader::markSheet() { state_->mark = place(); }
+
+void Reader::returnToMark() { returnTo(state_->mark); }
 
 int Reader::truncatedSheet() const { return state_->truncatedSheet; }
 

@@ -40,12 +40,27 @@ class Reader {
   bool open(std::string& error);
   // Delivers the next sheet to `sink`; false once every sheet has been read.
   bool readSheet(CellSink& sink);
+  // The same in steps, for a program that pulls cells: startSheet announces
+  // the next sheet to `sink` (false once every sheet has been read); each
+  // continueSheet then delivers cells until the sink asks to pause (true)
+  // or the sheet ends (false, after its sheetEnd).
+  bool startSheet(CellSink& sink);
+  bool continueSheet();
   // The index of the sheet the next readSheet delivers.
   int nextSheet() const;
   // Remembers the position before the next sheet, and returns to it, so
   // that a sheet can be read twice without holding it.
   void markSheet();
   void returnToMark();
+  // A place before a sheet, returned to by this reader or by another one
+  // open on the same file.
+  struct Place {
+    uint8_t record[SC5_POSITION_SIZE] = {};
+    int sheet = 0;
+    bool finished = false;
+  };
+  Place place() const;
+  void returnTo(const Place& place);
   // The first sheet (0-based) inside which the module read past the end of
   // the file: the file is cut short there.  -1 when none.
   int truncatedSheet() const;

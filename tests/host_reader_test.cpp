@@ -3,11 +3,13 @@
 // out-of-range cells and for column ranges; standard input works.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 
 #include "reader.h"
 #include "sc5build/builder.h"
+#include "sc5build/generator.h"
 
 namespace {
 
@@ -125,6 +127,73 @@ TEST(host_reader, a_sheet_read_twice_from_its_mark_gives_the_same_cells) {
     EXPECT_EQ(first.numbers, second.numbers);
     EXPECT_EQ(first.empty, second.empty);
     EXPECT_FALSE(first.numbers.empty());
+  }
+}
+
+// Every delivered position in order, and a pause asked after every
+// `every`-th cell (never when 0).
+struct Trace : sc5host::CellSink {
+  std::vector<std::tuple<int, int, int, int, uint64_t, std::string>> cells;  // value as bits
+  int every = 0;
+  int sheetEnds = 0;
+  void sheetStart(const sc5host::SheetStart& sheet) override {
+    cells.emplace_back(-1, sheet.index, 0, 0, 0, "");
+  }
+  void cell(const sc5host::Cell& cell) override {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &cell.value, sizeof bits);
+    cells.emplace_back(cell.row, cell.column, static_cast<int>(cell.kind), cell.alignment, bits,
+                       std::string(cell.text));
+  }
+  void sheetEnd() override { ++sheetEnds; }
+  bool pause() override { return every > 0 && cells.size() % static_cast<size_t>(every) == 0; }
+};
+
+std::unique_ptr<sc5host::Reader> opened(const Bytes& bytes) {
+  auto reader = std::make_unique<sc5host::Reader>(module(), sc5host::memoryInput(bytes));
+  std::string error;
+  EXPECT_TRUE(reader->open(error)) << error;
+  return reader;
+}
+
+// A program pulling cells in steps of any size, and a second reader sent
+// to a place the first one saved, see exactly what one whole read delivers.
+TEST(host_reader, steps_and_places_give_what_a_whole_read_gives) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    const Bytes bytes = generateFile(seed);
+    Trace whole;
+    auto reader = opened(bytes);
+    std::vector<sc5host::Reader::Place> places;
+    std::vector<size_t> starts;
+    for (;;) {
+      places.push_back(reader->place());
+      starts.push_back(whole.cells.size());
+      if (!reader->readSheet(whole)) break;
+    }
+    ASSERT_GT(whole.cells.size(), 20u);
+    for (const int every : {1, 3, 17}) {
+      Trace steps;
+      steps.every = every;
+      auto stepping = opened(bytes);
+      int pauses = 0;
+      while (stepping->startSheet(steps))
+        while (stepping->continueSheet()) ++pauses;
+      EXPECT_EQ(steps.cells, whole.cells) << every;
+      EXPECT_EQ(steps.sheetEnds, whole.sheetEnds);
+      EXPECT_GT(pauses, 0);
+    }
+    for (size_t sheet = 1; sheet + 1 < places.size(); ++sheet) {
+      Trace rest;
+      auto fresh = opened(bytes);
+      fresh->returnTo(places[sheet]);
+      EXPECT_EQ(fresh->nextSheet(), static_cast<int>(sheet));
+      while (fresh->readSheet(rest)) {
+      }
+      EXPECT_EQ(rest.cells, decltype(whole.cells)(
+                                whole.cells.begin() + static_cast<std::ptrdiff_t>(starts[sheet]),
+                                whole.cells.end()));
+    }
   }
 }
 
