@@ -251,6 +251,13 @@ bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst
   return reader.readSheet(writer);
 }
 
+void useFormatDefaults(Job& job) {
+  job.write.render.isoDates = job.format == Format::Csv || job.format == Format::Tsv ||
+                              job.format == Format::Json || job.format == Format::Jsonl;
+  // Only the grid shortens numbers to its columns.
+  job.write.render.fullPrecision = job.format != Format::Grid;
+}
+
 std::string stemOf(const std::string& input) {
   return input == "-" ? std::string("stdin") : fs::path(input).stem().string();
 }

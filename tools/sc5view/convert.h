@@ -28,6 +28,11 @@ struct Job {
   std::atomic<int>* packing = nullptr;  // workbooks being packed now
 };
 
+// The rendering the job's format takes: ISO 8601 dates and times in the
+// data formats (CSV, TSV, JSON, JSON Lines), and general numbers at full
+// precision everywhere but the grid.
+void useFormatDefaults(Job& job);
+
 // Reports one line "sc5view: FILE: what" on standard error.
 using Complain = std::function<void(const std::string& file, const std::string& what)>;
 

@@ -176,8 +176,7 @@ bool planJob(const Options& o, Job& job, std::string& error) {
                              : job.destination == Destination::File ? formatOfPath(o.output)
                                                                     : nullptr;
   job.format = format != nullptr ? format->format : Format::Grid;
-  job.write.render.isoDates = job.format == Format::Csv || job.format == Format::Tsv ||
-                              job.format == Format::Json || job.format == Format::Jsonl;
+  useFormatDefaults(job);
   // JSON, HTML and XLSX are UTF-8 by definition: the file's bytes unchanged
   // would make documents their readers refuse.
   const bool utf8Only = job.format == Format::Json || job.format == Format::Jsonl ||
@@ -187,8 +186,6 @@ bool planJob(const Options& o, Job& job, std::string& error) {
             ", which is always UTF-8";
     return false;
   }
-  // Only the grid shortens numbers to its columns.
-  job.write.render.fullPrecision = job.format != Format::Grid;
   if (job.format == Format::Xlsx && job.destination == Destination::StandardOutput &&
       !o.listSheets) {
     error = "xlsx output needs -o FILE or -o DIR";

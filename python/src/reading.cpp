@@ -1,0 +1,309 @@
+// Workbooks, rows and columns for the Python package, through the host
+// library's reader and display code.
+#include "reading.h"
+
+#include <cerrno>
+#include <cmath>
+#include <limits>
+
+#include "extent.h"
+#include "host_file.h"
+#include "number_text.h"
+#include "writer.h"
+
+namespace sc5py {
+
+namespace {
+
+using sc5host::CellKind;
+
+class NullSink : public sc5host::CellSink {};
+
+std::unique_ptr<sc5host::InputFile> openSource(const Source& source, OpenError& error) {
+  if (source.bytes) return sc5host::memoryInput(*source.bytes);
+  errno = 0;
+  std::string message;
+  auto input = sc5host::openInput(source.path, message);
+  if (!input) {
+    const int cause = errno;
+    // Only a system call's failure is an OSError; a file too large for the
+    // format is refused as not a SuperCalc 5 file.
+    const bool system = message.rfind("too large", 0) != 0 && cause != 0;
+    error = {system ? Failure::System : Failure::NotSuperCalc5, system ? cause : 0, message};
+  }
+  return input;
+}
+
+bool openReader(sc5host::Reader& reader, OpenError& error) {
+  std::string message;
+  if (reader.open(message)) return true;
+  const Failure failure = message == "out of memory"          ? Failure::Memory
+                          : message.rfind("read error", 0) == 0 ? Failure::System
+                                                                : Failure::NotSuperCalc5;
+  error = {failure, failure == Failure::System ? EIO : 0, message};
+  return false;
+}
+
+// The rendering of the data formats: ISO dates and times, general numbers
+// at full precision; or the values as stored.
+sc5host::RenderOptions renderOptions(bool raw) {
+  sc5host::RenderOptions options;
+  options.raw = raw;
+  options.isoDates = true;
+  options.fullPrecision = true;
+  return options;
+}
+
+// A delivered cell as the package names it and shows it.
+CellValue valueOf(const sc5host::Cell& cell, int32_t dateBase, sc5host::Encoding encoding,
+                  const sc5host::RenderOptions& render) {
+  CellValue out;
+  out.alignment = cell.alignment;
+  out.value = cell.value;
+  switch (cell.kind) {
+    case CellKind::Empty: out.value = 0; break;
+    case CellKind::Text:
+      out.kind = Kind::Text;
+      out.text = sc5host::toUtf8(cell.text, encoding);
+      break;
+    case CellKind::Number:
+      out.format = sc5host::numberFormat(cell.display);
+      out.kind = out.format.style == sc5host::NumberStyle::Date   ? Kind::Date
+                 : out.format.style == sc5host::NumberStyle::Time ? Kind::Time
+                                                                  : Kind::Number;
+      out.text = sc5host::renderNumber(cell.value, cell.display, dateBase, render);
+      out.days = unixDays(cell.value, dateBase);
+      break;
+    case CellKind::Error: out.kind = Kind::Error; break;
+    case CellKind::Infinity: out.kind = Kind::Infinity; break;
+    case CellKind::NotANumber: out.kind = Kind::NotANumber; break;
+  }
+  if (out.kind >= Kind::Error) out.text = sc5host::specialMarker(cell.kind, cell.value);
+  return out;
+}
+
+// A reader of the workbook's file, at the start of `sheet`.
+std::unique_ptr<sc5host::Reader> readerAt(const Workbook& workbook, int sheet, OpenError& error) {
+  auto input = openSource(workbook.source, error);
+  if (!input) return nullptr;
+  auto reader = std::make_unique<sc5host::Reader>(*workbook.module, std::move(input));
+  if (!openReader(*reader, error)) return nullptr;
+  reader->returnTo(workbook.sheets[static_cast<size_t>(sheet)].place);
+  return reader;
+}
+
+}  // namespace
+
+bool openWorkbook(const sc5host::Module& module, Source source, sc5host::Encoding encoding,
+                  Workbook& workbook, OpenError& error) {
+  workbook = {};
+  workbook.module = &module;
+  workbook.source = std::move(source);
+  workbook.encoding = encoding;
+  auto input = openSource(workbook.source, error);
+  if (!input) return false;
+  sc5host::Reader reader(module, std::move(input));
+  if (!openReader(reader, error)) return false;
+  for (;;) {
+    SheetInfo info;
+    info.place = reader.place();
+    sc5view::ExtentSink measure;
+    if (!reader.readSheet(measure)) break;
+    const sc5view::ShownColumns shown = sc5view::shownColumns(measure.sheet, {}, measure.extent);
+    const std::vector<uint32_t> widths = sc5view::shownWidths(measure.sheet, shown.first, shown.end);
+    for (int32_t c = shown.first; c < shown.end; ++c)
+      info.columns.push_back(
+          {sc5view::columnHeading(c), widths[static_cast<size_t>(c - shown.first)]});
+    info.index = measure.sheet.index;
+    info.firstColumn = shown.first;
+    info.rows = measure.extent.rows;
+    info.cells = measure.extent.cells;
+    info.dateBase = measure.sheet.dateBase;
+    workbook.sheets.push_back(std::move(info));
+  }
+  if (reader.inputFailed()) {
+    error = {Failure::System, EIO, "read error: " + reader.failure()};
+    return false;
+  }
+  workbook.truncatedSheet = reader.truncatedSheet();
+  return true;
+}
+
+const char* kindName(Kind kind) {
+  switch (kind) {
+    case Kind::Text: return "text";
+    case Kind::Number: return "number";
+    case Kind::Date: return "date";
+    case Kind::Time: return "time";
+    case Kind::Error: return "error";
+    case Kind::Infinity: return "infinity";
+    case Kind::NotANumber: return "nan";
+    default: return "empty";
+  }
+}
+
+const char* styleName(sc5host::NumberStyle style) {
+  switch (style) {
+    case sc5host::NumberStyle::Fixed: return "fixed";
+    case sc5host::NumberStyle::Currency: return "currency";
+    case sc5host::NumberStyle::Percent: return "percent";
+    case sc5host::NumberStyle::Scientific: return "scientific";
+    case sc5host::NumberStyle::Date: return "date";
+    case sc5host::NumberStyle::Time: return "time";
+    default: return "general";
+  }
+}
+
+const char* alignmentName(uint32_t code) {
+  switch (code) {
+    case FxAlignLeft: return "left";
+    case FxAlignRight: return "right";
+    case FxAlignCentre: return "center";
+    case FxAlignRepeat: return "repeat";
+    default: return "none";
+  }
+}
+
+double unixDays(double serial, int32_t dateBase) {
+  // Serial 61 is the day whose Julian Day Number is the date base; the
+  // Unix epoch is Julian Day 2440588.
+  constexpr int64_t kBaseSerial = 61;
+  constexpr int64_t kUnixEpochJulianDay = 2440588;
+  return serial + static_cast<double>(int64_t{dateBase} - kBaseSerial - kUnixEpochJulianDay);
+}
+
+// Collects the rows the reader delivers and pauses it once `wanted` rows
+// are complete; a row is complete when the next one begins or the sheet
+// ends.
+struct RowReader::Pull : sc5host::CellSink {
+  const Workbook& workbook;
+  const SheetInfo& sheet;
+  sc5host::RenderOptions render;
+  std::unique_ptr<sc5host::Reader> reader;
+  std::vector<std::vector<CellValue>> complete;
+  std::vector<CellValue> row;  // the row being delivered
+  int32_t rowIndex = 0;        // its index
+  size_t wanted = 0;
+  bool reading = false;  // the sheet is started and not yet ended
+
+  Pull(const Workbook& book, int index, bool raw)
+      : workbook(book), sheet(book.sheets[static_cast<size_t>(index)]), render(renderOptions(raw)) {}
+
+  void finishRowsBefore(int32_t next) {
+    while (rowIndex < next && rowIndex < sheet.rows) {
+      complete.push_back(std::move(row));
+      row.assign(sheet.columns.size(), CellValue{});
+      ++rowIndex;
+    }
+  }
+
+  void sheetStart(const sc5host::SheetStart&) override {
+    row.assign(sheet.columns.size(), CellValue{});
+  }
+
+  void cell(const sc5host::Cell& cell) override {
+    finishRowsBefore(cell.row);
+    const int32_t index = cell.column - sheet.firstColumn;
+    if (cell.kind == CellKind::Empty || cell.row >= sheet.rows || index < 0 ||
+        index >= static_cast<int32_t>(row.size()))
+      return;
+    row[static_cast<size_t>(index)] = valueOf(cell, sheet.dateBase, workbook.encoding, render);
+  }
+
+  void sheetEnd() override { finishRowsBefore(sheet.rows); }
+
+  bool pause() override { return complete.size() >= wanted; }
+};
+
+RowReader::RowReader(const Workbook& workbook, int sheet, bool raw)
+    : pull_(std::make_unique<Pull>(workbook, sheet, raw)) {}
+
+RowReader::~RowReader() = default;
+
+bool RowReader::open(OpenError& error) {
+  pull_->reader = readerAt(pull_->workbook, pull_->sheet.index, error);
+  if (!pull_->reader) return false;
+  pull_->reading = pull_->reader->startSheet(*pull_);
+  return true;
+}
+
+std::vector<std::vector<CellValue>> RowReader::next(size_t count) {
+  Pull& p = *pull_;
+  p.wanted = count;
+  while (p.reading && p.complete.size() < count) p.reading = p.reader->continueSheet();
+  std::vector<std::vector<CellValue>> rows;
+  if (p.complete.size() <= count) {
+    rows.swap(p.complete);
+  } else {
+    rows.assign(std::make_move_iterator(p.complete.begin()),
+                std::make_move_iterator(p.complete.begin() + static_cast<std::ptrdiff_t>(count)));
+    p.complete.erase(p.complete.begin(), p.complete.begin() + static_cast<std::ptrdiff_t>(count));
+  }
+  return rows;
+}
+
+namespace {
+
+struct ColumnSink : sc5host::CellSink {
+  const Workbook& workbook;
+  const SheetInfo& sheet;
+  sc5host::RenderOptions render;
+  bool raw;
+  SheetColumns& out;
+
+  ColumnSink(const Workbook& book, const SheetInfo& info, bool asStored, SheetColumns& columns)
+      : workbook(book), sheet(info), render(renderOptions(asStored)), raw(asStored), out(columns) {}
+
+  void cell(const sc5host::Cell& cell) override {
+    const int32_t index = cell.column - sheet.firstColumn;
+    if (cell.kind == CellKind::Empty || cell.row >= out.rows || index < 0 || index >= out.columns)
+      return;
+    const size_t at = static_cast<size_t>(cell.row) * static_cast<size_t>(out.columns) +
+                      static_cast<size_t>(index);
+    switch (cell.kind) {
+      case CellKind::Text:
+        out.kinds[at] = static_cast<uint8_t>(Kind::Text);
+        out.texts.push_back({cell.row, index, sc5host::toUtf8(cell.text, workbook.encoding)});
+        break;
+      case CellKind::Number: {
+        const sc5host::NumberFormat format = sc5host::numberFormat(cell.display);
+        const bool date = !raw && format.style == sc5host::NumberStyle::Date;
+        const bool time = !raw && format.style == sc5host::NumberStyle::Time;
+        out.kinds[at] = static_cast<uint8_t>(date ? Kind::Date : time ? Kind::Time : Kind::Number);
+        out.values[at] = date ? unixDays(cell.value, sheet.dateBase) : cell.value;
+        break;
+      }
+      default: {
+        const Kind kind = cell.kind == CellKind::Error      ? Kind::Error
+                          : cell.kind == CellKind::Infinity ? Kind::Infinity
+                                                            : Kind::NotANumber;
+        out.kinds[at] = static_cast<uint8_t>(kind);
+        out.texts.push_back({cell.row, index, sc5host::specialMarker(cell.kind, cell.value)});
+      }
+    }
+  }
+};
+
+}  // namespace
+
+bool readColumns(const Workbook& workbook, int sheet, bool raw, SheetColumns& out,
+                 OpenError& error) {
+  const SheetInfo& info = workbook.sheets[static_cast<size_t>(sheet)];
+  auto reader = readerAt(workbook, sheet, error);
+  if (!reader) return false;
+  out = {};
+  out.rows = info.rows;
+  out.columns = static_cast<int32_t>(info.columns.size());
+  const size_t cells = static_cast<size_t>(out.rows) * static_cast<size_t>(out.columns);
+  out.values.assign(cells, std::numeric_limits<double>::quiet_NaN());
+  out.kinds.assign(cells, static_cast<uint8_t>(Kind::Empty));
+  ColumnSink sink(workbook, info, raw, out);
+  reader->readSheet(sink);
+  if (reader->inputFailed()) {
+    error = {Failure::System, EIO, "read error: " + reader->failure()};
+    return false;
+  }
+  return true;
+}
+
+}  // namespace sc5py

@@ -1,0 +1,115 @@
+// The Python package's reading, free of Python: a workbook measured once
+// when opened (each sheet's columns, rows, cells and the place it starts),
+// rows of one sheet pulled in steps in flat memory, and a whole sheet as
+// columns of values for a data frame.  Everything reads through the host
+// library, as sc5view does.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cell.h"
+#include "encoding.h"
+#include "module.h"
+#include "number_format.h"
+#include "reader.h"
+
+namespace sc5py {
+
+// Where a workbook's bytes come from: a path, or bytes in memory (shared
+// by every reader of the workbook).
+struct Source {
+  std::string path;
+  std::shared_ptr<const std::vector<uint8_t>> bytes;
+};
+
+// Why opening failed, for the exception the binding raises.
+enum class Failure { None, NotSuperCalc5, System, Memory };
+
+struct OpenError {
+  Failure failure = Failure::None;
+  int systemError = 0;  // errno, for Failure::System
+  std::string message;
+};
+
+struct SheetInfo {
+  int index = 0;
+  std::vector<sc5host::Column> columns;  // the columns shown (see shownColumns)
+  int32_t firstColumn = 0;
+  int32_t rows = 0;  // up to the last stored cell
+  int64_t cells = 0;
+  int32_t dateBase = 0;
+  sc5host::Reader::Place place;  // before the sheet
+};
+
+struct Workbook {
+  const sc5host::Module* module = nullptr;
+  Source source;
+  sc5host::Encoding encoding = sc5host::Encoding::Cp437;
+  std::vector<SheetInfo> sheets;
+  int truncatedSheet = -1;  // the first sheet cut short, or -1
+};
+
+// Opens and measures a workbook; false with `error` set.
+bool openWorkbook(const sc5host::Module& module, Source source, sc5host::Encoding encoding,
+                  Workbook& workbook, OpenError& error);
+
+// What a cell is, as the package names it.
+enum class Kind : uint8_t { Empty, Text, Number, Date, Time, Error, Infinity, NotANumber };
+const char* kindName(Kind kind);
+const char* styleName(sc5host::NumberStyle style);
+const char* alignmentName(uint32_t code);
+
+// One cell as the package hands it on.
+struct CellValue {
+  Kind kind = Kind::Empty;
+  double value = 0;   // the number as stored (a date's or time's serial)
+  double days = 0;    // a date's or time's serial as days from 1970-01-01
+  std::string text;   // as shown; a text cell's UTF-8 text
+  sc5host::NumberFormat format;
+  uint32_t alignment = 0;
+};
+
+// Days from 1970-01-01 of a date serial (with its time of day as the
+// fraction), for dates and datetimes in Python and NumPy.
+double unixDays(double serial, int32_t dateBase);
+
+// Rows of one sheet, pulled a few at a time through the module's pauses,
+// from a reader of its own, so that several may be read at once.
+class RowReader {
+ public:
+  RowReader(const Workbook& workbook, int sheet, bool raw);
+  ~RowReader();
+  bool open(OpenError& error);
+  // Up to `count` further rows (each of the sheet's shown columns); empty
+  // once every row up to the last stored cell has been given.
+  std::vector<std::vector<CellValue>> next(size_t count);
+
+  struct Pull;
+
+ private:
+  std::unique_ptr<Pull> pull_;
+};
+
+// A whole sheet as columns: for each cell its kind, and for numbers, dates
+// and times the value (dates and times as days from 1970), NaN elsewhere;
+// the texts apart.  Row-major, rows x columns.
+struct SheetColumns {
+  int32_t rows = 0;
+  int32_t columns = 0;
+  std::vector<double> values;
+  std::vector<uint8_t> kinds;  // Kind
+  struct Text {
+    int32_t row;
+    int32_t column;
+    std::string text;  // a text's UTF-8, or a special value's marker
+  };
+  std::vector<Text> texts;
+};
+
+bool readColumns(const Workbook& workbook, int sheet, bool raw, SheetColumns& out,
+                 OpenError& error);
+
+}  // namespace sc5py
