@@ -168,6 +168,7 @@ std::unique_ptr<InputFile> inputOf(int fd, bool owned, std::string& error) {
   if (S_ISDIR(info.st_mode)) {
     error = "cannot open: is a directory";
     if (owned) close(fd);
+    errno = EISDIR;
     return nullptr;
   }
   if (!S_ISREG(info.st_mode)) {

@@ -36,7 +36,8 @@ struct InputFile {
 };
 
 // Opens `path` ("-" for standard input), in flat memory whatever it is.
-// Returns null with `error` set.
+// Returns null with `error` set, and errno the cause when a system call
+// refused (a directory is EISDIR).
 std::unique_ptr<InputFile> openInput(const std::string& path, std::string& error);
 // An input over bytes already in memory.
 std::unique_ptr<InputFile> memoryInput(std::vector<uint8_t> bytes);

@@ -15,8 +15,8 @@ its sheets to Python as rows of cells or as pandas DataFrames.
     frame = sc5filter.read_sheet("budget.sc5")            # sheet 1, columns A, B, ...
     frames = sc5filter.read_sheets("quarters.sc5", header=0)
 
-Sources: a path (str, bytes or os.PathLike), the file's bytes (bytes,
-bytearray, memoryview), or a binary file object (read to its end).
+Sources: a path (str or os.PathLike), the file's bytes (bytes, bytearray,
+memoryview), or a binary file object (read to its end).
 
 Cells: each a Cell of value, text, kind, format and align.  kind is one of
 "empty", "text", "number", "date", "time", "error", "infinity", "nan";
@@ -146,9 +146,10 @@ def _cell(fields, raw):
 
 
 def _name(source) -> str:
-    if isinstance(source, (str, bytes, os.PathLike)):
+    if isinstance(source, (str, os.PathLike)):
         return os.fsdecode(source)
-    return getattr(source, "name", None) or "<bytes>"
+    name = getattr(source, "name", None)
+    return os.fsdecode(name) if isinstance(name, (str, bytes)) else "<bytes>"
 
 
 def _raise(failure, name):
@@ -250,9 +251,9 @@ def open(source: Source, encoding: str = "cp437", *, module=None, strict: bool =
     name = _name(source)
     if encoding.lower() not in ENCODINGS:
         raise ValueError(f"unknown encoding {encoding!r} (one of {', '.join(ENCODINGS)})")
-    if isinstance(source, (str, bytes, os.PathLike)):
+    if isinstance(source, (str, os.PathLike)):
         data, is_path = os.fsencode(source), True
-    elif isinstance(source, (bytearray, memoryview)):
+    elif isinstance(source, (bytes, bytearray, memoryview)):
         data, is_path = bytes(source), False
     elif hasattr(source, "read"):
         data, is_path = source.read(), False
