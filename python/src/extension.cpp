@@ -79,7 +79,8 @@ py::object cellTuple(const sc5py::CellValue& cell) {
 py::tuple openWorkbook(const py::object& source, bool isPath, const std::string& encoding,
                        const std::string& modulePath) {
   sc5host::Encoding code = sc5host::Encoding::Cp437;
-  if (!sc5host::encodingByName(encoding, code)) throw py::value_error("unknown encoding: " + encoding);
+  if (!sc5host::encodingByName(encoding, code))
+    throw py::value_error("unknown encoding: " + encoding);
   const sc5host::Module& module = moduleFor(modulePath);
   sc5py::Source where;
   if (isPath) {
@@ -158,7 +159,8 @@ py::tuple sheetColumns(const std::shared_ptr<PyWorkbook>& workbook, int sheet, b
   py::array_t<double> values(shape, columns->values.data());
   py::array_t<uint8_t> kinds(shape, columns->kinds.data());
   py::list texts;
-  for (const auto& text : columns->texts) texts.append(py::make_tuple(text.row, text.column, text.text));
+  for (const auto& text : columns->texts)
+    texts.append(py::make_tuple(text.row, text.column, text.text));
   return py::make_tuple(py::make_tuple(values, kinds, texts), py::none());
 }
 
@@ -172,8 +174,7 @@ py::tuple convert(const std::string& input, const std::string& directory, const 
                   const std::string& modulePath, bool raw, const std::string& encoding,
                   const std::string& dateFormat, const std::string& timeFormat) {
   const sc5view::FormatInfo* info = sc5view::formatNamed(format);
-  if (info == nullptr)
-    throw py::value_error("unknown format: " + format);
+  if (info == nullptr) throw py::value_error("unknown format: " + format);
   sc5view::Job job;
   job.format = info->format;
   job.destination = sc5view::Destination::Directory;
@@ -192,9 +193,10 @@ py::tuple convert(const std::string& input, const std::string& directory, const 
     py::gil_scoped_release unlocked;
     std::unique_lock<std::mutex> hold(workbookLock, std::defer_lock);
     if (job.format == sc5view::Format::Xlsx) hold.lock();
-    ok = sc5view::convertFile(module, input, job, [&](const std::string& file, const std::string& what) {
-      messages.push_back(file + ": " + what);
-    });
+    ok = sc5view::convertFile(module, input, job,
+                              [&](const std::string& file, const std::string& what) {
+                                messages.push_back(file + ": " + what);
+                              });
   }
   return py::make_tuple(ok, messages);
 }

@@ -37,7 +37,7 @@ std::unique_ptr<sc5host::InputFile> openSource(const Source& source, OpenError& 
 bool openReader(sc5host::Reader& reader, OpenError& error) {
   std::string message;
   if (reader.open(message)) return true;
-  const Failure failure = message == "out of memory"          ? Failure::Memory
+  const Failure failure = message == "out of memory"            ? Failure::Memory
                           : message.rfind("read error", 0) == 0 ? Failure::System
                                                                 : Failure::NotSuperCalc5;
   error = {failure, failure == Failure::System ? EIO : 0, message};
@@ -110,7 +110,8 @@ bool openWorkbook(const sc5host::Module& module, Source source, sc5host::Encodin
     sc5view::ExtentSink measure;
     if (!reader.readSheet(measure)) break;
     const sc5view::ShownColumns shown = sc5view::shownColumns(measure.sheet, {}, measure.extent);
-    const std::vector<uint32_t> widths = sc5view::shownWidths(measure.sheet, shown.first, shown.end);
+    const std::vector<uint32_t> widths =
+        sc5view::shownWidths(measure.sheet, shown.first, shown.end);
     for (int32_t c = shown.first; c < shown.end; ++c)
       info.columns.push_back(
           {sc5view::columnHeading(c), widths[static_cast<size_t>(c - shown.first)]});
@@ -187,7 +188,9 @@ struct RowReader::Pull : sc5host::CellSink {
   bool reading = false;  // the sheet is started and not yet ended
 
   Pull(const Workbook& book, int index, bool raw)
-      : workbook(book), sheet(book.sheets[static_cast<size_t>(index)]), render(renderOptions(raw)) {}
+      : workbook(book),
+        sheet(book.sheets[static_cast<size_t>(index)]),
+        render(renderOptions(raw)) {}
 
   void finishRowsBefore(int32_t next) {
     while (rowIndex < next && rowIndex < sheet.rows) {

@@ -65,9 +65,9 @@ const char* alignmentName(uint32_t code);
 // One cell as the package hands it on.
 struct CellValue {
   Kind kind = Kind::Empty;
-  double value = 0;   // the number as stored (a date's or time's serial)
-  double days = 0;    // a date's or time's serial as days from 1970-01-01
-  std::string text;   // as shown; a text cell's UTF-8 text
+  double value = 0;  // the number as stored (a date's or time's serial)
+  double days = 0;   // a date's or time's serial as days from 1970-01-01
+  std::string text;  // as shown; a text cell's UTF-8 text
   sc5host::NumberFormat format;
   uint32_t alignment = 0;
 };
