@@ -198,6 +198,26 @@ std::string withThousands(const std::string& digits) {
 
 }  // namespace
 
+std::string fitNumber(double value, const Display& display, int32_t dateBase,
+                      const RenderOptions& options, size_t width) {
+  std::string shown = renderNumber(value, display, dateBase, options);
+  if (shown.size() <= width) return shown;
+  if (!options.raw && numberFormat(display).style == NumberStyle::General && std::isfinite(value)) {
+    // Fewer decimals while every whole digit stays, then E notation with
+    // fewer digits.
+    const int exponent = value == 0 ? 0 : shortestDecimal(value).exponent;
+    for (int digits = kShownGeneral.digits - 1; digits > exponent && digits >= 1; --digits) {
+      shown = general(value, {digits, kShownGeneral.lowest, kShownGeneral.highest});
+      if (shown.size() <= width) return shown;
+    }
+    for (int digits = kShownGeneral.digits; digits >= 1; --digits) {
+      shown = general(value, {digits, 1000, 1000});  // every exponent in E notation
+      if (shown.size() <= width) return shown;
+    }
+  }
+  return std::string(width, '#');
+}
+
 const char* specialMarker(CellKind kind, double value) {
   switch (kind) {
     case CellKind::Infinity: return value < 0 ? "-#INF" : "#INF";

@@ -24,6 +24,11 @@ std::string renderNumber(double value, const Display& display, int32_t dateBase,
                          const RenderOptions& options);
 // The shortest text that reads back as the same double.
 std::string shortestNumber(double value);
+// The number as a column of `width` characters shows it: its text when it
+// fits; a general number shortened to fit (fewer decimals while every
+// whole digit stays, then E notation with fewer digits); else `width` #.
+std::string fitNumber(double value, const Display& display, int32_t dateBase,
+                      const RenderOptions& options, size_t width);
 // Markers of the special values.
 const char* specialMarker(CellKind kind, double value);
 

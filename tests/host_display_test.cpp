@@ -82,6 +82,33 @@ TEST(host_display, general_numbers_at_full_precision) {
   }
 }
 
+// A number in a column too narrow for its text, as the grid shows it.
+TEST(host_display, numbers_shortened_to_their_column) {
+  struct Fit {
+    const char* what;
+    double value;
+    Display display;
+    size_t width;
+    const char* shown;
+  };
+  const Fit cases[] = {
+      {"fits as it is", 1234.5678, {0, 0, 0}, 9, "1234.5678"},
+      {"fewer decimals", 1234.5678, {0, 0, 0}, 6, "1234.6"},
+      {"no decimals", 1234.5678, {0, 0, 0}, 4, "1235"},
+      {"whole digits stay: E notation", 123456789, {0, 0, 0}, 6, "1E+08"},
+      {"E notation with fewer digits", 123456789012.0, {0, 0, 0}, 9, "1.235E+11"},
+      {"small: fewer decimals", 0.000123456, {0, 0, 0}, 7, "0.00012"},
+      {"negative", -98765.4321, {0, 0, 0}, 6, "-98765"},
+      {"not even E notation fits", 1234.5678, {0, 0, 0}, 3, "###"},
+      {"a currency is never shortened", 1234.5, {1, 9, 2}, 8, "########"},
+      {"a date is never shortened", 31809, {6, 0x212200, 0x650}, 4, "####"},
+  };
+  for (const Fit& c : cases) {
+    EXPECT_EQ(sc5host::fitNumber(c.value, c.display, 2415080, {}, c.width), c.shown) << c.what;
+    EXPECT_LE(std::string(c.shown).size(), c.width) << c.what;
+  }
+}
+
 TEST(host_display, raw_and_iso_options) {
   sc5host::RenderOptions raw;
   raw.raw = true;

@@ -1,12 +1,12 @@
 // The terminal grid, as a spreadsheet shows a sheet: column headings and
-// widths from the module, row numbers, numbers right-aligned with a space
-// after them, texts by their alignment (a left-aligned text runs on over
-// empty cells to its right, a repeating label fills its column).
+// widths from the module, row numbers, and each row laid out by
+// composeRow, numbers shortened to their columns.
 #include <algorithm>
 #include <string_view>
 #include <vector>
 
 #include "empty_rows.h"
+#include "grid_row.h"
 #include "writer.h"
 
 namespace sc5view {
@@ -14,58 +14,6 @@ namespace sc5view {
 namespace {
 
 using sc5host::CellKind;
-
-// A text as its characters, each a UTF-8 sequence of one column; a control
-// character shows as "?".
-std::vector<std::string_view> glyphs(std::string_view utf8) {
-  std::vector<std::string_view> out;
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    size_t n = 1;
-    while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
-    const std::string_view glyph = utf8.substr(i, n);
-    out.push_back(n == 1 && static_cast<unsigned char>(glyph[0]) < 0x20 ? "?" : glyph);
-    i += n;
-  }
-  return out;
-}
-
-struct Slot {
-  bool number = false;
-  uint32_t alignment = 0;
-  std::string text;
-};
-
-// One row's line, built left to right: every placement starts at or after
-// the end of the one before, so a row costs what it shows.
-class Line {
- public:
-  explicit Line(std::string& out) : out_(out) {}
-  // Glyphs of `text` from column `at` on, none at or past `limit`.
-  void place(size_t at, const std::vector<std::string_view>& text, size_t limit) {
-    if (at < position_) at = position_;
-    for (size_t i = 0; i < text.size() && at + i < limit; ++i) {
-      if (i == 0) pad(at);
-      out_ += text[i];
-      ++position_;
-    }
-  }
-  // `glyph` `count` times from column `at` on.
-  void fill(size_t at, std::string_view glyph, size_t count) {
-    if (count == 0) return;
-    pad(std::max(at, position_));
-    for (size_t i = 0; i < count; ++i) out_ += glyph;
-    position_ += count;
-  }
-
- private:
-  void pad(size_t at) {
-    out_.append(at - position_, ' ');
-    position_ = at;
-  }
-  std::string& out_;
-  size_t position_ = 0;
-};
 
 class GridWriter : public FormatWriter {
  public:
@@ -78,14 +26,8 @@ class GridWriter : public FormatWriter {
     const ShownColumns shown = shownColumns(sheet, options_.range, extent_);
     first_ = shown.first;
     // A text may run on over empty columns past them.
-    widths_ = shownWidths(sheet, first_, std::max(shown.end, extent_.reach));
-    starts_.clear();
-    total_ = 0;
-    for (const uint32_t w : widths_) {
-      starts_.push_back(total_);
-      total_ += w;
-    }
-    slots_.assign(widths_.size(), Slot{});
+    columns_ = gridColumns(shownWidths(sheet, first_, std::max(shown.end, extent_.reach)));
+    slots_.assign(columns_.widths.size(), GridSlot{});
     filled_.clear();
     row_ = 0;
     gutter_ = std::max<size_t>(3, std::to_string(extent_.rows).size() + 1);
@@ -96,9 +38,9 @@ class GridWriter : public FormatWriter {
       return;
     }
     std::string header(gutter_, ' ');
-    for (size_t i = 0; i < widths_.size(); ++i) {
+    for (size_t i = 0; i < columns_.widths.size(); ++i) {
       const std::string heading = columnHeading(first_ + static_cast<int32_t>(i));
-      header += centred(glyphs(heading), widths_[i]);
+      header += centred(glyphs(heading), columns_.widths[i]);
     }
     writeLine(header);
   }
@@ -108,10 +50,15 @@ class GridWriter : public FormatWriter {
     const int32_t index = cell.column - first_;
     if (cell.kind == CellKind::Empty || index < 0 || index >= static_cast<int32_t>(slots_.size()))
       return;
-    Slot& slot = slots_[static_cast<size_t>(index)];
+    GridSlot& slot = slots_[static_cast<size_t>(index)];
     slot.number = cell.kind != CellKind::Text;
     slot.alignment = cell.alignment;
-    slot.text = cellText(cell, dateBase_, options_);
+    // A number keeps a space before the next column.
+    const size_t width = columns_.widths[static_cast<size_t>(index)];
+    slot.text = cell.kind == CellKind::Number
+                    ? sc5host::fitNumber(cell.value, cell.display, dateBase_, options_.render,
+                                         width > 1 ? width - 1 : width)
+                    : cellText(cell, dateBase_, options_);
     filled_.push_back(static_cast<size_t>(index));
   }
 
@@ -148,61 +95,13 @@ class GridWriter : public FormatWriter {
       } else {
         flushEmptyRows();
         std::string line = rowNumber(row_);
-        composeRow(line);
+        composeRow(line, slots_, filled_, columns_);
         writeLine(line);
       }
     }
-    for (const size_t c : filled_) slots_[c] = Slot{};
+    for (const size_t c : filled_) slots_[c] = GridSlot{};
     filled_.clear();
     ++row_;
-  }
-
-  void composeRow(std::string& out) {
-    Line line(out);
-    for (size_t k = 0; k < filled_.size(); ++k) {
-      const size_t c = filled_[k];
-      const Slot& slot = slots_[c];
-      const size_t start = starts_[c];
-      const size_t width = widths_[c];
-      const std::vector<std::string_view> text = glyphs(slot.text);
-      if (slot.number) {
-        // Right-aligned with one space after (or left or centred where the
-        // file says so); a number too wide is shown as #.
-        if (text.size() <= width && slot.alignment == FxAlignLeft)
-          line.place(start, text, start + width);
-        else if (text.size() <= width && slot.alignment == FxAlignCentre)
-          line.place(start + (width - text.size()) / 2, text, start + width);
-        else if (text.size() + 1 <= width)
-          line.place(start + width - 1 - text.size(), text, start + width);
-        else if (text.size() <= width)
-          line.place(start + width - text.size(), text, start + width);
-        else
-          line.fill(start, "#", width);
-        continue;
-      }
-      switch (slot.alignment) {
-        case FxAlignRight:
-          // Like a number, with a space after it when it fits.
-          line.place(start + width - std::min(width, text.size() + (text.size() < width ? 1 : 0)),
-                     text, start + width);
-          break;
-        case FxAlignCentre:
-          line.place(start + (width - std::min(width, text.size())) / 2, text, start + width);
-          break;
-        case FxAlignRepeat: {
-          if (text.empty()) break;
-          std::vector<std::string_view> repeated(width);
-          for (size_t i = 0; i < width; ++i) repeated[i] = text[i % text.size()];
-          line.place(start, repeated, start + width);
-          break;
-        }
-        default: {
-          // Runs on over the empty cells to its right.
-          const size_t limit = k + 1 < filled_.size() ? starts_[filled_[k + 1]] : total_;
-          line.place(start, text, limit);
-        }
-      }
-    }
   }
 
   void writeLine(std::string line) {
@@ -217,10 +116,8 @@ class GridWriter : public FormatWriter {
   int32_t first_ = 0;
   int32_t row_ = 0;
   size_t gutter_ = 3;
-  std::vector<uint32_t> widths_;
-  std::vector<size_t> starts_;  // each column's first character in a row's line
-  size_t total_ = 0;
-  std::vector<Slot> slots_;
+  GridColumns columns_;
+  std::vector<GridSlot> slots_;
   std::vector<size_t> filled_;  // slots filled in this row, in column order
   EmptyRows empty_;
 };

@@ -1,0 +1,133 @@
+// The grid's row layout.
+#include "grid_row.h"
+
+#include <algorithm>
+
+#include "sc5filter.h"
+
+namespace sc5view {
+
+namespace {
+
+// One row's line, built left to right: every placement starts at or after
+// the end of the one before, so a row costs what it shows.
+class Line {
+ public:
+  explicit Line(std::string& out) : out_(out) {}
+  size_t end() const { return position_; }
+  // Glyphs of `text` from column `at` on, none at or past `limit`.
+  void place(size_t at, const std::vector<std::string_view>& text, size_t limit) {
+    if (at < position_) at = position_;
+    for (size_t i = 0; i < text.size() && at + i < limit; ++i) {
+      if (i == 0) pad(at);
+      out_ += text[i];
+      ++position_;
+    }
+  }
+  // `glyph` `count` times from column `at` on.
+  void fill(size_t at, std::string_view glyph, size_t count) {
+    if (count == 0) return;
+    pad(std::max(at, position_));
+    for (size_t i = 0; i < count; ++i) out_ += glyph;
+    position_ += count;
+  }
+
+ private:
+  void pad(size_t at) {
+    out_.append(at - position_, ' ');
+    position_ = at;
+  }
+  std::string& out_;
+  size_t position_ = 0;
+};
+
+}  // namespace
+
+std::vector<std::string_view> glyphs(std::string_view utf8) {
+  std::vector<std::string_view> out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    size_t n = 1;
+    while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
+    const std::string_view glyph = utf8.substr(i, n);
+    out.push_back(n == 1 && static_cast<unsigned char>(glyph[0]) < 0x20 ? "?" : glyph);
+    i += n;
+  }
+  return out;
+}
+
+GridColumns gridColumns(const std::vector<uint32_t>& widths) {
+  GridColumns columns;
+  columns.widths = widths;
+  for (const uint32_t w : widths) {
+    columns.starts.push_back(columns.total);
+    columns.total += w;
+  }
+  return columns;
+}
+
+void composeRow(std::string& out, const std::vector<GridSlot>& slots,
+                const std::vector<size_t>& filled, const GridColumns& columns) {
+  Line line(out);
+  for (size_t k = 0; k < filled.size(); ++k) {
+    const size_t c = filled[k];
+    const GridSlot& slot = slots[c];
+    const size_t start = columns.starts[c];
+    const size_t width = columns.widths[c];
+    // The next filled column's start: what a text may run on to.
+    const size_t next = k + 1 < filled.size() ? columns.starts[filled[k + 1]] : columns.total;
+    const std::vector<std::string_view> text = glyphs(slot.text);
+    if (slot.number) {
+      // Within the column and a space before the next (left or centred
+      // where the file says so).
+      const size_t room = width > 1 ? width - 1 : width;
+      if (text.size() > room)
+        line.fill(start, "#", room);
+      else if (slot.alignment == FxAlignLeft)
+        line.place(start, text, start + room);
+      else if (slot.alignment == FxAlignCentre)
+        line.place(start + (room - text.size()) / 2, text, start + room);
+      else
+        line.place(start + room - text.size(), text, start + room);
+      continue;
+    }
+    // How far a text reaches left: over the empty cells after the last
+    // filled column and whatever ran on from it.
+    const size_t free =
+        k > 0 ? std::max(line.end(), columns.starts[filled[k - 1]] + columns.widths[filled[k - 1]])
+              : line.end();
+    switch (slot.alignment) {
+      case FxAlignRight: {
+        // Like a number, with a space after it where it fits; a wider text
+        // runs on to the left, and past its column only when even that
+        // is not room enough.
+        const size_t end = start + width - (text.size() < width ? 1 : 0);
+        if (free + text.size() <= end)
+          line.place(end - text.size(), text, end);
+        else
+          line.place(free, text, next);
+        break;
+      }
+      case FxAlignCentre: {
+        // Centred on its column, running on both ways over empty cells.
+        const size_t twiceMiddle = start * 2 + width;
+        size_t from = twiceMiddle > text.size() ? (twiceMiddle - text.size()) / 2 : 0;
+        if (from + text.size() > next) from = next > text.size() ? next - text.size() : 0;
+        line.place(std::max(from, free), text, next);
+        break;
+      }
+      case FxAlignRepeat: {
+        if (text.empty()) break;
+        std::vector<std::string_view> repeated(width);
+        for (size_t i = 0; i < width; ++i) repeated[i] = text[i % text.size()];
+        line.place(start, repeated, start + width);
+        break;
+      }
+      default:
+        // Runs on over the empty cells to its right.
+        line.place(start, text, next);
+    }
+  }
+}
+
+}  // namespace sc5view

@@ -1,0 +1,40 @@
+// One row of the grid as a line of text, as a spreadsheet lays it out:
+// numbers right-aligned with a space before the next column (shortened to
+// fit by fitNumber before they get here), texts by their alignment, a text
+// wider than its column running on over empty neighbours (to the right
+// when left-aligned, to the left when right-aligned, both ways when
+// centred), a repeating label filling its column.  Used by the grid and by
+// the interactive view.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sc5view {
+
+struct GridSlot {
+  bool number = false;  // a number or special value; else a text
+  uint32_t alignment = 0;
+  std::string text;  // UTF-8
+};
+
+// Where a row's columns lie: each column's first character and width.
+struct GridColumns {
+  std::vector<size_t> starts;
+  std::vector<uint32_t> widths;
+  size_t total = 0;
+};
+GridColumns gridColumns(const std::vector<uint32_t>& widths);
+
+// Appends the row to `out`: `slots` by column, `filled` the filled ones in
+// column order.
+void composeRow(std::string& out, const std::vector<GridSlot>& slots,
+                const std::vector<size_t>& filled, const GridColumns& columns);
+
+// A text as its characters, each a UTF-8 sequence of one column; a control
+// character shows as "?".
+std::vector<std::string_view> glyphs(std::string_view utf8);
+
+}  // namespace sc5view
