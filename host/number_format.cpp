@@ -104,4 +104,26 @@ std::string workbookFormat(const NumberFormat& format) {
   return "General";
 }
 
+const char* styleName(NumberStyle style) {
+  switch (style) {
+    case NumberStyle::Fixed: return "fixed";
+    case NumberStyle::Currency: return "currency";
+    case NumberStyle::Percent: return "percent";
+    case NumberStyle::Scientific: return "scientific";
+    case NumberStyle::Date: return "date";
+    case NumberStyle::Time: return "time";
+    default: return "general";
+  }
+}
+
+const char* alignmentName(uint32_t code) {
+  switch (code) {
+    case FxAlignLeft: return "left";
+    case FxAlignRight: return "right";
+    case FxAlignCentre: return "center";
+    case FxAlignRepeat: return "repeat";
+    default: return "none";
+  }
+}
+
 }  // namespace sc5host

@@ -24,6 +24,11 @@ struct NumberFormat {
 // styles the workbook format is built from the decimals and separators.
 NumberFormat numberFormat(const Display& display);
 std::string workbookFormat(const NumberFormat& format);
+// Names as the outputs spell them: "general", "fixed", "currency",
+// "percent", "scientific", "date", "time"; and an alignment code as CSS
+// does ("left", "right", "center"), or "repeat" or "none".
+const char* styleName(NumberStyle style);
+const char* alignmentName(uint32_t code);
 // True for a date or a time of day.
 inline bool isDateOrTime(const NumberFormat& format) {
   return format.style == NumberStyle::Date || format.style == NumberStyle::Time;

@@ -266,7 +266,24 @@ Reader::Place Reader::place() const {
   s.routines.getData(place.record, s.proc);
   place.sheet = s.sheetIndex;
   place.finished = s.finished;
+  place.inSheet = s.sink != nullptr;
+  place.row = s.row;
+  place.column = s.column;
   return place;
+}
+
+bool Reader::resumeSheet(const Place& place, CellSink& sink) {
+  State& s = *state_;
+  if (!place.inSheet || place.sheet != s.sheet.index) return false;
+  s.routines.setData(place.record, s.proc);
+  s.routines.streamSeek(s.local, s.proc);
+  s.sheetIndex = place.sheet;
+  s.finished = place.finished;
+  s.row = place.row;
+  s.column = place.column;
+  s.endKind = 0;
+  s.sink = &sink;
+  return true;
 }
 
 void Reader::returnTo(const Place& place) {

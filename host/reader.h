@@ -53,14 +53,22 @@ class Reader {
   void markSheet();
   void returnToMark();
   // A place before a sheet, returned to by this reader or by another one
-  // open on the same file.
+  // open on the same file; or, taken at a pause, a place inside a sheet,
+  // with the row and column the next cell is delivered at.
   struct Place {
     uint8_t record[SC5_POSITION_SIZE] = {};
     int sheet = 0;
     bool finished = false;
+    bool inSheet = false;
+    int32_t row = 0;
+    int32_t column = 0;
   };
   Place place() const;
   void returnTo(const Place& place);
+  // Goes back (or on) to a place inside the sheet this reader started
+  // last, delivering to `sink` from there; continueSheet then reads on.
+  // False for a place of another sheet, or one not inside a sheet.
+  bool resumeSheet(const Place& place, CellSink& sink);
   // The first sheet (0-based) inside which the module read past the end of
   // the file: the file is cut short there.  -1 when none.
   int truncatedSheet() const;

@@ -70,10 +70,10 @@ py::object cellTuple(const sc5py::CellValue& cell) {
   }
   if (cell.kind == sc5py::Kind::Number || cell.kind == sc5py::Kind::Date ||
       cell.kind == sc5py::Kind::Time)
-    style = py::str(sc5py::styleName(cell.format.style));
+    style = py::str(sc5host::styleName(cell.format.style));
   return py::make_tuple(sc5py::kindName(cell.kind), value, py::str(cell.text), style,
                         cell.format.decimals, cell.format.thousands,
-                        sc5py::alignmentName(cell.alignment), cell.value);
+                        sc5host::alignmentName(cell.alignment), cell.value);
 }
 
 py::tuple openWorkbook(const py::object& source, bool isPath, const std::string& encoding,

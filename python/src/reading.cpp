@@ -143,28 +143,6 @@ const char* kindName(Kind kind) {
   }
 }
 
-const char* styleName(sc5host::NumberStyle style) {
-  switch (style) {
-    case sc5host::NumberStyle::Fixed: return "fixed";
-    case sc5host::NumberStyle::Currency: return "currency";
-    case sc5host::NumberStyle::Percent: return "percent";
-    case sc5host::NumberStyle::Scientific: return "scientific";
-    case sc5host::NumberStyle::Date: return "date";
-    case sc5host::NumberStyle::Time: return "time";
-    default: return "general";
-  }
-}
-
-const char* alignmentName(uint32_t code) {
-  switch (code) {
-    case FxAlignLeft: return "left";
-    case FxAlignRight: return "right";
-    case FxAlignCentre: return "center";
-    case FxAlignRepeat: return "repeat";
-    default: return "none";
-  }
-}
-
 double unixDays(double serial, int32_t dateBase) {
   // Serial 61 is the day whose Julian Day Number is the date base; the
   // Unix epoch is Julian Day 2440588.

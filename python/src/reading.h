@@ -59,8 +59,6 @@ bool openWorkbook(const sc5host::Module& module, Source source, sc5host::Encodin
 // What a cell is, as the package names it.
 enum class Kind : uint8_t { Empty, Text, Number, Date, Time, Error, Infinity, NotANumber };
 const char* kindName(Kind kind);
-const char* styleName(sc5host::NumberStyle style);
-const char* alignmentName(uint32_t code);
 
 // One cell as the package hands it on.
 struct CellValue {

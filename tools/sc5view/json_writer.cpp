@@ -17,27 +17,8 @@ namespace {
 
 using sc5host::CellKind;
 
-const char* alignmentName(uint32_t code) {
-  switch (code) {
-    case FxAlignLeft: return "left";
-    case FxAlignRight: return "right";
-    case FxAlignCentre: return "center";
-    case FxAlignRepeat: return "repeat";
-    default: return "none";
-  }
-}
-
-const char* styleName(sc5host::NumberStyle style) {
-  switch (style) {
-    case sc5host::NumberStyle::Fixed: return "fixed";
-    case sc5host::NumberStyle::Currency: return "currency";
-    case sc5host::NumberStyle::Percent: return "percent";
-    case sc5host::NumberStyle::Scientific: return "scientific";
-    case sc5host::NumberStyle::Date: return "date";
-    case sc5host::NumberStyle::Time: return "time";
-    default: return "general";
-  }
-}
+using sc5host::alignmentName;
+using sc5host::styleName;
 
 // The cell objects and strings both formats write.
 class JsonBase : public FormatWriter {

@@ -1,0 +1,95 @@
+// A file as the interactive view reads it: any rows of any sheet on
+// demand, in flat memory, through the module's own pause and resume.
+//
+// While it reads a sheet forward it keeps a position record every
+// `rowsPerMark` rows (a mark); to show rows r .. r + n it goes back to the
+// nearest mark at or before r, reads on, and pauses the module once those
+// rows are complete.  Nothing of a sheet is held but its marks and the rows
+// asked for, so a file of any size opens after reading one screen, and any
+// row is a restore plus at most rowsPerMark rows away once it has been
+// passed.  Sheets are found by reading on; rows past the last stored cell
+// are empty.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cell.h"
+#include "encoding.h"
+#include "module.h"
+#include "reader.h"
+
+namespace sc5view {
+
+struct ViewCell {
+  sc5host::CellKind kind = sc5host::CellKind::Empty;
+  uint32_t alignment = 0;
+  double value = 0;
+  sc5host::Display display;
+  std::string text;  // a text's UTF-8
+};
+using ViewRow = std::vector<ViewCell>;  // every position of the row, from column A
+
+// The rows of a sheet a file has at most.
+inline constexpr int32_t kMaxRows = 32768;
+
+class FileView {
+ public:
+  // A mark every `positionsPerMark` grid positions (rows of any width):
+  // a screen of any sheet is then a restore plus at most that much reading
+  // away, well under a millisecond at the module's speed.
+  static constexpr int32_t kPositionsPerMark = 16384;
+  FileView(const sc5host::Module& module, std::unique_ptr<sc5host::InputFile> input,
+           sc5host::Encoding encoding, int32_t positionsPerMark = kPositionsPerMark);
+  ~FileView();
+  FileView(const FileView&) = delete;
+  FileView& operator=(const FileView&) = delete;
+
+  // Opens the file and starts its first sheet; false with `error` set.
+  bool open(std::string& error);
+
+  // Sheets met so far, and whether that is all of them.
+  int sheetsKnown() const;
+  bool allSheetsKnown() const;
+  // Makes `sheet` (0-based) the current one, reading on through the sheets
+  // before it when they have not been met; false when the file has fewer.
+  bool selectSheet(int sheet);
+  int sheet() const;
+  const sc5host::SheetStart& sheetStart() const;
+  // Positions of each row (the announced columns and the extra one).
+  int32_t positions() const;
+
+  // Rows first .. first + count - 1 of the current sheet into `rows`.
+  void rows(int32_t first, int32_t count, std::vector<ViewRow>& rows);
+  // Reads the current sheet to its end: its last stored cell's row and the
+  // last column holding a cell are then known.
+  void readToEnd();
+  bool endKnown() const;
+  // Rows up to the last stored cell met so far (all of them once the end
+  // is known), and the columns up to the last one holding a cell.
+  int32_t rowsSeen() const;
+  int32_t columnsSeen() const;
+
+  // The first cell after (row, column), in row order, whose text as the
+  // grid shows it (`shown`) contains `needle`, case-insensitively.
+  // `progress` is told the row reached now and then and stops the search
+  // when it returns false.  False when none (or stopped).
+  using Shown = std::function<std::string(const ViewCell&)>;
+  bool find(const std::string& needle, int32_t row, int32_t column, const Shown& shown,
+            const std::function<bool(int32_t row)>& progress, int32_t& foundRow,
+            int32_t& foundColumn);
+
+  // Rows read since the file was opened, for the benchmark and the tests.
+  int64_t rowsRead() const;
+  int32_t rowsPerMark() const;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace sc5view
