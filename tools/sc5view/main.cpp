@@ -18,6 +18,7 @@
 #include "cleanup.h"
 #include "options.h"
 #include "progress.h"
+#include "view/viewer.h"
 
 namespace {
 
@@ -136,8 +137,15 @@ int main(int argc, char** argv) {
     if (options.inputs.empty()) return 0;
   }
 
+  const bool view = wantsView(options, isatty(STDOUT_FILENO) != 0, error);
+  if (!error.empty()) return usageError(error);
   Job job;
   if (!planJob(options, job, error)) return usageError(error);
+  if (view) {
+    ViewOptions shown;
+    shown.encoding = job.write.encoding;
+    return runViewer(module, options.inputs.front(), shown);
+  }
   if (!makeOutputDirectory(job, error)) {
     std::fprintf(stderr, "sc5view: %s\n", error.c_str());
     return 1;

@@ -87,6 +87,9 @@ int parseOptions(int argc, char** argv, Options& o) {
                "what each holds");
   app.add_option("-j,--jobs", o.jobs, "Convert this many files in parallel (with -o DIR/)")
       ->check(CLI::Range(1, 256));
+  app.add_flag("--view", o.view,
+               "Show the file in the interactive view (the default for one file on a terminal)");
+  app.add_flag("--no-view", o.noView, "Print the grid even on a terminal");
   app.add_flag("-q,--quiet", o.quiet, "No progress line");
   app.add_option("--module", o.modulePath,
                  "The filter module to load, as given (relative to the current directory)");
@@ -136,6 +139,27 @@ const FormatOption kFormatOptions[] = {
 };
 
 }  // namespace
+
+bool wantsView(const Options& o, bool terminal, std::string& error) {
+  const bool converting = !o.to.empty() || !o.output.empty() || o.listSheets || o.info;
+  if (o.view && o.noView) {
+    error = "--view and --no-view cannot be used together";
+    return false;
+  }
+  if (!o.view) return !o.noView && terminal && !converting && o.inputs.size() == 1;
+  if (converting) {
+    error =
+        "--view shows a file in the terminal; it cannot be used with -t, -o, --list-sheets "
+        "or --info";
+  } else if (o.inputs.size() != 1) {
+    error = "--view shows one file at a time";
+  } else if (!terminal) {
+    error = "--view needs a terminal (standard output is not one)";
+  } else {
+    return true;
+  }
+  return false;
+}
 
 bool planJob(const Options& o, Job& job, std::string& error) {
   // --info with files describes them: the file, then its sheets.

@@ -14,7 +14,8 @@ struct Options {
   std::string to, output, columns, encoding = "cp437", delimiter = ",", modulePath, dateFormat,
                                    timeFormat;
   std::vector<int> sheets;  // 1-based
-  bool listSheets = false, raw = false, bom = false, info = false, quiet = false, safeCsv = false;
+  bool listSheets = false, raw = false, bom = false, info = false, quiet = false, safeCsv = false,
+       view = false, noView = false;
   int jobs = 1;
 };
 
@@ -25,6 +26,11 @@ int usageError(const std::string& what);
 // Parses the command line.  Returns -1 to go on, else the exit status
 // (0 after --help or --version, 2 for a usage error, with its message shown).
 int parseOptions(int argc, char** argv, Options& options);
+
+// Whether to show the interactive view: asked with --view, or by default
+// for one file shown on a terminal (no -t, -o, --list-sheets or --info);
+// false with `error` set for --view where it cannot be.
+bool wantsView(const Options& options, bool terminal, std::string& error);
 
 // The job the options describe; false with `error` for a usage error.
 bool planJob(const Options& options, Job& job, std::string& error);

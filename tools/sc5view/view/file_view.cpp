@@ -158,6 +158,7 @@ struct FileView::State : sc5host::CellSink {
         reading = false;  // past the sheet's end, where the next sheet begins
         m.ended = true;
         m.after = reader.place();
+        if (m.after.finished) allKnown = true;  // that was the last sheet
         return;
       }
       nextRow = completed + 1;
@@ -210,6 +211,8 @@ int64_t FileView::rowsRead() const { return state_->rowsRead; }
 int32_t FileView::rowsPerMark() const { return state_->marks().perMark; }
 
 int32_t FileView::rowsSeen() const { return state_->marks().lastRow + 1; }
+
+int32_t FileView::lastColumnSeen() const { return state_->marks().lastColumn; }
 
 int32_t FileView::columnsSeen() const {
   const SheetMarks& m = state_->marks();

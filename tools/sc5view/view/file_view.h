@@ -72,6 +72,8 @@ class FileView {
   // is known), and the columns up to the last one holding a cell.
   int32_t rowsSeen() const;
   int32_t columnsSeen() const;
+  // The last column holding a cell met so far (-1 for none).
+  int32_t lastColumnSeen() const;
 
   // The first cell after (row, column), in row order, whose text as the
   // grid shows it (`shown`) contains `needle`, case-insensitively.

@@ -1,0 +1,22 @@
+// The interactive view: a sheet in the terminal as the spreadsheet showed
+// it, moved around with the keys users know, on files of any size in flat
+// memory (see FileView).
+#pragma once
+
+#include <string>
+
+#include "encoding.h"
+#include "module.h"
+
+namespace sc5view {
+
+struct ViewOptions {
+  sc5host::Encoding encoding = sc5host::Encoding::Cp437;
+  bool colour = true;  // where the terminal has colours (and NO_COLOR is not set)
+};
+
+// Shows `input` until the user quits; the exit status (0, or 1 with a
+// message on standard error when the file cannot be shown).
+int runViewer(const sc5host::Module& module, const std::string& input, const ViewOptions& options);
+
+}  // namespace sc5view
