@@ -138,6 +138,23 @@ class Formats(unittest.TestCase):
         with open(os.path.join(EXPECTED, "budget.grid"), "rb") as f:
             self.assertEqual(result.stdout, f.read())
 
+    def test_grid_in_column_bands_of_a_width(self):
+        result = run("--width", "40", example("budget.sc5"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        text = result.stdout.decode()
+        self.assertTrue(all(len(line) <= 40 for line in text.splitlines()), text)
+        self.assertIn("budget.sc5: Sheet1 (columns A:B)\n", text)
+        self.assertIn("budget.sc5: Sheet1 (columns C:E)\n", text)
+        self.assertIn("\n 4 Rent              $650.00\n", text)
+        self.assertIn("\n 4     $650.00  37.79%  02/01/87\n", text)
+        # Each band is the whole grid's columns, cut where the band begins.
+        whole = run("--no-view", example("budget.sc5")).stdout.decode().splitlines()
+        bands = text.split("\n\n")
+        self.assertEqual(len(bands), 2)
+        band = bands[0].splitlines()
+        end = len(band[3])  # row 2's repeating label fills columns A and B
+        self.assertEqual(band[2:], [line[:end].rstrip() for line in whole[2:]])
+
     def test_html_page(self):
         page = run("-t", "html", example("quarters.sc5")).stdout.decode()
         self.assertTrue(page.startswith("<!DOCTYPE html>"))

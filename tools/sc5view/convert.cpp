@@ -248,7 +248,13 @@ bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst
     reader.returnToMark();
     writer.setExtent(measure.extent);
   }
-  return reader.readSheet(writer);
+  for (;;) {
+    if (!reader.readSheet(writer)) return false;
+    // A writer that shows a sheet in parts (the grid's column bands) reads
+    // it again from the mark for each.
+    if (!measureFirst || !writer.anotherPass()) return true;
+    reader.returnToMark();
+  }
 }
 
 void useFormatDefaults(Job& job) {

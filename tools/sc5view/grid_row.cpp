@@ -56,6 +56,13 @@ std::vector<std::string_view> glyphs(std::string_view utf8) {
   return out;
 }
 
+std::string columnsOf(const std::string& line, size_t from, size_t count) {
+  const std::vector<std::string_view> glyph = glyphs(line);
+  std::string out;
+  for (size_t i = from; i < glyph.size() && i < from + count; ++i) out += glyph[i];
+  return out;
+}
+
 GridColumns gridColumns(const std::vector<uint32_t>& widths) {
   GridColumns columns;
   columns.widths = widths;

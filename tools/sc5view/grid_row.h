@@ -33,6 +33,9 @@ GridColumns gridColumns(const std::vector<uint32_t>& widths);
 void composeRow(std::string& out, const std::vector<GridSlot>& slots,
                 const std::vector<size_t>& filled, const GridColumns& columns);
 
+// Display columns from .. from + count - 1 of a line.
+std::string columnsOf(const std::string& line, size_t from, size_t count);
+
 // A text as its characters, each a UTF-8 sequence of one column; a control
 // character shows as "?".
 std::vector<std::string_view> glyphs(std::string_view utf8);

@@ -31,14 +31,27 @@ class GridWriter : public FormatWriter {
     filled_.clear();
     row_ = 0;
     gutter_ = std::max<size_t>(3, std::to_string(extent_.rows).size() + 1);
+    if (sheet.index != bandSheet_) {
+      bandSheet_ = sheet.index;
+      band_ = 0;
+      bands_ = bandsOf(options_.width);
+    }
+    const auto [from, to] = bands_[band_];
+    bandFirst_ = columns_.starts[from];
+    bandColumns_ =
+        (to < columns_.starts.size() ? columns_.starts[to] : columns_.total) - bandFirst_;
     if (sheets_++ > 0) output_->put('\n');
-    output_->write(name_ + ": Sheet" + std::to_string(sheet.index + 1) + "\n");
+    output_->write(name_ + ": Sheet" + std::to_string(sheet.index + 1));
+    if (bands_.size() > 1)
+      output_->write(" (columns " + columnHeading(first_ + static_cast<int32_t>(from)) + ":" +
+                     columnHeading(first_ + static_cast<int32_t>(to) - 1) + ")");
+    output_->put('\n');
     if (extent_.cells == 0) {
       output_->write("(no cells)\n");
       return;
     }
     std::string header(gutter_, ' ');
-    for (size_t i = 0; i < columns_.widths.size(); ++i) {
+    for (size_t i = from; i < to; ++i) {
       const std::string heading = columnHeading(first_ + static_cast<int32_t>(i));
       header += centred(glyphs(heading), columns_.widths[i]);
     }
@@ -67,6 +80,12 @@ class GridWriter : public FormatWriter {
     flushEmptyRows();
   }
 
+  bool anotherPass() override {
+    if (++band_ < bands_.size()) return true;
+    bandSheet_ = -1;
+    return false;
+  }
+
  private:
   static std::string centred(const std::vector<std::string_view>& text, uint32_t width) {
     const size_t n = std::min<size_t>(text.size(), width);
@@ -75,6 +94,22 @@ class GridWriter : public FormatWriter {
     for (size_t i = 0; i < n; ++i) out += text[i];
     out.append(width - n - left, ' ');
     return out;
+  }
+
+  // Column bands [first, end) that each fit in `width` characters with
+  // the row numbers (at least one column a band); one band when 0.
+  std::vector<std::pair<size_t, size_t>> bandsOf(size_t width) const {
+    const size_t count = columns_.widths.size();
+    std::vector<std::pair<size_t, size_t>> bands;
+    if (width == 0 || count == 0) return {{0, count}};
+    for (size_t first = 0; first < count;) {
+      size_t end = first + 1;
+      size_t used = gutter_ + columns_.widths[first];
+      while (end < count && used + columns_.widths[end] <= width) used += columns_.widths[end++];
+      bands.emplace_back(first, end);
+      first = end;
+    }
+    return bands;
   }
 
   std::string rowNumber(int32_t row) const {
@@ -94,9 +129,10 @@ class GridWriter : public FormatWriter {
         empty_.add(row_);
       } else {
         flushEmptyRows();
-        std::string line = rowNumber(row_);
-        composeRow(line, slots_, filled_, columns_);
-        writeLine(line);
+        std::string cells;
+        composeRow(cells, slots_, filled_, columns_);
+        writeLine(rowNumber(row_) +
+                  (bands_.size() > 1 ? columnsOf(cells, bandFirst_, bandColumns_) : cells));
       }
     }
     for (const size_t c : filled_) slots_[c] = GridSlot{};
@@ -117,6 +153,11 @@ class GridWriter : public FormatWriter {
   int32_t row_ = 0;
   size_t gutter_ = 3;
   GridColumns columns_;
+  std::vector<std::pair<size_t, size_t>> bands_;  // column bands of the sheet
+  size_t band_ = 0;                               // the one this pass writes
+  int bandSheet_ = -1;                            // the sheet the bands are of
+  size_t bandFirst_ = 0;                          // its first character in a row
+  size_t bandColumns_ = 0;                        // and its characters
   std::vector<GridSlot> slots_;
   std::vector<size_t> filled_;  // slots filled in this row, in column order
   EmptyRows empty_;

@@ -87,6 +87,9 @@ int parseOptions(int argc, char** argv, Options& o) {
                "what each holds");
   app.add_option("-j,--jobs", o.jobs, "Convert this many files in parallel (with -o DIR/)")
       ->check(CLI::Range(1, 256));
+  app.add_option("--width", o.width,
+                 "Grid lines of at most N characters: the columns in bands, one after another")
+      ->check(CLI::Range(20, 100000));
   app.add_flag("--view", o.view,
                "Show the file in the interactive view (the default for one file on a terminal)");
   app.add_flag("--no-view", o.noView, "Print the grid even on a terminal");
@@ -136,12 +139,15 @@ const FormatOption kFormatOptions[] = {
     {"--raw", [](const Options& o) { return o.raw; }, textual},
     {"--date-format", [](const Options& o) { return !o.dateFormat.empty(); }, textual},
     {"--time-format", [](const Options& o) { return !o.timeFormat.empty(); }, textual},
+    {"--width", [](const Options& o) { return o.width != 0; },
+     [](Format f) { return f == Format::Grid; }},
 };
 
 }  // namespace
 
 bool wantsView(const Options& o, bool terminal, std::string& error) {
-  const bool converting = !o.to.empty() || !o.output.empty() || o.listSheets || o.info;
+  const bool converting =
+      !o.to.empty() || !o.output.empty() || o.listSheets || o.info || o.width != 0;
   if (o.view && o.noView) {
     error = "--view and --no-view cannot be used together";
     return false;
@@ -170,6 +176,7 @@ bool planJob(const Options& o, Job& job, std::string& error) {
   job.write.render.raw = o.raw;
   job.write.render.dateFormat = o.dateFormat;
   job.write.render.timeFormat = o.timeFormat;
+  job.write.width = static_cast<size_t>(o.width);
   job.write.delimiter = o.delimiter[0];
   job.write.bom = o.bom;
   job.write.safeCsv = o.safeCsv;

@@ -17,6 +17,7 @@ struct Options {
   bool listSheets = false, raw = false, bom = false, info = false, quiet = false, safeCsv = false,
        view = false, noView = false;
   int jobs = 1;
+  int width = 0;  // the grid's line width; 0: unlimited
 };
 
 // Shows a usage error: one line in plain words, the usage line and where to

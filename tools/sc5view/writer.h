@@ -39,7 +39,8 @@ struct WriteOptions {
   bool safeCsv = false;  // texts read as formulas by spreadsheets get a leading '
 
   sc5host::ColumnRange range;
-  Pages pages;  // unset: one page whatever its size
+  Pages pages;       // unset: one page whatever its size
+  size_t width = 0;  // the grid's line width; 0: unlimited
 };
 
 // Why an output failed, and which file it was.
@@ -57,6 +58,9 @@ class FormatWriter : public sc5host::CellSink {
   virtual void endFile() {}
   // Completes the output (not yet in place); false with `error` set.
   virtual bool finish(std::string& error) { return output_->complete(error); }
+  // After a sheet: true to be given the same sheet again (from its
+  // start) for another part of it.
+  virtual bool anotherPass() { return false; }
   // Puts the completed output (every page of it) in place.
   virtual bool publish(std::string& error) { return output_->publish(error); }
   // The first write error of the output or of any further page.

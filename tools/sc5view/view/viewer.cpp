@@ -138,12 +138,8 @@ class Viewer {
   // The part of a composed line from the first shown column on, as wide as
   // the screen has room for.
   std::string visible(const std::string& line) const {
-    const std::vector<std::string_view> glyph = glyphs(line);
-    const size_t from = columns_.starts[static_cast<size_t>(left_)];
-    std::string out;
-    for (size_t i = from; i < glyph.size() && i < from + static_cast<size_t>(available()); ++i)
-      out += glyph[i];
-    return out;
+    return columnsOf(line, columns_.starts[static_cast<size_t>(left_)],
+                     static_cast<size_t>(available()));
   }
 
   void attribute(Colour colour, bool on) {
