@@ -7,20 +7,22 @@ SC5FILTER_MODULE environment variable."""
 
 import glob
 import os
+import re
 
 from pybind11.setup_helpers import Pybind11Extension
 from setuptools import setup
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.relpath(os.path.dirname(HERE), HERE)
-CORE = ["convert", "output", "cleanup", "formats", "extent", "cell_text", "grid_writer",
-        "csv_writer", "json_writer", "html_writer", "xlsx_writer"]
+# sc5view's conversion, as its CMake list names the sources.
+with open(os.path.join(HERE, "..", "tools", "sc5view", "CMakeLists.txt")) as f:
+    CORE = re.search(r"set\(SC5VIEW_CORE_SOURCES(.*?)\)", f.read(), re.S).group(1).split()
 MODULE = os.environ.get("SC5FILTER_INSTALL_MODULE", "/usr/local/lib/sc5filter/libsc5filter.so")
 
 setup(ext_modules=[Pybind11Extension(
     "sc5filter._sc5filter",
     sorted(glob.glob("src/*.cpp")) + sorted(glob.glob(os.path.join(ROOT, "host", "*.cpp")))
-    + [os.path.join(ROOT, "tools", "sc5view", name + ".cpp") for name in CORE],
+    + [os.path.join(ROOT, "tools", "sc5view", name) for name in CORE],
     include_dirs=[os.path.join(ROOT, d) for d in ("include", "host", os.path.join("tools", "sc5view"))],
     define_macros=[("SC5FILTER_INSTALL_MODULE", '"' + MODULE + '"')],
     libraries=["xlsxwriter", "dl"],
