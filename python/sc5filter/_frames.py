@@ -4,7 +4,6 @@ in one read: each column typed by the kinds of cells it holds."""
 from __future__ import annotations
 
 import datetime
-import math
 
 import numpy
 import pandas
@@ -30,31 +29,27 @@ def _dates(values):
     return pandas.to_datetime(values * 86_400_000_000_000, unit="ns")
 
 
-def _object_column(values, kinds, texts):
-    column = numpy.full(len(values), numpy.nan, dtype=object)
-    numbers = kinds == NUMBER
-    column[numbers] = values[numbers]
+def _object_column(column, kinds):
+    """A column of mixed cells: its dates and times made values."""
+    column = column.copy()
     for row in numpy.flatnonzero(kinds == DATE):
         try:
-            column[row] = _EPOCH + pandas.Timedelta(days=float(values[row]))
+            column[row] = _EPOCH + pandas.Timedelta(days=column[row])
         except (OverflowError, ValueError):
-            column[row] = values[row]
+            pass  # outside what a Timestamp holds: the serial stays
     for row in numpy.flatnonzero(kinds == TIME):
-        column[row] = _time_of_day(values[row])
-    for row, text in texts:
-        column[row] = text
+        column[row] = _time_of_day(column[row])
     return column
 
 
-def _names(sheet, values, kinds, texts, header):
-    """The columns' names: headings, or the texts of the header row."""
+def _names(sheet, values, kinds, objects, header):
+    """The columns' names: headings, or the cells of the header row."""
     names = [column.heading for column in sheet.columns]
     if header is None:
         return names
-    in_row = {column: text for row, column, text in texts if row == header}
     for j in range(len(names)):
         if kinds[header, j] == TEXT:
-            names[j] = in_row[j]
+            names[j] = objects[j][header]
         elif kinds[header, j] == NUMBER:
             value = values[header, j]
             names[j] = str(int(value)) if value.is_integer() else repr(value)
@@ -74,36 +69,34 @@ def sheet_frame(sheet, raw, header):
     arrays, failure = _sc5filter.sheet_columns(sheet._workbook._book, sheet.index, raw)
     if failure is not None:
         _raise(failure, sheet._workbook.name)
-    values, kinds, texts = arrays
+    values, kinds, objects, specials = arrays
     if header is not None and not 0 <= header < values.shape[0]:
         raise ValueError(f"header row {header} is outside the sheet's {values.shape[0]} rows")
-    names = _names(sheet, values, kinds, texts, header)
+    names = _names(sheet, values, kinds, objects, header)
     first = 0 if header is None else header + 1
-    specials = {}
-    by_column: dict = {j: [] for j in range(values.shape[1])}
-    for row, column, text in texts:
-        if row < first:
-            continue
-        if kinds[row, column] == TEXT:
-            by_column[column].append((row - first, text))
-        else:
-            specials[f"{sheet.columns[column].heading}{row + 1}"] = text
+    # Which kinds each column holds, as bits, in one pass over the sheet.
+    present = numpy.bitwise_or.reduce(numpy.left_shift(numpy.uint16(1), kinds[first:]), axis=0) \
+        if values.shape[0] > first else numpy.zeros(values.shape[1], dtype=numpy.uint16)
+    numeric = (1 << EMPTY) | (1 << NUMBER) | (1 << ERROR) | (1 << INFINITY) | (1 << NAN)
+    dates = (1 << EMPTY) | (1 << DATE) | (1 << ERROR) | (1 << INFINITY) | (1 << NAN)
     data = {}
     for j, name in enumerate(names):
+        bits = int(present[j])
         v, k = values[first:, j], kinds[first:, j]
-        present = set(numpy.unique(k).tolist()) - {EMPTY, ERROR, INFINITY, NAN}
-        if present <= {NUMBER}:
-            data[name] = pandas.Series(numpy.where(k == NUMBER, v, numpy.nan), dtype="float64")
+        if bits & ~numeric == 0:
+            data[name] = pandas.Series(v, dtype="float64")
             continue
-        if present == {DATE}:
-            dates = _dates(numpy.where(k == DATE, v, numpy.nan))
-            if dates is not None:
-                data[name] = pandas.Series(dates)
+        if bits & ~dates == 0:
+            converted = _dates(numpy.where(k == DATE, v, numpy.nan))
+            if converted is not None:
+                data[name] = pandas.Series(converted)
                 continue
-        data[name] = pandas.Series(_object_column(v, k, by_column[j]), dtype=object)
-    frame = pandas.DataFrame(data, columns=names)
+        column = objects[j] if objects[j] is not None else v.astype(object)
+        data[name] = pandas.Series(_object_column(column[first:], k), dtype=object)
+    frame = pandas.DataFrame(data, columns=names, copy=False)
     frame.index = pandas.RangeIndex(first + 1, values.shape[0] + 1, name="row")
     frame.attrs["sheet"] = sheet.number
     frame.attrs["file"] = sheet._workbook.name
-    frame.attrs["specials"] = specials
+    frame.attrs["specials"] = {f"{sheet.columns[c].heading}{r + 1}": marker
+                               for r, c, marker in specials if r >= first}
     return frame

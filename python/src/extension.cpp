@@ -8,6 +8,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -155,13 +156,58 @@ py::tuple sheetColumns(const std::shared_ptr<PyWorkbook>& workbook, int sheet, b
   }
   if (!read) return py::make_tuple(py::none(), failureOf(error));
   const auto shape = std::vector<py::ssize_t>{columns->rows, columns->columns};
-  // The arrays own their copies; the texts become (row, column, text).
   py::array_t<double> values(shape, columns->values.data());
   py::array_t<uint8_t> kinds(shape, columns->kinds.data());
-  py::list texts;
-  for (const auto& text : columns->texts)
-    texts.append(py::make_tuple(text.row, text.column, text.text));
-  return py::make_tuple(py::make_tuple(values, kinds, texts), py::none());
+  // A column holding texts or special values is also an object array:
+  // numbers (and date and time serials) as floats, texts as str, the rest
+  // NaN; special values' markers are listed apart.
+  const auto rows = static_cast<size_t>(columns->rows);
+  const auto width = static_cast<size_t>(columns->columns);
+  std::vector<bool> mixed(width, false);
+  for (const auto& text : columns->texts) mixed[static_cast<size_t>(text.column)] = true;
+  std::vector<std::vector<PyObject*>> cells(width);
+  const py::float_ nan(std::numeric_limits<double>::quiet_NaN());
+  for (size_t c = 0; c < width; ++c) {
+    if (!mixed[c]) continue;
+    cells[c].resize(rows);
+    for (size_t r = 0; r < rows; ++r) {
+      const size_t at = r * width + c;
+      const auto kind = static_cast<sc5py::Kind>(columns->kinds[at]);
+      const bool number =
+          kind == sc5py::Kind::Number || kind == sc5py::Kind::Date || kind == sc5py::Kind::Time;
+      cells[c][r] = number ? PyFloat_FromDouble(columns->values[at]) : nan.inc_ref().ptr();
+    }
+  }
+  py::list specials;
+  for (const auto& text : columns->texts) {
+    PyObject*& cell = cells[static_cast<size_t>(text.column)][static_cast<size_t>(text.row)];
+    const auto kind = static_cast<sc5py::Kind>(
+        columns->kinds[static_cast<size_t>(text.row) * width + static_cast<size_t>(text.column)]);
+    if (kind != sc5py::Kind::Text) {
+      specials.append(py::make_tuple(text.row, text.column, text.text));
+      continue;
+    }
+    PyObject* str = PyUnicode_DecodeUTF8(text.text.data(),
+                                         static_cast<py::ssize_t>(text.text.size()), "replace");
+    if (str == nullptr) throw py::error_already_set();
+    Py_DECREF(cell);
+    cell = str;
+  }
+  py::list objects;
+  for (size_t c = 0; c < width; ++c) {
+    if (!mixed[c]) {
+      objects.append(py::none());
+      continue;
+    }
+    py::array column(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(rows)});
+    auto** slots = static_cast<PyObject**>(column.mutable_data());
+    for (size_t r = 0; r < rows; ++r) {
+      Py_XDECREF(slots[r]);
+      slots[r] = cells[c][r];  // the array takes the reference
+    }
+    objects.append(std::move(column));
+  }
+  return py::make_tuple(py::make_tuple(values, kinds, objects, specials), py::none());
 }
 
 // Workbooks written by one process one at a time: the workbook library
