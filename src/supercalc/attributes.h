@@ -34,6 +34,23 @@ AttributePair decodePair(bool codeForm, uint8_t formatByte, uint8_t secondaryByt
 // Completes the current cell's pair from its row, column and sheet.
 void inheritAttributes(FilterState& state);
 
+// Completed pairs by everything they come from (the cell's format bytes
+// and its row's, column's and sheet's pairs), for the cells of one read
+// call, which repeat few combinations.  It lives on the stack of the call,
+// so the blocks keep their sizes, and needs no clearing between sheets or
+// rows: an entry is keyed by every input.
+struct AttributeMemo {
+  static constexpr int kSlots = 64;
+  uint64_t keys[kSlots];
+  AttributePair pairs[kSlots];
+  uint64_t filled = 0;  // bit i: slot i holds an entry
+};
+// The current cell's completed pair into cellKind and cellDetail: its own
+// pair decoded from its format bytes (decodePair), completed from its row,
+// column and sheet (inheritAttributes), through the memo.
+void resolveCellAttributes(FilterState& state, bool codeForm, uint8_t formatByte,
+                           uint8_t secondaryByte, AttributeMemo& memo);
+
 // Host alignment of a text: text alignment code 2 right, 3 centred, else
 // left, or repeated for a label with the apostrophe prefix.
 inline uint16_t textAlignment(uint8_t prefix, const FilterState& state) {

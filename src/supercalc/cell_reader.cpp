@@ -38,6 +38,23 @@ int16_t textLimit(const FilterState& state) {
 void readTextBody(Cell& cell, int index, bool graveIsPeriod) {
   FilterState& state = cell.state;
   const int16_t limit = textLimit(state);
+  // Every byte the loop below may take lies in the window: the same bytes
+  // with one search and one copy.
+  const int most = limit - cell.consumed;
+  if (most > 0 && state.windowLeft >= most) {
+    const auto* zero =
+        static_cast<const uint8_t*>(std::memchr(state.cursor, 0, static_cast<size_t>(most)));
+    const int count = zero != nullptr ? static_cast<int>(zero - state.cursor) + 1 : most;
+    char* out = state.cellText + index;
+    std::memcpy(out, state.cursor, static_cast<size_t>(count));
+    if (graveIsPeriod)
+      std::replace(out, out + count, static_cast<char>(kGraveAccent), static_cast<char>(kPeriod));
+    if (zero == nullptr) out[count] = '\0';
+    state.cursor += count;
+    state.windowLeft = static_cast<int16_t>(state.windowLeft - count);
+    cell.consumed = static_cast<int16_t>(cell.consumed + count);
+    return;
+  }
   uint8_t last = 1;
   while (cell.consumed < limit) {
     last = readDataByte(state);
@@ -162,11 +179,6 @@ bool storeValue(CellRecord& cell, const FilterState& state) {
 
 void readCell(ProcBlock& proc) {
   FilterState& state = proc.state;
-  Cell cell{proc, state, {}, {}, 0};
-  cell.record.size = sizeof(CellRecord);
-  cell.header.size = sizeof(TextCellHeader);
-  state.cellText[0] = '\0';
-
   readRecordHeader(state);
   if (state.recordType == CellAtColumnRecord) {
     // In the type form: 0 to 255, or 0xFFFF at the end of the file.
@@ -174,10 +186,22 @@ void readCell(ProcBlock& proc) {
   } else if (state.recordType != NextCellRecord) {
     // Not a cell: an empty cell, and the next reader starts at this record.
     (void)repositionBy(state, -state.headerSize);
-    cell.record.cellType = FxCellEmpty;
-    callDataCell(proc, &cell.record);
+    CellRecord empty{};
+    empty.size = sizeof(CellRecord);
+    empty.cellType = FxCellEmpty;
+    callDataCell(proc, &empty);
     return;
   }
+  AttributeMemo memo;
+  readLocatedCell(proc, memo);
+}
+
+void readLocatedCell(ProcBlock& proc, AttributeMemo& memo) {
+  FilterState& state = proc.state;
+  Cell cell{proc, state, {}, {}, 0};
+  cell.record.size = sizeof(CellRecord);
+  cell.header.size = sizeof(TextCellHeader);
+  state.cellText[0] = '\0';
 
   uint8_t leading[kCellLeadingBytes];
   readDataBytes(state, leading, kCellLeadingBytes);
@@ -185,10 +209,7 @@ void readCell(ProcBlock& proc) {
   const uint8_t format = leading[1];
   const uint8_t form = leading[2];
   // The cell's own pair, completed from its row, column and sheet.
-  const AttributePair own = decodePair(form == kCellCodeForm, format, flags);
-  state.cellKind = own.kind;
-  state.cellDetail = own.detail;
-  inheritAttributes(state);
+  resolveCellAttributes(state, form == kCellCodeForm, format, flags, memo);
   cell.consumed = kCellLeadingBytes;
 
   Outcome outcome = Outcome::Text;

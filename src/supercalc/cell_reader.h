@@ -10,9 +10,15 @@
 
 namespace sc5 {
 
+struct AttributeMemo;
+
 // On entry the file stands at a record's type byte; on return at the next
 // record's (provided the body held what the content path read).
 void readCell(ProcBlock& proc);
+// The same for a cell record whose header the grid walk has read (the
+// file stands after it: its type, length and column are in the state),
+// with the walk's attribute memo.
+void readLocatedCell(ProcBlock& proc, AttributeMemo& memo);
 
 // Copies value bytes 0-7 into the record's value; true when the double's
 // exponent field is all ones (an infinity or a not-a-number).

@@ -64,7 +64,8 @@ void readSheetEnd(FilterState& state) {
 }
 
 // Reads the cell stream forward to the first cell record at or after the
-// walk's position within the range and leaves the file at its type byte.
+// walk's position within the range and leaves the file after its header
+// (its type, length and column in the state).
 int16_t locateNextCell(FilterState& state, uint16_t first, uint16_t last) {
   for (;;) {
     readRecordHeader(state);
@@ -83,8 +84,6 @@ int16_t locateNextCell(FilterState& state, uint16_t first, uint16_t last) {
         column <= last && ((state.recordRow == state.gridRow && column >= state.gridColumn) ||
                            (state.recordRow > state.gridRow && column >= first));
     if (located) {
-      (void)repositionBy(state, -state.headerSize);
-      state.recordLength = 0;
       state.pendingRow = state.recordRow;
       state.pendingColumn = column;
       return kLocated;
@@ -128,6 +127,7 @@ void readCells(ProcBlock& proc) {
   CellRecord empty{};
   empty.size = sizeof(CellRecord);
   empty.cellType = FxCellEmpty;
+  AttributeMemo memo;
 
   // Every column unless the host says otherwise.
   uint32_t range = 0xFFFF0000u;
@@ -155,10 +155,15 @@ void readCells(ProcBlock& proc) {
     bool delivered = false;
     if (first <= state.gridColumn && state.gridColumn <= last) {
       if (locateNextCell(state, first, last) == kSheetEnded) break;
-      if (state.gridRow < state.pendingRow || state.gridColumn < state.pendingColumn)
+      if (state.gridRow < state.pendingRow || state.gridColumn < state.pendingColumn) {
+        // The cell lies further on: the walk stands at its type byte again,
+        // where the next position (or a saved one) locates it.
+        (void)repositionBy(state, -state.headerSize);
+        state.recordLength = 0;
         callDataCell(proc, &empty);
-      else
-        readCell(proc);
+      } else {
+        readLocatedCell(proc, memo);  // its header read once, by the locate
+      }
       delivered = true;
     }
     // Every row has the positions 0 to lastColumn + 1.
