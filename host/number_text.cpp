@@ -90,10 +90,18 @@ void roundAt(Decimal& d, int lowest) {
 
 // Plain notation with exactly `decimals` decimals.
 std::string plain(const Decimal& d, int decimals) {
-  std::string out = d.negative && !d.isZero() ? "-" : "";
-  for (int power = std::max(d.exponent, 0); power >= 0; --power) out += d.digitAt(power);
-  if (decimals > 0) out += '.';
-  for (int power = -1; power >= -decimals; --power) out += d.digitAt(power);
+  // At most 2^15 whole digits reach here (a double's exponent), so the text
+  // is built in place once its length is known.
+  const int whole = std::max(d.exponent, 0) + 1;
+  const bool minus = d.negative && !d.isZero();
+  std::string out(static_cast<size_t>(minus) + static_cast<size_t>(whole) +
+                      (decimals > 0 ? static_cast<size_t>(decimals) + 1 : 0),
+                  '0');
+  char* at = out.data();
+  if (minus) *at++ = '-';
+  for (int power = whole - 1; power >= 0; --power) *at++ = d.digitAt(power);
+  if (decimals > 0) *at++ = '.';
+  for (int power = -1; power >= -decimals; --power) *at++ = d.digitAt(power);
   return out;
 }
 
@@ -113,21 +121,30 @@ bool scaledExactly(double value, int decimals, int64_t& scaled) {
 }
 
 std::string withPoint(int64_t scaled, int decimals) {
-  char buffer[32];
+  // "-", up to 20 digits, the point and up to 15 decimals' leading zeros.
+  char digits[24];
   const bool negative = scaled < 0;
   const uint64_t magnitude =
       negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
-  char* end = std::to_chars(buffer, buffer + sizeof buffer, magnitude).ptr;
-  std::string digits(buffer, end);
-  if (static_cast<int>(digits.size()) <= decimals)
-    digits.insert(0, static_cast<size_t>(decimals + 1) - digits.size(), '0');
-  std::string out = negative && magnitude != 0 ? "-" : "";
-  out.append(digits, 0, digits.size() - static_cast<size_t>(decimals));
-  if (decimals > 0) {
-    out += '.';
-    out.append(digits, digits.size() - static_cast<size_t>(decimals), std::string::npos);
+  const int count =
+      static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+  // Leading zeros so that a digit stands before the point.
+  const int padded = std::max(count, decimals + 1);
+  char out[48];
+  char* at = out;
+  if (negative && magnitude != 0) *at++ = '-';
+  for (int i = 0; i < padded - decimals; ++i) {
+    const int from = i - (padded - count);
+    *at++ = from >= 0 ? digits[from] : '0';
   }
-  return out;
+  if (decimals > 0) {
+    *at++ = '.';
+    for (int i = padded - decimals; i < padded; ++i) {
+      const int from = i - (padded - count);
+      *at++ = from >= 0 ? digits[from] : '0';
+    }
+  }
+  return std::string(out, at);
 }
 
 std::string fixed(double value, int decimals) {
