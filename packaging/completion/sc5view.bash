@@ -30,12 +30,12 @@ _sc5view() {
     -o | --output | --module)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return ;;
-    --columns | --date-format | --time-format | --delimiter | -j | --jobs | --width)
+    --columns | --date-format | --time-format | --delimiter | -j | --jobs | --width | --threads)
       return ;;
   esac
   if [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "-t --to -o --output --list-sheets --sheet --columns --raw
-      --date-format --time-format --encoding --delimiter --bom --safe-csv --info -j --jobs --view --no-view --width -q --quiet --module --version
+      --date-format --time-format --encoding --delimiter --bom --safe-csv --info -j --jobs --view --no-view --width --threads -q --quiet --module --version
       -h --help" -- "$cur")
     return
   fi

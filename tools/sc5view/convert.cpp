@@ -14,6 +14,7 @@
 
 #include "calendar.h"
 #include "formats.h"
+#include "pipeline.h"
 #include "reader.h"
 
 namespace sc5view {
@@ -249,7 +250,11 @@ bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst
     writer.setExtent(measure.extent);
   }
   for (;;) {
-    if (!reader.readSheet(writer)) return false;
+    const int threads = writer.options().threads;
+    const bool more = threads > 1 && writer.rendersCellText()
+                          ? readSheetPipelined(reader, writer, {threads - 1})
+                          : reader.readSheet(writer);
+    if (!more) return false;
     // A writer that shows a sheet in parts (the grid's column bands) reads
     // it again from the mark for each.
     if (!measureFirst || !writer.anotherPass()) return true;

@@ -16,6 +16,8 @@ class DelimitedWriter : public FormatWriter {
   DelimitedWriter(Output& output, const WriteOptions& options, char delimiter, const char* newline)
       : FormatWriter(output, options), delimiter_(delimiter), newline_(newline) {}
 
+  bool rendersCellText() const override { return true; }
+
   void beginFile(const std::string&) override {
     if (options_.bom) output_->write("\xEF\xBB\xBF");
   }
@@ -39,7 +41,7 @@ class DelimitedWriter : public FormatWriter {
     if (cell.kind == sc5host::CellKind::Empty || index < 0 || index >= fields_) return;
     for (; written_ < index; ++written_) delimit();
     delimit();
-    std::string text = cellText(cell, dateBase_, options_);
+    std::string text = textOf(cell, dateBase_);
     if (options_.safeCsv && cell.kind == sc5host::CellKind::Text && looksLikeFormula(text))
       text.insert(text.begin(), '\'');
     writeField(text);

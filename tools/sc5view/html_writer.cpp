@@ -75,6 +75,8 @@ class HtmlWriter : public FormatWriter {
  public:
   using FormatWriter::FormatWriter;
 
+  bool rendersCellText() const override { return true; }
+
   void beginFile(const std::string& name) override {
     name_ = escaped(sc5host::validUtf8(name));
     writePageHead();
@@ -119,7 +121,7 @@ class HtmlWriter : public FormatWriter {
     const int32_t index = cell.column - first_;
     if (cell.kind == CellKind::Empty || index < 0 || index >= static_cast<int32_t>(cells_.size()))
       return;
-    std::string text = cellText(cell, dateBase_, options_);
+    std::string text = textOf(cell, dateBase_);
     const char* align = cell.kind != CellKind::Text ? "r" : "l";
     if (cell.kind == CellKind::Text && cell.alignment == FxAlignRight) align = "r";
     if (cell.kind != CellKind::Text && cell.alignment == FxAlignLeft) align = "l";

@@ -24,6 +24,7 @@ using sc5host::styleName;
 class JsonBase : public FormatWriter {
  public:
   using FormatWriter::FormatWriter;
+  bool rendersCellText() const override { return true; }
 
  protected:
   void cellObject(const sc5host::Cell& cell) {
@@ -37,7 +38,7 @@ class JsonBase : public FormatWriter {
     output_->write(",\"column\":");
     number(cell.column + 1);
     output_->write(",\"kind\":\"");
-    const std::string text = cellText(cell, dateBase_, options_);
+    const std::string text = textOf(cell, dateBase_);
     switch (cell.kind) {
       case CellKind::Text:
         output_->write("text\",\"value\":");

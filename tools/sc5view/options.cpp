@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "encoding.h"
 #include "formats.h"
@@ -93,6 +94,10 @@ int parseOptions(int argc, char** argv, Options& o) {
   app.add_flag("--view", o.view,
                "Show the file in the interactive view (the default for one file on a terminal)");
   app.add_flag("--no-view", o.noView, "Print the grid even on a terminal");
+  app.add_option("--threads", o.threads,
+                 "Threads for one file's conversion to CSV, TSV, JSON, JSON Lines or HTML "
+                 "(by default as many as the machine has cores, at most 4; 1 with -j)")
+      ->check(CLI::Range(1, 64));
   app.add_flag("-q,--quiet", o.quiet, "No progress line");
   app.add_option("--module", o.modulePath,
                  "The filter module to load, as given (relative to the current directory)");
@@ -177,6 +182,9 @@ bool planJob(const Options& o, Job& job, std::string& error) {
   job.write.render.dateFormat = o.dateFormat;
   job.write.render.timeFormat = o.timeFormat;
   job.write.width = static_cast<size_t>(o.width);
+  // Files in parallel (-j) use the cores already.
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  job.write.threads = o.threads > 0 ? o.threads : o.jobs > 1 ? 1 : std::min(cores, 4);
   job.write.delimiter = o.delimiter[0];
   job.write.bom = o.bom;
   job.write.safeCsv = o.safeCsv;

@@ -17,7 +17,8 @@ struct Options {
   bool listSheets = false, raw = false, bom = false, info = false, quiet = false, safeCsv = false,
        view = false, noView = false;
   int jobs = 1;
-  int width = 0;  // the grid's line width; 0: unlimited
+  int width = 0;    // the grid's line width; 0: unlimited
+  int threads = 0;  // for one input's conversion; 0: as the machine has cores
 };
 
 // Shows a usage error: one line in plain words, the usage line and where to

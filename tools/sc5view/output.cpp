@@ -123,6 +123,7 @@ void Output::writeOut(const char* bytes, size_t size) {
 }
 
 void Output::flush() {
+  if (!buffer_) return;
   writeOut(buffer_.get(), used_);
   used_ = 0;
 }
@@ -147,6 +148,8 @@ bool Output::complete(std::string& error) {
   if (stream_ != nullptr && !toStandardOutput && std::fclose(stream_) != 0 && failure_.empty())
     failure_ = systemError("cannot write: ");
   stream_ = nullptr;
+  buffer_.reset();
+  used_ = kBufferSize;  // every later write reaches flush, which writes nothing
   if (failure_.empty()) return true;
   error = failure_;
   abandon();

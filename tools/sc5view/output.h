@@ -30,7 +30,10 @@ class Output {
 
   // Buffered: the writers' many small pieces reach the stream in large blocks.
   void write(std::string_view text) {
-    if (used_ + text.size() > kBufferSize) flush();
+    if (used_ + text.size() > kBufferSize) {
+      flush();
+      if (!buffer_) return;  // completed: nothing more is written
+    }
     if (text.size() > kBufferSize) {
       writeOut(text.data(), text.size());
       return;
@@ -39,7 +42,10 @@ class Output {
     used_ += text.size();
   }
   void put(char c) {
-    if (used_ == kBufferSize) flush();
+    if (used_ == kBufferSize) {
+      flush();
+      if (!buffer_) return;
+    }
     buffer_[used_++] = c;
   }
   // The file the bytes go to now, for writers that write it themselves (the
@@ -52,7 +58,9 @@ class Output {
   // A write failed: why, or empty.
   const std::string& failure() const { return failure_; }
 
-  // Flushes and closes the bytes (and syncs a file); false with `error`.
+  // Flushes and closes the bytes (and syncs a file), and lets the buffer
+  // go, so that the many completed pages of one output cost no memory;
+  // false with `error`.
   bool complete(std::string& error);
   // Puts a completed file in place under its name; false with `error`.
   bool publish(std::string& error);

@@ -41,6 +41,7 @@ struct WriteOptions {
   sc5host::ColumnRange range;
   Pages pages;       // unset: one page whatever its size
   size_t width = 0;  // the grid's line width; 0: unlimited
+  int threads = 1;   // for one input's conversion, the writing thread included
 };
 
 // Why an output failed, and which file it was.
@@ -48,6 +49,9 @@ struct WriteFailure {
   std::string path;
   std::string reason;  // empty: no failure
 };
+
+// Shared by the text formats: a cell as the text a reader of the sheet sees.
+std::string cellText(const sc5host::Cell& cell, int32_t dateBase, const WriteOptions& options);
 
 class FormatWriter : public sc5host::CellSink {
  public:
@@ -58,6 +62,12 @@ class FormatWriter : public sc5host::CellSink {
   virtual void endFile() {}
   // Completes the output (not yet in place); false with `error` set.
   virtual bool finish(std::string& error) { return output_->complete(error); }
+  const WriteOptions& options() const { return options_; }
+  // True for a writer whose cells' texts are cellText's, which the
+  // pipeline may make on other threads.
+  virtual bool rendersCellText() const { return false; }
+  // The text cellText gives the next cell, made elsewhere; null: made here.
+  void usePrecomputed(const std::string* text) { precomputed_ = text; }
   // After a sheet: true to be given the same sheet again (from its
   // start) for another part of it.
   virtual bool anotherPass() { return false; }
@@ -67,13 +77,16 @@ class FormatWriter : public sc5host::CellSink {
   virtual WriteFailure failure() const { return {output_->path(), output_->failure()}; }
 
  protected:
+  // cellText of a cell of the sheet whose date base is `dateBase`.
+  std::string textOf(const sc5host::Cell& cell, int32_t dateBase) const {
+    return precomputed_ != nullptr ? *precomputed_ : cellText(cell, dateBase, options_);
+  }
   Output* output_;
   WriteOptions options_;
   SheetExtent extent_;
+  const std::string* precomputed_ = nullptr;
 };
 
-// Shared by the text formats: a cell as the text a reader of the sheet sees.
-std::string cellText(const sc5host::Cell& cell, int32_t dateBase, const WriteOptions& options);
 // True for a number whose display is a date or a time.
 bool isDateCell(const sc5host::Cell& cell);
 // "A1"-style reference, both 0-based.

@@ -1,0 +1,109 @@
+// The pipelined conversion writes the bytes the one-thread conversion
+// writes, for every text format, valid and damaged files, and blocks and
+// rings small enough that every boundary falls everywhere.
+#include "pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+
+#include "formats.h"
+#include "host_file.h"
+#include "reader.h"
+#include "sc5build/generator.h"
+
+namespace {
+
+using sc5build::Bytes;
+using sc5view::Format;
+
+const sc5host::Module& module() {
+  static sc5host::Module loaded = [] {
+    sc5host::Module m;
+    std::string error;
+    EXPECT_TRUE(sc5host::loadModule(SC5FILTER_MODULE_PATH, m, error)) << error;
+    return m;
+  }();
+  return loaded;
+}
+
+// The whole output of `bytes` in `format`; nullopt when the file is refused.
+std::optional<std::string> convert(const Bytes& bytes, Format format,
+                                   const sc5view::PipelineShape* shape) {
+  sc5host::Reader reader(module(), sc5host::memoryInput(bytes));
+  std::string error;
+  if (!reader.open(error)) return std::nullopt;
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* memory = open_memstream(&buffer, &size);
+  std::string out;
+  {
+    auto output = sc5view::Output::stream(memory, "memory");
+    sc5view::WriteOptions options;
+    options.render.fullPrecision = true;
+    options.render.isoDates = format != Format::Html;
+    auto writer = sc5view::formatInfo(format).makeWriter(*output, options);
+    writer->beginFile("made.sc5");
+    const bool measure = sc5view::formatInfo(format).needsExtent;
+    for (;;) {
+      if (measure) {
+        sc5view::ExtentSink extent;
+        reader.markSheet();
+        if (!reader.readSheet(extent)) break;
+        reader.returnToMark();
+        writer->setExtent(extent.extent);
+      }
+      const bool more = shape != nullptr ? sc5view::readSheetPipelined(reader, *writer, *shape)
+                                         : reader.readSheet(*writer);
+      if (!more) break;
+    }
+    writer->endFile();
+    EXPECT_TRUE(writer->finish(error)) << error;
+  }
+  out.assign(buffer, size);
+  std::free(buffer);
+  return out;
+}
+
+// Generated files, and each with bytes changed and cut short.
+std::vector<Bytes> corpus() {
+  std::vector<Bytes> files;
+  std::mt19937 random(11);
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    sc5build::GeneratorOptions options;
+    options.rows = 20 + static_cast<int>(seed) * 7;
+    const Bytes valid = sc5build::generateFile(seed, options);
+    files.push_back(valid);
+    Bytes damaged = valid;
+    for (int i = 0; i < 12; ++i)
+      damaged[64 + random() % (damaged.size() - 64)] = static_cast<uint8_t>(random());
+    files.push_back(damaged);
+    files.emplace_back(valid.begin(),
+                       valid.begin() + static_cast<std::ptrdiff_t>(valid.size() * 3 / 4));
+  }
+  return files;
+}
+
+TEST(pipeline, every_shape_writes_the_bytes_one_thread_writes) {
+  const std::vector<Bytes> files = corpus();
+  const sc5view::PipelineShape shapes[] = {{1, 1, 1}, {2, 2, 1},  {3, 7, 1},
+                                           {4, 3, 3}, {3, 64, 2}, {4, 4096, 8}};
+  int compared = 0;
+  for (const Format format :
+       {Format::Csv, Format::Tsv, Format::Json, Format::Jsonl, Format::Html}) {
+    for (size_t f = 0; f < files.size(); ++f) {
+      const std::optional<std::string> expected = convert(files[f], format, nullptr);
+      if (!expected) continue;
+      for (const sc5view::PipelineShape& shape : shapes) {
+        EXPECT_EQ(convert(files[f], format, &shape), expected)
+            << sc5view::formatInfo(format).name << " file " << f << " threads " << shape.threads
+            << " cells " << shape.cellsPerBlock << " blocks " << shape.blocksInFlight;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 200);
+}
+
+}  // namespace

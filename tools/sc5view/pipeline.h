@@ -1,0 +1,26 @@
+// One sheet converted on several threads: one thread drives the module and
+// records the cells into blocks, others render the blocks' cell texts, and
+// the calling thread hands the cells with their texts to the writer in
+// order.  The writer sees the calls a plain read makes, with the texts
+// cellText makes, so the output is the same bytes; memory is bounded by
+// the blocks in flight.
+#pragma once
+
+#include <cstddef>
+
+#include "reader.h"
+#include "writer.h"
+
+namespace sc5view {
+
+struct PipelineShape {
+  int threads = 2;  // the reading thread and threads - 1 renderers; the caller writes (and renders)
+  size_t cellsPerBlock = 4096;
+  size_t blocksInFlight = 8;
+};
+
+// As reader.readSheet(writer), on `shape.threads` threads besides the
+// caller's; false once every sheet has been read.
+bool readSheetPipelined(sc5host::Reader& reader, FormatWriter& writer, const PipelineShape& shape);
+
+}  // namespace sc5view
