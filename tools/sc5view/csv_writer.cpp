@@ -3,6 +3,7 @@
 // sheet's true shape.  With --safe-csv a text that a spreadsheet program
 // would take for a formula is kept as text.
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "writer.h"
@@ -14,7 +15,9 @@ namespace {
 class DelimitedWriter : public FormatWriter {
  public:
   DelimitedWriter(Output& output, const WriteOptions& options, char delimiter, const char* newline)
-      : FormatWriter(output, options), delimiter_(delimiter), newline_(newline) {}
+      : FormatWriter(output, options), delimiter_(delimiter), newline_(newline) {
+    for (const char c : {delimiter, '"', '\r', '\n'}) quoted_[static_cast<unsigned char>(c)] = true;
+  }
 
   bool rendersCellText() const override { return true; }
 
@@ -76,7 +79,7 @@ class DelimitedWriter : public FormatWriter {
 
   void writeField(const std::string& field) {
     bool plain = true;
-    for (const char c : field) plain &= c != delimiter_ && c != '"' && c != '\r' && c != '\n';
+    for (const char c : field) plain &= !quoted_[static_cast<unsigned char>(c)];
     if (plain) {
       output_->write(field);
       return;
@@ -91,6 +94,7 @@ class DelimitedWriter : public FormatWriter {
 
   char delimiter_;
   const char* newline_;
+  std::array<bool, 256> quoted_{};  // the bytes that make a field quoted
   int32_t dateBase_ = 0;
   int32_t fields_ = 0;  // fields of every row
   int32_t row_ = 0;
