@@ -12,20 +12,11 @@
 #include "host_file.h"
 #include "reader.h"
 #include "sc5build/generator.h"
+#include "support/built_module.h"
 
 namespace {
 
 using sc5build::Bytes;
-
-const sc5host::Module& module() {
-  static sc5host::Module loaded = [] {
-    sc5host::Module m;
-    std::string error;
-    EXPECT_TRUE(sc5host::loadModule(SC5FILTER_MODULE_PATH, m, error)) << error;
-    return m;
-  }();
-  return loaded;
-}
 
 // (sheet, row, column) -> kind, value bits, text, of every stored cell.
 using Cells = std::map<std::tuple<int, int, int>, std::tuple<int, double, std::string>>;
@@ -48,7 +39,7 @@ struct Straight : sc5host::CellSink {
 };
 
 Straight straightRead(const Bytes& bytes) {
-  sc5host::Reader reader(module(), sc5host::memoryInput(bytes));
+  sc5host::Reader reader(builtModule(), sc5host::memoryInput(bytes));
   std::string error;
   EXPECT_TRUE(reader.open(error)) << error;
   Straight straight;
@@ -86,7 +77,8 @@ TEST(file_view, jumps_sheets_and_searches_show_what_a_straight_read_delivers) {
     const Straight straight = straightRead(bytes);
     const int sheets = static_cast<int>(straight.lastRows.size());
     // Marks every 3 or so rows, so that every request crosses several.
-    sc5view::FileView view(module(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437, 40);
+    sc5view::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437,
+                           40);
     std::string error;
     ASSERT_TRUE(view.open(error)) << error;
     std::mt19937 random(seed);
@@ -130,7 +122,7 @@ TEST(file_view, the_first_screen_reads_itself_and_a_jump_a_mark_at_most) {
   options.columns = 12;
   const Bytes bytes = sc5build::generateFile(7, options);
   const Straight straight = straightRead(bytes);
-  sc5view::FileView view(module(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437);
+  sc5view::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437);
   std::string error;
   ASSERT_TRUE(view.open(error)) << error;
   std::vector<sc5view::ViewRow> rows;

@@ -10,20 +10,11 @@
 #include "reader.h"
 #include "sc5build/builder.h"
 #include "sc5build/generator.h"
+#include "support/built_module.h"
 
 namespace {
 
 using namespace sc5build;
-
-const sc5host::Module& module() {
-  static sc5host::Module loaded = [] {
-    sc5host::Module m;
-    std::string error;
-    EXPECT_TRUE(sc5host::loadModule(SC5FILTER_MODULE_PATH, m, error)) << error;
-    return m;
-  }();
-  return loaded;
-}
 
 // Every non-empty cell by its place; a number's value names the place it was stored at.
 struct Collect : sc5host::CellSink {
@@ -41,7 +32,7 @@ struct Collect : sc5host::CellSink {
 double at(int row, int column) { return row * 1000.0 + column; }
 
 std::map<std::pair<int, int>, double> read(const Bytes& bytes, sc5host::ColumnRange range = {}) {
-  sc5host::Reader reader(module(), sc5host::memoryInput(bytes), range);
+  sc5host::Reader reader(builtModule(), sc5host::memoryInput(bytes), range);
   std::string error;
   EXPECT_TRUE(reader.open(error)) << error;
   Collect collect;
@@ -90,7 +81,7 @@ TEST(host_reader, sheets_in_order_and_a_refused_file) {
   plan.columns = 2;
   plan.sheets = {Sheet{{}, {row(0), cellAt(1, numberBody(1))}},
                  Sheet{{dimensions(3, 1)}, {row(2), cellAt(0, numberBody(2))}}};
-  sc5host::Reader reader(module(), sc5host::memoryInput(build(plan)));
+  sc5host::Reader reader(builtModule(), sc5host::memoryInput(build(plan)));
   std::string error;
   ASSERT_TRUE(reader.open(error)) << error;
   struct Sheets : Collect {
@@ -106,7 +97,7 @@ TEST(host_reader, sheets_in_order_and_a_refused_file) {
   EXPECT_EQ(sheets.columns, (std::vector<size_t>{2, 1}));
   EXPECT_EQ(sheets.numbers, (std::map<std::pair<int, int>, double>{{{0, 1}, 1}, {{2, 0}, 2}}));
 
-  sc5host::Reader refused(module(), sc5host::memoryInput(Bytes{'n', 'o'}));
+  sc5host::Reader refused(builtModule(), sc5host::memoryInput(Bytes{'n', 'o'}));
   EXPECT_FALSE(refused.open(error));
   EXPECT_EQ(error, "not a SuperCalc 5 file");
 }
@@ -115,7 +106,7 @@ TEST(host_reader, a_sheet_read_twice_from_its_mark_gives_the_same_cells) {
   FilePlan plan;
   plan.sheets = {Sheet{{}, {row(0), cellAt(1, numberBody(1)), row(4), cellAt(3, numberBody(2))}},
                  Sheet{{}, {row(1), cellAt(0, numberBody(3))}}};
-  sc5host::Reader reader(module(), sc5host::memoryInput(build(plan)));
+  sc5host::Reader reader(builtModule(), sc5host::memoryInput(build(plan)));
   std::string error;
   ASSERT_TRUE(reader.open(error));
   for (int sheet = 0; sheet < 2; ++sheet) {
@@ -150,7 +141,7 @@ struct Trace : sc5host::CellSink {
 };
 
 std::unique_ptr<sc5host::Reader> opened(const Bytes& bytes) {
-  auto reader = std::make_unique<sc5host::Reader>(module(), sc5host::memoryInput(bytes));
+  auto reader = std::make_unique<sc5host::Reader>(builtModule(), sc5host::memoryInput(bytes));
   std::string error;
   EXPECT_TRUE(reader->open(error)) << error;
   return reader;
@@ -206,7 +197,8 @@ TEST(host_reader, thousands_of_files_open_at_once_keep_their_own_cells) {
   std::string error;
   for (int i = 0; i < kFiles; ++i) {
     const Bytes bytes = singleSheet({row(0), cellAt(0, numberBody(i))}, 1, 1);
-    readers.push_back(std::make_unique<sc5host::Reader>(module(), sc5host::memoryInput(bytes)));
+    readers.push_back(
+        std::make_unique<sc5host::Reader>(builtModule(), sc5host::memoryInput(bytes)));
     ASSERT_TRUE(readers.back()->open(error)) << i << ": " << error;
   }
   for (int i = kFiles - 1; i >= 0; --i) {

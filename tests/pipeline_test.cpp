@@ -12,26 +12,17 @@
 #include "host_file.h"
 #include "reader.h"
 #include "sc5build/generator.h"
+#include "support/built_module.h"
 
 namespace {
 
 using sc5build::Bytes;
 using sc5view::Format;
 
-const sc5host::Module& module() {
-  static sc5host::Module loaded = [] {
-    sc5host::Module m;
-    std::string error;
-    EXPECT_TRUE(sc5host::loadModule(SC5FILTER_MODULE_PATH, m, error)) << error;
-    return m;
-  }();
-  return loaded;
-}
-
 // The whole output of `bytes` in `format`; nullopt when the file is refused.
 std::optional<std::string> convert(const Bytes& bytes, Format format,
                                    const sc5view::PipelineShape* shape) {
-  sc5host::Reader reader(module(), sc5host::memoryInput(bytes));
+  sc5host::Reader reader(builtModule(), sc5host::memoryInput(bytes));
   std::string error;
   if (!reader.open(error)) return std::nullopt;
   char* buffer = nullptr;
