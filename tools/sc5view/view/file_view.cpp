@@ -123,14 +123,15 @@ struct FileView::State : sc5host::CellSink {
     return now;
   }
 
-  // Starts the current sheet from its beginning.
-  void restart() {
+  // Starts the current sheet from its beginning; false when there is no
+  // sheet there (past the last one).
+  bool restart() {
     reader.returnTo(marks().before);
-    reader.startSheet(*this);
     started = current;
-    reading = true;
+    reading = reader.startSheet(*this);
     nextRow = 0;
     completed = -1;
+    return reading;
   }
 
   // Puts the reader at or before `row` of the current sheet: where it is
@@ -189,15 +190,12 @@ FileView::~FileView() = default;
 bool FileView::open(std::string& error) {
   State& s = *state_;
   if (!s.reader.open(error)) return false;
-  s.sheets.emplace_back();
-  s.sheets.back().before = s.reader.place();
+  s.sheets.emplace_back().before = s.reader.place();
   s.current = 0;
-  if (!s.reader.startSheet(s)) {
+  if (!s.restart()) {
     error = "holds no sheet";
     return false;
   }
-  s.started = 0;
-  s.reading = true;
   return true;
 }
 
@@ -226,22 +224,15 @@ bool FileView::selectSheet(int sheet) {
     s.current = static_cast<int>(s.sheets.size()) - 1;
     readToEnd();
     const Place before = s.marks().after;
-    s.reader.returnTo(before);
     s.current = static_cast<int>(s.sheets.size());
-    s.sheets.emplace_back();
-    s.sheets.back().before = before;
-    s.started = s.current;
-    if (!s.reader.startSheet(s)) {
+    s.sheets.emplace_back().before = before;
+    if (!s.restart()) {
       s.sheets.pop_back();
       s.allKnown = true;
       s.current = static_cast<int>(s.sheets.size()) - 1;
       s.started = -1;
-      s.reading = false;
       break;
     }
-    s.reading = true;
-    s.nextRow = 0;
-    s.completed = -1;
   }
   if (sheet < 0 || sheet >= static_cast<int>(s.sheets.size())) return false;
   s.current = sheet;
