@@ -3,22 +3,15 @@ in one read: each column typed by the kinds of cells it holds."""
 
 from __future__ import annotations
 
-import datetime
-
 import numpy
 import pandas
 
-from . import _sc5filter
+# Imported by read_sheet once the package is complete.
+from . import _raise, _sc5filter, _time_of_day
 
 # Cell kinds as the compiled half codes them.
 EMPTY, TEXT, NUMBER, DATE, TIME, ERROR, INFINITY, NAN = range(8)
 _EPOCH = pandas.Timestamp("1970-01-01")
-
-
-def _time_of_day(days):
-    from . import _time_of_day
-
-    return _time_of_day(days)
 
 
 def _dates(values):
@@ -64,8 +57,6 @@ def _names(sheet, values, kinds, objects, header):
 
 
 def sheet_frame(sheet, raw, header):
-    from . import _raise
-
     arrays, failure = _sc5filter.sheet_columns(sheet._workbook._book, sheet.index, raw)
     if failure is not None:
         _raise(failure, sheet._workbook.name)
