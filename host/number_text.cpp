@@ -8,130 +8,83 @@
 #include <cstring>
 
 #include "calendar.h"
+#include "decimal_digits.h"
 #include "number_format.h"
 
 namespace sc5host {
 
-std::string shortestNumber(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
 namespace {
 
-// A number rounded as a spreadsheet shows it: the shortest decimal that
-// reads back as the double (the number as it was entered), rounded half
-// away from zero.  `digits` are the significant digits, `exponent` the
-// power of ten of the first one.
-struct Decimal {
-  bool negative = false;
-  char digits[24] = {};  // at most 17 significant digits, one more after a carry
-  int count = 0;
-  int exponent = 0;
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr uint64_t kWholePowersOfTen[] = {1,
+                                          10,
+                                          100,
+                                          1000,
+                                          10000,
+                                          100000,
+                                          1000000,
+                                          10000000,
+                                          100000000,
+                                          1000000000,
+                                          10000000000,
+                                          100000000000,
+                                          1000000000000,
+                                          10000000000000,
+                                          100000000000000,
+                                          1000000000000000};
+// The doubles nearest 10^-6 .. 10^15, for the power of ten of a number's
+// first digit.
+constexpr double kPlainPowers[] = {1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1,
+                                   1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr int kLowestPlainPower = -6;
 
-  void setZero(int power) {
-    digits[0] = '0';
-    count = 1;
-    exponent = power;
-  }
-  bool isZero() const {
-    for (int i = 0; i < count; ++i)
-      if (digits[i] != '0') return false;
-    return true;
-  }
-  char digitAt(int power) const {
-    const int index = exponent - power;
-    return index >= 0 && index < count ? digits[index] : '0';
-  }
-};
-
-Decimal shortestDecimal(double value) {
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  const std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
-  Decimal d;
-  size_t at = 0;
-  if (text[0] == '-') {
-    d.negative = true;
-    at = 1;
-  }
-  const size_t e = text.find('e');
-  for (size_t i = at; i < e; ++i)
-    if (text[i] != '.') d.digits[d.count++] = text[i];
-  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
-                  d.exponent);
-  return d;
-}
-
-// Keeps the digits down to the power of ten `lowest`, rounding half away
-// from zero.
-void roundAt(Decimal& d, int lowest) {
-  const int keep = d.exponent - lowest + 1;
-  if (keep >= d.count) return;
-  if (keep < 0) return d.setZero(lowest);
-  const bool up = d.digits[keep] >= '5';
-  d.count = keep;
-  if (up) {
-    int i = keep - 1;
-    for (; i >= 0 && d.digits[i] == '9'; --i) d.digits[i] = '0';
-    if (i >= 0) {
-      ++d.digits[i];
-    } else {
-      std::memmove(d.digits + 1, d.digits, static_cast<size_t>(d.count));
-      d.digits[0] = '1';
-      ++d.count;
-      ++d.exponent;
-    }
-  }
-  if (d.count == 0) d.setZero(lowest);
+void appendShortest(std::string& out, double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
 }
 
 // Plain notation with exactly `decimals` decimals.
-std::string plain(const Decimal& d, int decimals) {
+void appendPlain(std::string& out, const Decimal& d, int decimals) {
   // At most 2^15 whole digits reach here (a double's exponent), so the text
-  // is built in place once its length is known.
+  // is made in place once its length is known.
   const int whole = std::max(d.exponent, 0) + 1;
   const bool minus = d.negative && !d.isZero();
-  std::string out(static_cast<size_t>(minus) + static_cast<size_t>(whole) +
-                      (decimals > 0 ? static_cast<size_t>(decimals) + 1 : 0),
-                  '0');
-  char* at = out.data();
+  const size_t start = out.size();
+  out.resize(start + static_cast<size_t>(minus) + static_cast<size_t>(whole) +
+             (decimals > 0 ? static_cast<size_t>(decimals) + 1 : 0));
+  char* at = out.data() + start;
   if (minus) *at++ = '-';
   for (int power = whole - 1; power >= 0; --power) *at++ = d.digitAt(power);
   if (decimals > 0) *at++ = '.';
   for (int power = -1; power >= -decimals; --power) *at++ = d.digitAt(power);
-  return out;
 }
 
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
 // The common case without the decimal machinery: a value entered with at
-// most `decimals` decimals is value * 10^decimals, a whole number below
-// 2^53, which divided back gives the value itself.
+// most `decimals` decimals is value * 10^decimals, a whole number, which
+// divided back gives the value itself.  Below 2^52 the double's unit in the
+// last place, scaled, is below one, so no other number of that many
+// decimals reads as the same double, and the shortest decimal is this one.
 bool scaledExactly(double value, int decimals, int64_t& scaled) {
   const double up = value * kPowersOfTen[decimals];
-  if (!(std::fabs(up) < 9007199254740992.0)) return false;
+  if (!(std::fabs(up) < 4503599627370496.0)) return false;
   const double whole = std::nearbyint(up);
   if (whole / kPowersOfTen[decimals] != value) return false;
   scaled = static_cast<int64_t>(whole);
   return true;
 }
 
-std::string withPoint(int64_t scaled, int decimals) {
-  // "-", up to 20 digits, the point and up to 15 decimals' leading zeros.
+// magnitude / 10^decimals with exactly `decimals` decimals (at most 20).
+void appendWithPoint(std::string& out, bool negative, uint64_t magnitude, int decimals) {
   char digits[24];
-  const bool negative = scaled < 0;
-  const uint64_t magnitude =
-      negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
   const int count =
       static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
   // Leading zeros so that a digit stands before the point.
   const int padded = std::max(count, decimals + 1);
-  char out[48];
-  char* at = out;
+  char text[48];  // "-", 21 digits, the point
+  char* at = text;
   if (negative && magnitude != 0) *at++ = '-';
   for (int i = 0; i < padded - decimals; ++i) {
     const int from = i - (padded - count);
@@ -144,16 +97,24 @@ std::string withPoint(int64_t scaled, int decimals) {
       *at++ = from >= 0 ? digits[from] : '0';
     }
   }
-  return std::string(out, at);
+  out.append(text, at);
 }
 
-std::string fixed(double value, int decimals) {
-  if (!std::isfinite(value)) return shortestNumber(value);
+void appendScaled(std::string& out, int64_t scaled, int decimals) {
+  const uint64_t magnitude =
+      scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  appendWithPoint(out, scaled < 0, magnitude, decimals);
+}
+
+void appendFixed(std::string& out, double value, int decimals) {
+  if (!std::isfinite(value)) return appendShortest(out, value);
   if (int64_t scaled = 0; scaledExactly(value, decimals, scaled))
-    return withPoint(scaled, decimals);
+    return appendScaled(out, scaled, decimals);
+  if (uint64_t rounded = 0; roundedExactly(value, decimals, rounded))
+    return appendWithPoint(out, std::signbit(value), rounded, decimals);
   Decimal d = shortestDecimal(value);
   roundAt(d, -decimals);
-  return plain(d, decimals);
+  appendPlain(out, d, decimals);
 }
 
 // A general-format number: `digits` significant digits, trailing zeros
@@ -171,9 +132,54 @@ constexpr GeneralStyle kShownGeneral = {10, -5, 10};
 // to 1e15 (a computed 0.30000000000000004 is 0.3, 1234567890123 stays whole).
 constexpr GeneralStyle kFullGeneral = {15, -6, 15};
 
-std::string general(double value, const GeneralStyle& style) {
-  if (!std::isfinite(value)) return shortestNumber(value);
-  if (value == 0) return "0";
+// A general number in plain notation from its rounded digits, without
+// finding its shortest decimal; false when that cannot be decided so.
+bool appendGeneralExactly(std::string& out, double value, const GeneralStyle& style) {
+  const double magnitude = std::fabs(value);
+  if (style.lowest < kLowestPlainPower || style.highest > 15 || style.digits > 15) return false;
+  if (!(magnitude >= kPlainPowers[style.lowest - kLowestPlainPower] &&
+        magnitude < kPlainPowers[style.highest - kLowestPlainPower]))
+    return false;
+  // The power of ten of the first digit: log10 of the binary exponent, or
+  // one more.
+  int binary = 0;
+  std::frexp(magnitude, &binary);
+  int power = std::max(((binary - 1) * 1233) >> 12, style.lowest);
+  if (power + 1 < style.highest && magnitude >= kPlainPowers[power + 1 - kLowestPlainPower])
+    ++power;
+  // The digits, rounded; a carry into one digit more (or a first digit
+  // placed wrong) goes the long way.
+  uint64_t rounded = 0;
+  const int decimals = style.digits - 1 - power;
+  if (decimals < 0 || !roundedExactly(value, decimals, rounded)) return false;
+  if (rounded < kWholePowersOfTen[style.digits - 1] || rounded >= kWholePowersOfTen[style.digits])
+    return false;
+  char digits[24];
+  int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, rounded).ptr - digits);
+  while (count > 1 && digits[count - 1] == '0') --count;
+  char text[48];  // "-", "0.", five zeros, fifteen digits
+  char* at = text;
+  if (std::signbit(value)) *at++ = '-';
+  if (power >= 0) {
+    for (int i = 0; i <= power; ++i) *at++ = i < count ? digits[i] : '0';
+    if (count > power + 1) {
+      *at++ = '.';
+      for (int i = power + 1; i < count; ++i) *at++ = digits[i];
+    }
+  } else {
+    *at++ = '0';
+    *at++ = '.';
+    for (int i = -1; i > power; --i) *at++ = '0';
+    for (int i = 0; i < count; ++i) *at++ = digits[i];
+  }
+  out.append(text, at);
+  return true;
+}
+
+void appendGeneral(std::string& out, double value, const GeneralStyle& style) {
+  if (!std::isfinite(value)) return appendShortest(out, value);
+  if (value == 0) return out.push_back('0');
+  if (appendGeneralExactly(out, value, style)) return;
   // Whole numbers and numbers of few decimals, within the digits, as they stand.
   const double limit = kPowersOfTen[style.digits];
   if (std::fabs(value) < limit / 10) {
@@ -181,7 +187,7 @@ std::string general(double value, const GeneralStyle& style) {
       int64_t scaled = 0;
       if (scaledExactly(value, decimals, scaled)) {
         if (std::fabs(static_cast<double>(scaled)) >= limit) break;
-        return withPoint(scaled, decimals);
+        return appendScaled(out, scaled, decimals);
       }
     }
   }
@@ -189,31 +195,53 @@ std::string general(double value, const GeneralStyle& style) {
   roundAt(d, d.exponent - (style.digits - 1));
   while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
   if (d.exponent < style.lowest || d.exponent >= style.highest) {
-    std::string out = d.negative ? "-" : "";
+    if (d.negative) out += '-';
     out += d.digits[0];
     if (d.count > 1) out.append(".").append(d.digits + 1, static_cast<size_t>(d.count - 1));
     char exponent[8];
     std::snprintf(exponent, sizeof exponent, "E%+03d", d.exponent);
-    return out + exponent;
+    out += exponent;
+    return;
   }
-  return plain(d, std::max(0, d.count - 1 - d.exponent));
+  appendPlain(out, d, std::max(0, d.count - 1 - d.exponent));
 }
 
-std::string withThousands(const std::string& digits) {
-  const size_t start = digits[0] == '-' ? 1 : 0;
-  size_t end = digits.find('.');
-  if (end == std::string::npos) end = digits.size();
-  std::string out = digits.substr(0, start);
-  for (size_t i = start; i < end; ++i) {
-    out += digits[i];
-    const size_t left = end - i - 1;
-    if (left > 0 && left % 3 == 0) out += ',';
-  }
-  out += digits.substr(end);
+std::string general(double value, const GeneralStyle& style) {
+  std::string out;
+  appendGeneral(out, value, style);
   return out;
 }
 
+// Separates the thousands of the whole digits of the number from `start`
+// of `out` on, in place.
+void insertThousands(std::string& out, size_t start) {
+  if (start < out.size() && out[start] == '-') ++start;
+  size_t end = out.find('.', start);
+  if (end == std::string::npos) end = out.size();
+  const size_t whole = end - start;
+  if (whole <= 3) return;
+  const size_t commas = (whole - 1) / 3;
+  const size_t size = out.size();
+  out.resize(size + commas);
+  char* text = out.data();
+  std::memmove(text + end + commas, text + end, size - end);  // the decimals
+  size_t to = end + commas;
+  for (size_t from = end, run = 0; from > start; ++run) {
+    if (run == 3) {
+      text[--to] = ',';
+      run = 0;
+    }
+    text[--to] = text[--from];
+  }
+}
+
 }  // namespace
+
+std::string shortestNumber(double value) {
+  std::string out;
+  appendShortest(out, value);
+  return out;
+}
 
 std::string fitNumber(double value, const Display& display, int32_t dateBase,
                       const RenderOptions& options, size_t width) {
@@ -243,43 +271,57 @@ const char* specialMarker(CellKind kind, double value) {
   }
 }
 
-std::string renderNumber(double value, const Display& display, int32_t dateBase,
-                         const RenderOptions& options) {
-  if (options.raw) return shortestNumber(value);
+void appendNumber(std::string& out, double value, const Display& display, int32_t dateBase,
+                  const RenderOptions& options) {
+  if (options.raw) return appendShortest(out, value);
   const NumberFormat format = numberFormat(display);
   switch (format.style) {
     case NumberStyle::General:
-      return general(value, options.fullPrecision ? kFullGeneral : kShownGeneral);
+      return appendGeneral(out, value, options.fullPrecision ? kFullGeneral : kShownGeneral);
     case NumberStyle::Fixed: {
-      const std::string digits = fixed(value, format.decimals);
-      return format.thousands ? withThousands(digits) : digits;
+      const size_t start = out.size();
+      appendFixed(out, value, format.decimals);
+      if (format.thousands) insertThousands(out, start);
+      return;
     }
     case NumberStyle::Currency: {
-      const std::string digits = withThousands(fixed(std::fabs(value), format.decimals));
-      return (value < 0 ? "-$" : "$") + digits;
+      out += value < 0 ? "-$" : "$";
+      const size_t start = out.size();
+      appendFixed(out, std::fabs(value), format.decimals);
+      return insertThousands(out, start);
     }
-    case NumberStyle::Percent: return fixed(value * 100.0, format.decimals) + "%";
+    case NumberStyle::Percent:
+      appendFixed(out, value * 100.0, format.decimals);
+      return out.push_back('%');
     case NumberStyle::Scientific: {
       char buffer[64];
       const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
                                         std::chars_format::scientific, format.decimals);
-      std::string text(buffer, result.ptr);
-      for (char& c : text)
-        if (c == 'e') c = 'E';
-      return text;
+      for (char* c = buffer; c != result.ptr; ++c)
+        if (*c == 'e') *c = 'E';
+      out.append(buffer, result.ptr);
+      return;
     }
     case NumberStyle::Date:
     case NumberStyle::Time: {
-      if (!std::isfinite(value) || std::fabs(value) > 3.0e6) return shortestNumber(value);
+      if (!std::isfinite(value) || std::fabs(value) > 3.0e6) return appendShortest(out, value);
       const bool time = format.style == NumberStyle::Time;
       const std::string& chosen = time ? options.timeFormat : options.dateFormat;
       const char* pattern = !chosen.empty()    ? chosen.c_str()
                             : options.isoDates ? (time ? "%H:%M:%S" : "%Y-%m-%d")
                                                : format.pattern;
-      return formatSerial(pattern, value, dateBase);
+      out += formatSerial(pattern, value, dateBase);
+      return;
     }
   }
-  return shortestNumber(value);
+  appendShortest(out, value);
+}
+
+std::string renderNumber(double value, const Display& display, int32_t dateBase,
+                         const RenderOptions& options) {
+  std::string out;
+  appendNumber(out, value, display, dateBase, options);
+  return out;
 }
 
 }  // namespace sc5host

@@ -19,7 +19,11 @@ struct RenderOptions {
   bool fullPrecision = false;
 };
 
-// The text a spreadsheet would show for a number cell.
+// The text a spreadsheet would show for a number cell, appended to `out`
+// (which then grows only while it is smaller than a text it has held).
+void appendNumber(std::string& out, double value, const Display& display, int32_t dateBase,
+                  const RenderOptions& options);
+// The same text on its own.
 std::string renderNumber(double value, const Display& display, int32_t dateBase,
                          const RenderOptions& options);
 // The shortest text that reads back as the same double.

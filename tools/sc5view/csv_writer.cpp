@@ -44,10 +44,10 @@ class DelimitedWriter : public FormatWriter {
     if (cell.kind == sc5host::CellKind::Empty || index < 0 || index >= fields_) return;
     for (; written_ < index; ++written_) delimit();
     delimit();
-    std::string text = textOf(cell, dateBase_);
-    if (options_.safeCsv && cell.kind == sc5host::CellKind::Text && looksLikeFormula(text))
-      text.insert(text.begin(), '\'');
-    writeField(text);
+    const std::string_view text = textOf(cell, dateBase_);
+    const bool kept =
+        options_.safeCsv && cell.kind == sc5host::CellKind::Text && looksLikeFormula(text);
+    writeField(kept ? "'" : "", text);
     written_ = index + 1;
     started_ = true;
   }
@@ -77,18 +77,23 @@ class DelimitedWriter : public FormatWriter {
     return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
   }
 
-  void writeField(const std::string& field) {
+  // The field `prefix` + `field` (the prefix holds no byte that quotes).
+  void writeField(std::string_view prefix, std::string_view field) {
     bool plain = true;
     for (const char c : field) plain &= !quoted_[static_cast<unsigned char>(c)];
+    if (!plain) output_->put('"');
+    output_->write(prefix);
     if (plain) {
       output_->write(field);
       return;
     }
-    output_->put('"');
-    for (const char c : field) {
-      if (c == '"') output_->put('"');
-      output_->put(c);
-    }
+    size_t run = 0;
+    for (size_t i = 0; i < field.size(); ++i)
+      if (field[i] == '"') {
+        output_->write(field.substr(run, i + 1 - run));  // the quote, then itself again
+        run = i;
+      }
+    output_->write(field.substr(run));
     output_->put('"');
   }
 

@@ -2,6 +2,7 @@
 // with the column headings, widths and alignments, in a monospace face.
 // Written to a file, a page that has grown past what a browser lays out in
 // a few seconds ends with a link to a next page, where the sheet goes on.
+#include <charconv>
 #include <filesystem>
 #include <vector>
 
@@ -26,8 +27,7 @@ constexpr const char* kStyle =
     "td.l{text-align:left}td.r{text-align:right}td.c{text-align:center}"
     "td.gap{color:#888;font-style:italic}";
 
-std::string escaped(std::string_view text) {
-  std::string out;
+void appendEscaped(std::string& out, std::string_view text) {
   for (const char c : text) {
     switch (c) {
       case '&': out += "&amp;"; break;
@@ -37,7 +37,17 @@ std::string escaped(std::string_view text) {
       default: out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
     }
   }
+}
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  appendEscaped(out, text);
   return out;
+}
+
+void appendNumber(std::string& out, uint64_t number) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
 }
 
 // A link's target: the file name with every byte but the unreserved ones
@@ -108,8 +118,9 @@ class HtmlWriter : public FormatWriter {
     const ShownColumns shown = shownColumns(sheet, options_.range, extent_);
     first_ = shown.first;
     widths_ = shownWidths(sheet, first_, shown.end);
-    cells_.assign(widths_.size(), {});
-    filled_.clear();
+    line_.clear();
+    filled_ = 0;
+    next_ = 0;
     row_ = 0;
     sheetName_ = "Sheet" + std::to_string(sheet.index + 1);
     turnPageIfFull();
@@ -119,25 +130,43 @@ class HtmlWriter : public FormatWriter {
   void cell(const sc5host::Cell& cell) override {
     while (cell.row > row_) endRow();
     const int32_t index = cell.column - first_;
-    if (cell.kind == CellKind::Empty || index < 0 || index >= static_cast<int32_t>(cells_.size()))
+    if (cell.kind == CellKind::Empty || index < 0 || index >= static_cast<int32_t>(widths_.size()))
       return;
-    std::string text = textOf(cell, dateBase_);
+    std::string_view text = textOf(cell, dateBase_);
     const char* align = cell.kind != CellKind::Text ? "r" : "l";
     if (cell.kind == CellKind::Text && cell.alignment == FxAlignRight) align = "r";
     if (cell.kind != CellKind::Text && cell.alignment == FxAlignLeft) align = "l";
     if (cell.alignment == FxAlignCentre) align = "c";
     if (cell.kind == CellKind::Text && cell.alignment == FxAlignRepeat && !text.empty()) {
       const size_t width = widths_[static_cast<size_t>(index)];
-      std::string repeated;
-      while (displayWidth(repeated) + displayWidth(text) <= width) repeated += text;
-      text = repeated.empty() ? text : repeated;
+      repeated_.clear();
+      while (displayWidth(repeated_) + displayWidth(text) <= width) repeated_ += text;
+      if (!repeated_.empty()) text = repeated_;
     }
     const bool clipped = displayWidth(text) > widths_[static_cast<size_t>(index)];
-    cells_[static_cast<size_t>(index)] =
-        "<td class=\"" + std::string(align) + "\"" +
-        (clipped ? " title=\"" + escaped(text) + "\"" : std::string()) + ">" + escaped(text) +
-        "</td>";
-    filled_.push_back(static_cast<size_t>(index));
+    // The cells come in column order: each stretch of empty ones before
+    // this one is one spanning cell.
+    const auto column = static_cast<size_t>(index);
+    if (column > next_ + 1) {
+      line_ += "<td colspan=\"";
+      appendNumber(line_, column - next_);
+      line_ += "\"></td>";
+    } else if (column == next_ + 1) {
+      line_ += "<td></td>";
+    }
+    line_ += "<td class=\"";
+    line_ += align;
+    line_ += '"';
+    if (clipped) {
+      line_ += " title=\"";
+      appendEscaped(line_, text);
+      line_ += '"';
+    }
+    line_ += '>';
+    appendEscaped(line_, text);
+    line_ += "</td>";
+    next_ = column + 1;
+    ++filled_;
   }
 
   void sheetEnd() override {
@@ -217,34 +246,34 @@ class HtmlWriter : public FormatWriter {
     empty_.flush(
         [this](int32_t row) { writeRow("<tr><th>" + std::to_string(row + 1) + "</th></tr>\n", 1); },
         [this](const std::string& marker) {
-          writeRow("<tr><th></th><td class=\"gap\" colspan=\"" + std::to_string(cells_.size()) +
+          writeRow("<tr><th></th><td class=\"gap\" colspan=\"" + std::to_string(widths_.size()) +
                        "\">" + marker + "</td></tr>\n",
                    2);
         });
   }
 
-  // A row's filled cells, each stretch of empty ones before them as one
-  // spanning cell; nothing after the last.
+  // A row: its heading and its filled cells; nothing after the last.
   void endRow() {
     if (row_ < extent_.rows) {
-      if (filled_.empty()) {
+      if (filled_ == 0) {
         empty_.add(row_);
       } else {
         turnPageIfFull();
         flushEmptyRows();
-        std::string line = "<tr><th>" + std::to_string(row_ + 1) + "</th>";
-        size_t next = 0;
-        for (const size_t c : filled_) {
-          if (c > next + 1) line += "<td colspan=\"" + std::to_string(c - next) + "\"></td>";
-          if (c == next + 1) line += "<td></td>";
-          line += cells_[c];
-          cells_[c].clear();
-          next = c + 1;
-        }
-        writeRow(line + "</tr>\n", filled_.size() + 1);
+        Output& out = page();
+        char heading[32];
+        const auto end = std::to_chars(heading, heading + sizeof heading, row_ + 1).ptr;
+        out.write("<tr><th>");
+        out.write(std::string_view(heading, static_cast<size_t>(end - heading)));
+        out.write("</th>");
+        out.write(line_);
+        out.write("</tr>\n");
+        onPage_ += filled_ + 1;
       }
     }
-    filled_.clear();
+    line_.clear();
+    filled_ = 0;
+    next_ = 0;
     ++row_;
   }
 
@@ -258,8 +287,10 @@ class HtmlWriter : public FormatWriter {
   int32_t first_ = 0;
   int32_t row_ = 0;
   std::vector<uint32_t> widths_;
-  std::vector<std::string> cells_;
-  std::vector<size_t> filled_;  // cells filled in this row, in column order
+  std::string line_;      // the row's cells so far
+  std::string repeated_;  // a repeated text's cell text
+  size_t filled_ = 0;     // cells in line_
+  size_t next_ = 0;       // the column after the row's last cell so far
   EmptyRows empty_;
 };
 

@@ -5,6 +5,7 @@
 // column, kind, value as stored, the text as shown, for numbers the display
 // format by name with its decimals and separators, and the alignment as CSS
 // names it.
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,15 @@ using sc5host::CellKind;
 using sc5host::alignmentName;
 using sc5host::styleName;
 
+// The bytes a JSON string escapes: the quote, the backslash and the
+// control characters.
+constexpr auto kEscaped = [] {
+  std::array<bool, 256> escaped{};
+  for (int byte = 0; byte < 0x20; ++byte) escaped[static_cast<size_t>(byte)] = true;
+  escaped['"'] = escaped['\\'] = true;
+  return escaped;
+}();
+
 // The cell objects and strings both formats write.
 class JsonBase : public FormatWriter {
  public:
@@ -31,14 +41,15 @@ class JsonBase : public FormatWriter {
     // Written piece by piece into the output's buffer: no text is built
     // for a cell but its value.
     output_->write("{\"ref\":\"");
-    output_->write(columnHeading(cell.column));
+    char heading[8];
+    output_->write(std::string_view(heading, writeColumnHeading(heading, cell.column)));
     number(cell.row + 1);
     output_->write("\",\"row\":");
     number(cell.row + 1);
     output_->write(",\"column\":");
     number(cell.column + 1);
     output_->write(",\"kind\":\"");
-    const std::string text = textOf(cell, dateBase_);
+    const std::string_view text = textOf(cell, dateBase_);
     switch (cell.kind) {
       case CellKind::Text:
         output_->write("text\",\"value\":");
@@ -46,7 +57,7 @@ class JsonBase : public FormatWriter {
         break;
       case CellKind::Number:
         output_->write(isDateCell(cell) ? "date\",\"value\":" : "number\",\"value\":");
-        output_->write(sc5host::shortestNumber(cell.value));
+        shortest(cell.value);
         break;
       case CellKind::Error: output_->write("error\",\"value\":null"); break;
       case CellKind::Infinity: output_->write("infinity\",\"value\":null"); break;
@@ -77,21 +88,32 @@ class JsonBase : public FormatWriter {
         static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer)));
   }
 
+  void shortest(double value) {
+    char buffer[32];
+    output_->write(std::string_view(
+        buffer,
+        static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer)));
+  }
+
+  // A string, its runs of plain bytes written whole.
   void string(std::string_view text) {
     output_->put('"');
-    for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (c == '"' || c == '\\') {
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (!kEscaped[byte]) continue;
+      output_->write(text.substr(run, i - run));
+      run = i + 1;
+      if (byte == '"' || byte == '\\') {
         output_->put('\\');
-        output_->put(c);
-      } else if (byte < 0x20) {
+        output_->put(static_cast<char>(byte));
+      } else {
         char escape[8];
         std::snprintf(escape, sizeof escape, "\\u%04x", byte);
         output_->write(escape);
-      } else {
-        output_->put(c);
       }
     }
+    output_->write(text.substr(run));
     output_->put('"');
   }
 

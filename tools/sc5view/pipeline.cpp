@@ -21,18 +21,30 @@ struct Recorded {
   size_t textAt = 0;
 };
 
+// Blocks are used again once written, so that a conversion allocates only
+// while its blocks grow to their largest.
 struct Block {
   std::vector<Recorded> cells;
-  std::string arena;               // the texts' bytes
-  std::vector<std::string> texts;  // rendered, one per cell
-  bool taken = false;              // a renderer has it
+  std::string arena;             // the delivered texts' bytes
+  std::string texts;             // the rendered texts' bytes, one after another
+  std::vector<size_t> textEnds;  // where each cell's rendered text ends
+  bool taken = false;            // a renderer has it
   bool rendered = false;
+
+  void clear() {
+    cells.clear();
+    arena.clear();
+    texts.clear();
+    textEnds.clear();
+    taken = rendered = false;
+  }
 };
 
 struct Shared {
   std::mutex lock;
   std::condition_variable changed;
   std::deque<std::unique_ptr<Block>> blocks;  // in order, not yet written
+  std::vector<std::unique_ptr<Block>> spare;  // written, to be filled again
   std::optional<sc5host::SheetStart> sheet;   // once announced
   bool readDone = false;                      // every block is in
   bool more = false;                          // readSheet's answer
@@ -51,7 +63,7 @@ class Recorder : public sc5host::CellSink {
   }
 
   void cell(const sc5host::Cell& cell) override {
-    if (!current_) current_ = std::make_unique<Block>();
+    if (!current_) current_ = spareBlock();
     Recorded& recorded = current_->cells.emplace_back();
     recorded.cell = cell;
     recorded.textAt = current_->arena.size();
@@ -76,19 +88,28 @@ class Recorder : public sc5host::CellSink {
   }
 
  private:
+  std::unique_ptr<Block> spareBlock() {
+    std::lock_guard hold(shared_.lock);
+    if (shared_.spare.empty()) return std::make_unique<Block>();
+    std::unique_ptr<Block> block = std::move(shared_.spare.back());
+    shared_.spare.pop_back();
+    return block;
+  }
+
   Shared& shared_;
   const PipelineShape& shape_;
   std::unique_ptr<Block> current_;
 };
 
 void render(Block& block, int32_t dateBase, const WriteOptions& options) {
-  block.texts.resize(block.cells.size());
+  block.textEnds.resize(block.cells.size());
   for (size_t i = 0; i < block.cells.size(); ++i) {
     Recorded& recorded = block.cells[i];
     recorded.cell.text =
         std::string_view(block.arena).substr(recorded.textAt, recorded.cell.text.size());
     if (recorded.cell.kind != sc5host::CellKind::Empty)
-      block.texts[i] = cellText(recorded.cell, dateBase, options);
+      appendCellText(block.texts, recorded.cell, dateBase, options);
+    block.textEnds[i] = block.texts.size();
   }
 }
 
@@ -195,11 +216,16 @@ bool readSheetPipelined(sc5host::Reader& reader, FormatWriter& writer, const Pip
         break;
       }
     }
-    for (size_t i = 0; i < block->cells.size(); ++i) {
-      writer.usePrecomputed(&block->texts[i]);
+    const std::string_view texts = block->texts;
+    for (size_t i = 0, start = 0; i < block->cells.size(); start = block->textEnds[i++]) {
+      const std::string_view text = texts.substr(start, block->textEnds[i] - start);
+      writer.usePrecomputed(&text);
       writer.cell(block->cells[i].cell);
     }
     writer.usePrecomputed(nullptr);
+    block->clear();
+    std::lock_guard hold(shared.lock);
+    shared.spare.push_back(std::move(block));
   }
   reading.join();
   for (std::thread& renderer : renderers) renderer.join();

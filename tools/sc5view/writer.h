@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cell.h"
@@ -50,7 +51,10 @@ struct WriteFailure {
   std::string reason;  // empty: no failure
 };
 
-// Shared by the text formats: a cell as the text a reader of the sheet sees.
+// Shared by the text formats: a cell as the text a reader of the sheet
+// sees, appended to `out`, and on its own.
+void appendCellText(std::string& out, const sc5host::Cell& cell, int32_t dateBase,
+                    const WriteOptions& options);
 std::string cellText(const sc5host::Cell& cell, int32_t dateBase, const WriteOptions& options);
 
 class FormatWriter : public sc5host::CellSink {
@@ -67,7 +71,7 @@ class FormatWriter : public sc5host::CellSink {
   // pipeline may make on other threads.
   virtual bool rendersCellText() const { return false; }
   // The text cellText gives the next cell, made elsewhere; null: made here.
-  void usePrecomputed(const std::string* text) { precomputed_ = text; }
+  void usePrecomputed(const std::string_view* text) { precomputed_ = text; }
   // After a sheet: true to be given the same sheet again (from its
   // start) for another part of it.
   virtual bool anotherPass() { return false; }
@@ -77,14 +81,22 @@ class FormatWriter : public sc5host::CellSink {
   virtual WriteFailure failure() const { return {output_->path(), output_->failure()}; }
 
  protected:
-  // cellText of a cell of the sheet whose date base is `dateBase`.
-  std::string textOf(const sc5host::Cell& cell, int32_t dateBase) const {
-    return precomputed_ != nullptr ? *precomputed_ : cellText(cell, dateBase, options_);
+  // cellText of a cell of the sheet whose date base is `dateBase`, valid
+  // until the next call; made in a buffer that is reused, so that it costs
+  // no allocation once the buffer has grown to the longest text.
+  std::string_view textOf(const sc5host::Cell& cell, int32_t dateBase) {
+    if (precomputed_ != nullptr) return *precomputed_;
+    text_.clear();
+    appendCellText(text_, cell, dateBase, options_);
+    return text_;
   }
   Output* output_;
   WriteOptions options_;
   SheetExtent extent_;
-  const std::string* precomputed_ = nullptr;
+
+ private:
+  const std::string_view* precomputed_ = nullptr;
+  std::string text_;
 };
 
 // True for a number whose display is a date or a time.
@@ -92,6 +104,8 @@ bool isDateCell(const sc5host::Cell& cell);
 // "A1"-style reference, both 0-based.
 std::string reference(int32_t row, int32_t column);
 std::string columnHeading(int32_t column);
+// The same into `out` (room for 7 letters, past any int32 column); its length.
+size_t writeColumnHeading(char* out, int32_t column);
 // The number of characters of a UTF-8 text.
 size_t displayWidth(std::string_view utf8);
 
