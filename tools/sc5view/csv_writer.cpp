@@ -21,54 +21,74 @@ class DelimitedWriter : public FormatWriter {
 
   bool rendersCellText() const override { return true; }
 
+  std::unique_ptr<FormatWriter> runWriter(Output& to) const override {
+    auto writer = std::make_unique<DelimitedWriter>(to, options_, delimiter_, newline_);
+    writer->takeState(*this);
+    return writer;
+  }
+  void takeState(const FormatWriter& from) override {
+    state_ = static_cast<const DelimitedWriter&>(from).state_;
+  }
+  void pass(const sc5host::Cell& cell) override {
+    RowState& s = state_;
+    if (cell.row > s.row) {
+      s.row = cell.row;
+      s.written = 0;
+    }
+    const int32_t index = cell.column - options_.range.first;
+    if (cell.kind == sc5host::CellKind::Empty || index < 0 || index >= s.fields) return;
+    s.written = index + 1;
+    s.started = true;
+  }
+
   void beginFile(const std::string&) override {
     if (options_.bom) output_->write("\xEF\xBB\xBF");
   }
 
   void sheetStart(const sc5host::SheetStart& sheet) override {
-    dateBase_ = sheet.dateBase;
     const auto announced = static_cast<int32_t>(sheet.columns.size());
     const int32_t last = std::min<int32_t>(options_.range.last, announced - 1);
-    fields_ = std::max<int32_t>(0, last - options_.range.first + 1);
-    row_ = 0;
-    written_ = 0;
-    started_ = false;
+    state_ = {};
+    state_.dateBase = sheet.dateBase;
+    state_.fields = std::max<int32_t>(0, last - options_.range.first + 1);
   }
 
   // Cells come in row order, and in column order within a row, so each
   // field is written as it comes, after the delimiters of the empty cells
   // before it; a row is filled out with empty fields when it ends.
   void cell(const sc5host::Cell& cell) override {
-    while (cell.row > row_) endRow();
+    RowState& s = state_;
+    while (cell.row > s.row) endRow();
     const int32_t index = cell.column - options_.range.first;
-    if (cell.kind == sc5host::CellKind::Empty || index < 0 || index >= fields_) return;
-    for (; written_ < index; ++written_) delimit();
+    if (cell.kind == sc5host::CellKind::Empty || index < 0 || index >= s.fields) return;
+    for (; s.written < index; ++s.written) delimit();
     delimit();
-    const std::string_view text = textOf(cell, dateBase_);
+    const std::string_view text = textOf(cell, s.dateBase);
     const bool kept =
         options_.safeCsv && cell.kind == sc5host::CellKind::Text && looksLikeFormula(text);
     writeField(kept ? "'" : "", text);
-    written_ = index + 1;
-    started_ = true;
+    s.written = index + 1;
+    s.started = true;
   }
 
   void sheetEnd() override {
-    if (started_) endRow();
+    if (state_.started) endRow();
   }
 
  private:
   // A delimiter before every field but a row's first.
   void delimit() {
-    if (written_ > 0) output_->put(delimiter_);
+    if (state_.written > 0) output_->put(delimiter_);
   }
 
   void endRow() {
+    RowState& s = state_;
     // A row of one empty field is written "", which readers keep as a row.
-    if (fields_ == 1 && written_ == 0) output_->write("\"\"");
-    for (; written_ < fields_; ++written_) delimit();
+    if (s.fields == 1 && s.written == 0) output_->write("\"\"");
+    for (; s.written < s.fields; ++s.written) delimit();
     output_->write(newline_);
-    written_ = 0;
-    ++row_;
+    s.written = 0;
+    ++s.row;
   }
 
   // What a spreadsheet program opening the file would evaluate: a leading
@@ -100,11 +120,13 @@ class DelimitedWriter : public FormatWriter {
   char delimiter_;
   const char* newline_;
   std::array<bool, 256> quoted_{};  // the bytes that make a field quoted
-  int32_t dateBase_ = 0;
-  int32_t fields_ = 0;  // fields of every row
-  int32_t row_ = 0;
-  int32_t written_ = 0;  // fields of the current row written so far
-  bool started_ = false;
+  struct RowState {
+    int32_t dateBase = 0;
+    int32_t fields = 0;  // fields of every row
+    int32_t row = 0;
+    int32_t written = 0;  // fields of the current row written so far
+    bool started = false;
+  } state_;
 };
 
 }  // namespace

@@ -49,7 +49,7 @@ class JsonBase : public FormatWriter {
     output_->write(",\"column\":");
     number(cell.column + 1);
     output_->write(",\"kind\":\"");
-    const std::string_view text = textOf(cell, dateBase_);
+    const std::string_view text = textOf(cell, state_.dateBase);
     switch (cell.kind) {
       case CellKind::Text:
         output_->write("text\",\"value\":");
@@ -117,12 +117,31 @@ class JsonBase : public FormatWriter {
     output_->put('"');
   }
 
-  int32_t dateBase_ = 0;
+  // What a sheet's start and its cells set: the date base, and the cells
+  // of a JSON sheet so far or the row of a JSON Lines line.
+  struct State {
+    int32_t dateBase = 0;
+    int32_t sheet = 0;
+    int64_t cells = 0;
+    int32_t row = -1;  // the row of the open line, -1 for none
+  } state_;
 };
 
 class JsonWriter : public JsonBase {
  public:
   using JsonBase::JsonBase;
+
+  std::unique_ptr<FormatWriter> runWriter(Output& to) const override {
+    auto writer = std::make_unique<JsonWriter>(to, options_);
+    writer->takeState(*this);
+    return writer;
+  }
+  void takeState(const FormatWriter& from) override {
+    state_ = static_cast<const JsonWriter&>(from).state_;
+  }
+  void pass(const sc5host::Cell& cell) override {
+    if (cell.kind != CellKind::Empty) ++state_.cells;
+  }
 
   void beginFile(const std::string& name) override {
     output_->write("{\"file\":");
@@ -133,7 +152,8 @@ class JsonWriter : public JsonBase {
   void endFile() override { output_->write("\n]}\n"); }
 
   void sheetStart(const sc5host::SheetStart& sheet) override {
-    dateBase_ = sheet.dateBase;
+    state_ = {};
+    state_.dateBase = sheet.dateBase;
     output_->write(sheets_++ > 0 ? ",\n{" : "\n{");
     output_->write("\"index\":" + std::to_string(sheet.index + 1) + ",\"name\":\"Sheet" +
                    std::to_string(sheet.index + 1) + "\",\"columns\":[");
@@ -143,39 +163,49 @@ class JsonWriter : public JsonBase {
       output_->write("\",\"width\":" + std::to_string(sheet.columns[i].width) + "}");
     }
     output_->write("],\"cells\":[");
-    cells_ = 0;
   }
 
   void cell(const sc5host::Cell& cell) override {
     if (cell.kind == CellKind::Empty) return;
-    output_->write(cells_++ > 0 ? ",\n " : "\n ");
+    output_->write(state_.cells++ > 0 ? ",\n " : "\n ");
     cellObject(cell);
   }
 
-  void sheetEnd() override { output_->write(cells_ > 0 ? "\n]}" : "]}"); }
+  void sheetEnd() override { output_->write(state_.cells > 0 ? "\n]}" : "]}"); }
 
  private:
   int sheets_ = 0;
-  int64_t cells_ = 0;
 };
 
 class JsonLinesWriter : public JsonBase {
  public:
   using JsonBase::JsonBase;
 
+  std::unique_ptr<FormatWriter> runWriter(Output& to) const override {
+    auto writer = std::make_unique<JsonLinesWriter>(to, options_);
+    writer->takeState(*this);
+    return writer;
+  }
+  void takeState(const FormatWriter& from) override {
+    state_ = static_cast<const JsonLinesWriter&>(from).state_;
+  }
+  void pass(const sc5host::Cell& cell) override {
+    if (cell.kind != CellKind::Empty) state_.row = cell.row;
+  }
+
   void sheetStart(const sc5host::SheetStart& sheet) override {
-    dateBase_ = sheet.dateBase;
-    sheet_ = sheet.index + 1;
-    row_ = -1;
+    state_ = {};
+    state_.dateBase = sheet.dateBase;
+    state_.sheet = sheet.index + 1;
   }
 
   void cell(const sc5host::Cell& cell) override {
     if (cell.kind == CellKind::Empty) return;
-    if (cell.row != row_) {
+    if (cell.row != state_.row) {
       endLine();
-      row_ = cell.row;
+      state_.row = cell.row;
       output_->write("{\"sheet\":");
-      number(sheet_);
+      number(state_.sheet);
       output_->write(",\"row\":");
       number(cell.row + 1);
       output_->write(",\"cells\":[");
@@ -189,12 +219,9 @@ class JsonLinesWriter : public JsonBase {
 
  private:
   void endLine() {
-    if (row_ >= 0) output_->write("]}\n");
-    row_ = -1;
+    if (state_.row >= 0) output_->write("]}\n");
+    state_.row = -1;
   }
-
-  int sheet_ = 0;
-  int32_t row_ = -1;  // the row of the open line, -1 for none
 };
 
 }  // namespace

@@ -115,7 +115,29 @@ std::unique_ptr<Output> Output::file(const std::string& path, std::string& error
   return out;
 }
 
+std::unique_ptr<Output> Output::memory() {
+  std::unique_ptr<Output> out(new Output);
+  out->memory_ = true;
+  out->direct_ = true;
+  return out;
+}
+
+void Output::moveTo(Output& to) {
+  if (held_.empty()) {
+    to.write(std::string_view(buffer_.get(), used_));
+  } else {
+    flush();
+    to.write(held_);
+    held_.clear();
+  }
+  used_ = 0;
+}
+
 void Output::writeOut(const char* bytes, size_t size) {
+  if (memory_) {
+    held_.append(bytes, size);
+    return;
+  }
   if (!failure_.empty() || stream_ == nullptr || size == 0) return;
   if (std::fwrite(bytes, 1, size, stream_) != size)
     failure_ = systemError(direct_ && stream_ == stdout ? "cannot write to standard output: "

@@ -27,6 +27,10 @@ class Output {
   static std::unique_ptr<Output> stream(std::FILE* stream, const std::string& name);
   // Opens `path` for writing as above; null with `error` set.
   static std::unique_ptr<Output> file(const std::string& path, std::string& error);
+  // Holds the bytes in memory until they are moved to another output.
+  static std::unique_ptr<Output> memory();
+  // Writes the bytes held so far to `to` and holds none.
+  void moveTo(Output& to);
 
   // Buffered: the writers' many small pieces reach the stream in large blocks.
   void write(std::string_view text) {
@@ -76,6 +80,8 @@ class Output {
   std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kBufferSize);
   size_t used_ = 0;
   std::FILE* stream_ = nullptr;
+  std::string held_;  // a memory output's bytes past its buffer
+  bool memory_ = false;
   std::string path_;       // as given
   std::string target_;     // the file renamed over: path_, or a symlink's target
   std::string temporary_;  // empty when written directly

@@ -15,20 +15,24 @@ namespace sc5view {
 namespace {
 
 // A cell as recorded: the delivered cell with its text's bytes in the
-// block's arena, and its rendered text once the block is rendered.
+// block's arena.
 struct Recorded {
   sc5host::Cell cell;
   size_t textAt = 0;
 };
 
 // Blocks are used again once written, so that a conversion allocates only
-// while its blocks grow to their largest.
+// while its blocks grow to their largest.  A block is rendered either as
+// its cells' texts, which the writer then writes, or, for a writer whose
+// runs can be written elsewhere, as the writer's own bytes.
 struct Block {
   std::vector<Recorded> cells;
-  std::string arena;             // the delivered texts' bytes
-  std::string texts;             // the rendered texts' bytes, one after another
-  std::vector<size_t> textEnds;  // where each cell's rendered text ends
-  bool taken = false;            // a renderer has it
+  std::string arena;                  // the delivered texts' bytes
+  std::string texts;                  // the rendered texts' bytes, one after another
+  std::vector<size_t> textEnds;       // where each cell's rendered text ends
+  std::unique_ptr<Output> bytes;      // a run's bytes
+  std::unique_ptr<FormatWriter> run;  // writes them, from the running state at the block's start
+  bool taken = false;                 // a thread renders it
   bool rendered = false;
 
   void clear() {
@@ -46,9 +50,13 @@ struct Shared {
   std::deque<std::unique_ptr<Block>> blocks;  // in order, not yet written
   std::vector<std::unique_ptr<Block>> spare;  // written, to be filled again
   std::optional<sc5host::SheetStart> sheet;   // once announced
-  bool readDone = false;                      // every block is in
-  bool more = false;                          // readSheet's answer
-  std::exception_ptr failure;                 // a thread's exception
+  bool started = false;                       // the writer has begun the sheet
+  // The running state at the start of the first block not yet taken, for
+  // a writer whose runs are written elsewhere; null otherwise.
+  std::unique_ptr<FormatWriter> tracker;
+  bool readDone = false;       // every block is in
+  bool more = false;           // readSheet's answer
+  std::exception_ptr failure;  // a thread's exception
 };
 
 // Records the reader's calls into blocks for the others.
@@ -101,19 +109,46 @@ class Recorder : public sc5host::CellSink {
   std::unique_ptr<Block> current_;
 };
 
+// Takes a block to render, with the lock held.  Blocks are taken in order,
+// so the tracker passes over each one's cells in turn and gives the block
+// the running state at its start.
+void take(Shared& shared, Block& block) {
+  block.taken = true;
+  if (!shared.tracker) return;
+  if (!block.run) {
+    block.bytes = Output::memory();
+    block.run = shared.tracker->runWriter(*block.bytes);
+  } else {
+    block.run->takeState(*shared.tracker);
+  }
+  for (const Recorded& recorded : block.cells) shared.tracker->pass(recorded.cell);
+}
+
 void render(Block& block, int32_t dateBase, const WriteOptions& options) {
-  block.textEnds.resize(block.cells.size());
+  const bool texts = !block.run;
+  if (texts) block.textEnds.resize(block.cells.size());
   for (size_t i = 0; i < block.cells.size(); ++i) {
     Recorded& recorded = block.cells[i];
     recorded.cell.text =
         std::string_view(block.arena).substr(recorded.textAt, recorded.cell.text.size());
+    if (!texts) {
+      block.run->cell(recorded.cell);
+      continue;
+    }
     if (recorded.cell.kind != sc5host::CellKind::Empty)
       appendCellText(block.texts, recorded.cell, dateBase, options);
     block.textEnds[i] = block.texts.size();
   }
 }
 
-// Renders blocks in any order until every block is in and taken.
+// The first block no thread renders yet, or null.
+Block* untaken(Shared& shared) {
+  for (const auto& block : shared.blocks)
+    if (!block->taken) return block.get();
+  return nullptr;
+}
+
+// Renders blocks as they come until every block is in and taken.
 void renderAll(Shared& shared, const WriteOptions& options) {
   for (;;) {
     Block* mine = nullptr;
@@ -122,19 +157,14 @@ void renderAll(Shared& shared, const WriteOptions& options) {
       std::unique_lock hold(shared.lock);
       shared.changed.wait(hold, [&] {
         if (shared.failure) return true;
-        for (const auto& block : shared.blocks)
-          if (!block->taken) return true;
-        return shared.readDone;
+        if (shared.started && untaken(shared) != nullptr) return true;
+        return shared.readDone && untaken(shared) == nullptr;
       });
       if (shared.failure) return;
-      for (const auto& block : shared.blocks)
-        if (!block->taken) {
-          mine = block.get();
-          break;
-        }
+      mine = untaken(shared);
       if (mine == nullptr) return;  // read done, nothing left to render
-      mine->taken = true;
-      dateBase = shared.sheet ? shared.sheet->dateBase : 0;
+      take(shared, *mine);
+      dateBase = shared.sheet->dateBase;
     }
     try {
       render(*mine, dateBase, options);
@@ -148,6 +178,21 @@ void renderAll(Shared& shared, const WriteOptions& options) {
     mine->rendered = true;
     shared.changed.notify_all();
   }
+}
+
+// Writes a rendered block: the run's bytes, or each cell with its text.
+void write(Block& block, FormatWriter& writer) {
+  if (block.run) {
+    writer.appendRun(*block.bytes);
+    return;
+  }
+  const std::string_view texts = block.texts;
+  for (size_t i = 0, start = 0; i < block.cells.size(); start = block.textEnds[i++]) {
+    const std::string_view text = texts.substr(start, block.textEnds[i] - start);
+    writer.usePrecomputed(&text);
+    writer.cell(block.cells[i].cell);
+  }
+  writer.usePrecomputed(nullptr);
 }
 
 }  // namespace
@@ -172,8 +217,8 @@ bool readSheetPipelined(sc5host::Reader& reader, FormatWriter& writer, const Pip
   for (int i = 1; i < shape.threads; ++i)
     renderers.emplace_back([&] { renderAll(shared, writer.options()); });
 
-  // The writer, in order: the sheet's start, each block's cells with their
-  // texts, the end; the caller renders too when no other thread does.
+  // The writer, in order: the sheet's start, each block, the end; the
+  // caller renders too when no other thread does.
   bool started = false;
   std::exception_ptr failure;
   for (;;) {
@@ -184,7 +229,7 @@ bool readSheetPipelined(sc5host::Reader& reader, FormatWriter& writer, const Pip
         if (shared.failure) return true;
         if (!started && shared.sheet) return true;
         // The next block, rendered, or not yet taken (then rendered here).
-        if (!shared.blocks.empty() &&
+        if (started && !shared.blocks.empty() &&
             (shared.blocks.front()->rendered || !shared.blocks.front()->taken))
           return true;
         return shared.readDone && shared.blocks.empty();
@@ -198,17 +243,22 @@ bool readSheetPipelined(sc5host::Reader& reader, FormatWriter& writer, const Pip
         const sc5host::SheetStart sheet = *shared.sheet;
         hold.unlock();
         writer.sheetStart(sheet);
+        std::unique_ptr<FormatWriter> tracker = writer.runWriter(writer.output());
+        hold.lock();
+        shared.tracker = std::move(tracker);
+        shared.started = true;
+        shared.changed.notify_all();
         continue;
       }
       if (shared.blocks.empty()) break;  // read done
       block = std::move(shared.blocks.front());
-      block->taken = true;
       shared.blocks.pop_front();
+      if (!block->taken) take(shared, *block);
       shared.changed.notify_all();
     }
     if (!block->rendered) {
       try {
-        render(*block, shared.sheet ? shared.sheet->dateBase : 0, writer.options());
+        render(*block, shared.sheet->dateBase, writer.options());
       } catch (...) {
         std::lock_guard hold(shared.lock);
         shared.failure = failure = std::current_exception();
@@ -216,13 +266,7 @@ bool readSheetPipelined(sc5host::Reader& reader, FormatWriter& writer, const Pip
         break;
       }
     }
-    const std::string_view texts = block->texts;
-    for (size_t i = 0, start = 0; i < block->cells.size(); start = block->textEnds[i++]) {
-      const std::string_view text = texts.substr(start, block->textEnds[i] - start);
-      writer.usePrecomputed(&text);
-      writer.cell(block->cells[i].cell);
-    }
-    writer.usePrecomputed(nullptr);
+    write(*block, writer);
     block->clear();
     std::lock_guard hold(shared.lock);
     shared.spare.push_back(std::move(block));
@@ -230,7 +274,9 @@ bool readSheetPipelined(sc5host::Reader& reader, FormatWriter& writer, const Pip
   reading.join();
   for (std::thread& renderer : renderers) renderer.join();
   if (failure) std::rethrow_exception(failure);
-  if (started) writer.sheetEnd();
+  if (!started) return shared.more;
+  if (shared.tracker) writer.takeState(*shared.tracker);
+  writer.sheetEnd();
   return shared.more;
 }
 

@@ -70,6 +70,19 @@ class FormatWriter : public sc5host::CellSink {
   // True for a writer whose cells' texts are cellText's, which the
   // pipeline may make on other threads.
   virtual bool rendersCellText() const { return false; }
+  // A writer whose output for a run of a sheet's cells depends only on
+  // those cells and on its running state (counters the sheet's start and
+  // its cells set) can have runs written on other threads: runWriter gives
+  // a writer of the same format and options writing to `to`, takeState
+  // gives it the running state of another such writer, and pass advances
+  // the running state over a cell as cell() would, writing nothing.  Null:
+  // this format's runs are written here only.
+  virtual std::unique_ptr<FormatWriter> runWriter(Output& /*to*/) const { return nullptr; }
+  virtual void takeState(const FormatWriter& /*from*/) {}
+  virtual void pass(const sc5host::Cell& /*cell*/) {}
+  // Appends the bytes of a run written by a runWriter to this output.
+  void appendRun(Output& run) { run.moveTo(*output_); }
+  Output& output() const { return *output_; }
   // The text cellText gives the next cell, made elsewhere; null: made here.
   void usePrecomputed(const std::string_view* text) { precomputed_ = text; }
   // After a sheet: true to be given the same sheet again (from its
