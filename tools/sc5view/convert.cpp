@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "calendar.h"
+#include "committer.h"
 #include "formats.h"
 #include "pipeline.h"
 #include "reader.h"
@@ -61,11 +62,6 @@ int64_t creationTime(const std::string& input) {
   if (input != "-" && stat(input.c_str(), &info) == 0) return info.st_mtime;
   return static_cast<int64_t>(std::time(nullptr));
 }
-
-struct OpenedOutput {
-  std::unique_ptr<Output> output;
-  std::unique_ptr<FormatWriter> writer;
-};
 
 bool openOutput(const Job& job, const std::string& path, const std::string& input,
                 OpenedOutput& opened, const Complain& complain) {
@@ -125,13 +121,6 @@ bool completeOutput(OpenedOutput& opened, const Complain& complain) {
   opened.writer->endFile();
   std::string error;
   if (opened.writer->finish(error)) return true;
-  complain(opened.output->path(), error);
-  return false;
-}
-
-bool publishOutput(OpenedOutput& opened, const Complain& complain) {
-  std::string error;
-  if (opened.writer->publish(error)) return true;
   complain(opened.output->path(), error);
   return false;
 }
@@ -274,7 +263,7 @@ std::string stemOf(const std::string& input) {
 }
 
 bool convertFile(const sc5host::Module& module, const std::string& input, const Job& job,
-                 const Complain& complain) {
+                 const Complain& complain, Committer* committer) {
   std::string error;
   auto file = sc5host::openInput(input, error);
   if (!file) {
@@ -331,10 +320,28 @@ bool convertFile(const sc5host::Module& module, const std::string& input, const 
                                        std::to_string(read.sheets) + ")");
       return false;
     }
-  for (OpenedOutput& opened : outputs)
-    if (!publishOutput(opened, complain)) return false;
+  if (committer != nullptr) {
+    committer->hand(std::move(outputs));
+  } else if (!commitOutputs(outputs, complain)) {
+    return false;
+  }
   // A cut file's outputs stay written: they hold what it holds.
   return !truncated();
+}
+
+bool commitOutputs(std::vector<OpenedOutput>& outputs, const Complain& complain) {
+  std::string error;
+  for (OpenedOutput& opened : outputs)
+    if (!opened.writer->sync(error)) {
+      complain(opened.output->path(), error);
+      return false;
+    }
+  for (OpenedOutput& opened : outputs)
+    if (!opened.writer->publish(error)) {
+      complain(opened.output->path(), error);
+      return false;
+    }
+  return true;
 }
 
 }  // namespace sc5view

@@ -98,8 +98,15 @@ class HtmlWriter : public FormatWriter {
     return output_->complete(error) && (more_.empty() || more_.back()->complete(error));
   }
 
+  bool sync(std::string& error) override {
+    if (!output_->sync(error)) return false;
+    for (const auto& next : more_)
+      if (!next->sync(error)) return false;
+    return true;
+  }
+
   bool publish(std::string& error) override {
-    if (!output_->publish(error)) return false;
+    if (!sync(error) || !output_->publish(error)) return false;
     for (const auto& next : more_)
       if (!next->publish(error)) return false;
     return true;

@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "cleanup.h"
+#include "committer.h"
 #include "options.h"
 #include "progress.h"
 #include "view/viewer.h"
@@ -81,6 +83,10 @@ bool run(const sc5host::Module& module, const Job& job, int jobs, bool quiet) {
 
   // Outputs of their own can be written in parallel; standard output keeps order.
   const bool parallel = jobs > 1 && job.destination == Destination::Directory && !job.listSheets;
+  // Several inputs' outputs are committed while the next inputs convert.
+  std::optional<Committer> committer;
+  if (job.destination == Destination::Directory && !job.listSheets && inputs.size() > 1)
+    committer.emplace(complain);
   std::atomic<size_t> next{0};
   std::atomic<bool> anyFailed{false};
   const auto work = [&] {
@@ -91,7 +97,8 @@ bool run(const sc5host::Module& module, const Job& job, int jobs, bool quiet) {
       }
       bool ok = false;
       try {
-        ok = convertFile(module, inputs[i], withProgress, complain);
+        ok = convertFile(module, inputs[i], withProgress, complain,
+                         committer ? &*committer : nullptr);
       } catch (const std::exception& e) {
         complain(inputs[i], e.what());
       }
@@ -107,6 +114,7 @@ bool run(const sc5host::Module& module, const Job& job, int jobs, bool quiet) {
   } else {
     work();
   }
+  if (committer && !committer->finish()) anyFailed = true;
   progress.stop();
   {
     std::lock_guard out(complaints.mutex_);

@@ -160,16 +160,16 @@ bool Output::complete(std::string& error) {
   completed_ = true;
   flush();
   const bool toStandardOutput = stream_ == stdout;
-  if (stream_ != nullptr && failure_.empty()) {
-    bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
-    if (ok && !direct_) ok = fsync(fileno(stream_)) == 0;
-    if (!ok)
-      failure_ =
-          systemError(toStandardOutput ? "cannot write to standard output: " : "cannot write: ");
+  if (stream_ != nullptr && failure_.empty() &&
+      (std::fflush(stream_) != 0 || std::ferror(stream_) != 0))
+    failure_ =
+        systemError(toStandardOutput ? "cannot write to standard output: " : "cannot write: ");
+  // A file is synced and closed by sync(); a stream written directly is done.
+  if (direct_ || !failure_.empty()) {
+    if (stream_ != nullptr && !toStandardOutput && std::fclose(stream_) != 0 && failure_.empty())
+      failure_ = systemError("cannot write: ");
+    stream_ = nullptr;
   }
-  if (stream_ != nullptr && !toStandardOutput && std::fclose(stream_) != 0 && failure_.empty())
-    failure_ = systemError("cannot write: ");
-  stream_ = nullptr;
   buffer_.reset();
   used_ = kBufferSize;  // every later write reaches flush, which writes nothing
   if (failure_.empty()) return true;
@@ -178,8 +178,29 @@ bool Output::complete(std::string& error) {
   return false;
 }
 
+bool Output::sync(std::string& error) {
+  if (failure_.empty() && !synced_ && !done_ && !direct_) {
+    synced_ = true;
+    if (stream_ != nullptr) {
+      if (fsync(fileno(stream_)) != 0) failure_ = systemError("cannot write: ");
+      if (std::fclose(stream_) != 0 && failure_.empty()) failure_ = systemError("cannot write: ");
+      stream_ = nullptr;
+    } else if (!temporary_.empty()) {
+      // A file its writer wrote itself (the workbook), through a descriptor of its own.
+      const int fd = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0 || fsync(fd) != 0) failure_ = systemError("cannot write: ");
+      if (fd >= 0) close(fd);
+    }
+    if (!failure_.empty()) abandon();
+  }
+  if (failure_.empty()) return true;
+  error = failure_;
+  return false;
+}
+
 bool Output::publish(std::string& error) {
   if (done_) return failure_.empty();
+  if (!sync(error)) return false;
   if (temporary_.empty()) {
     done_ = true;
     return true;

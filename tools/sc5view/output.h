@@ -62,11 +62,16 @@ class Output {
   // A write failed: why, or empty.
   const std::string& failure() const { return failure_; }
 
-  // Flushes and closes the bytes (and syncs a file), and lets the buffer
-  // go, so that the many completed pages of one output cost no memory;
-  // false with `error`.
+  // Flushes the bytes (and closes a stream written directly), and lets
+  // the buffer go, so that the many completed pages of one output cost no
+  // memory; false with `error`.
   bool complete(std::string& error);
-  // Puts a completed file in place under its name; false with `error`.
+  // Syncs a completed file to its disk and closes it: the slow part of
+  // committing an output, which may be left to another thread; false with
+  // `error`.
+  bool sync(std::string& error);
+  // Puts a completed file in place under its name (syncing it first if
+  // that was not done); false with `error`.
   bool publish(std::string& error);
   bool commit(std::string& error) { return complete(error) && publish(error); }
   // Removes the temporary file (also done by the destructor unless published).
@@ -88,6 +93,7 @@ class Output {
   std::string failure_;
   bool direct_ = false;  // standard output, a device or a FIFO
   bool completed_ = false;
+  bool synced_ = false;
   bool done_ = false;
 };
 

@@ -88,6 +88,8 @@ class FormatWriter : public sc5host::CellSink {
   // After a sheet: true to be given the same sheet again (from its
   // start) for another part of it.
   virtual bool anotherPass() { return false; }
+  // Syncs the completed output (every page of it) to its disk.
+  virtual bool sync(std::string& error) { return output_->sync(error); }
   // Puts the completed output (every page of it) in place.
   virtual bool publish(std::string& error) { return output_->publish(error); }
   // The first write error of the output or of any further page.
