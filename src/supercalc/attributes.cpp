@@ -154,32 +154,15 @@ void inheritAttributes(FilterState& state) {
   state.cellDetail = detail;
 }
 
-void resolveCellAttributes(FilterState& state, bool codeForm, uint8_t formatByte,
-                           uint8_t secondaryByte, AttributeMemo& memo) {
-  // Of the secondary byte only the low nibble counts (see decodePair): 61
-  // bits in all.
-  const bool inTables = state.gridColumn < kColumnTableSize;
-  const uint64_t column = inTables ? uint64_t{state.columnKinds[state.gridColumn]} |
-                                         uint64_t{state.columnDetails[state.gridColumn]} << 8
-                                   : 0;
-  const uint64_t key = uint64_t{codeForm} | uint64_t{formatByte} << 1 |
-                       uint64_t{secondaryByte & 0x0Fu} << 9 | uint64_t{state.rowKind} << 13 |
-                       uint64_t{state.rowDetail} << 21 | column << 29 |
-                       uint64_t{state.sheetKind} << 45 | uint64_t{state.sheetDetail} << 53;
-  const auto slot = static_cast<int>((key * 0x9E3779B97F4A7C15u) >> 58);
-  const uint64_t bit = uint64_t{1} << slot;
-  if ((memo.filled & bit) != 0 && memo.keys[slot] == key) {
-    state.cellKind = memo.pairs[slot].kind;
-    state.cellDetail = memo.pairs[slot].detail;
-    return;
-  }
+void resolveAndRemember(FilterState& state, bool codeForm, uint8_t formatByte,
+                        uint8_t secondaryByte, AttributeMemo& memo, uint64_t key, int slot) {
   const AttributePair own = decodePair(codeForm, formatByte, secondaryByte);
   state.cellKind = own.kind;
   state.cellDetail = own.detail;
   inheritAttributes(state);
   memo.keys[slot] = key;
   memo.pairs[slot] = {state.cellKind, state.cellDetail};
-  memo.filled |= bit;
+  memo.filled |= uint64_t{1} << slot;
 }
 
 namespace {

@@ -45,11 +45,35 @@ struct AttributeMemo {
   AttributePair pairs[kSlots];
   uint64_t filled = 0;  // bit i: slot i holds an entry
 };
+// Decodes and completes the current cell's pair, as below, and keeps it
+// in the memo's `slot` under `key`.
+void resolveAndRemember(FilterState& state, bool codeForm, uint8_t formatByte,
+                        uint8_t secondaryByte, AttributeMemo& memo, uint64_t key, int slot);
+
 // The current cell's completed pair into cellKind and cellDetail: its own
 // pair decoded from its format bytes (decodePair), completed from its row,
-// column and sheet (inheritAttributes), through the memo.
-void resolveCellAttributes(FilterState& state, bool codeForm, uint8_t formatByte,
-                           uint8_t secondaryByte, AttributeMemo& memo);
+// column and sheet (inheritAttributes), through the memo.  Inline: nearly
+// every cell finds its pair in the memo.
+inline void resolveCellAttributes(FilterState& state, bool codeForm, uint8_t formatByte,
+                                  uint8_t secondaryByte, AttributeMemo& memo) {
+  // Of the secondary byte only the low nibble counts (see decodePair): 61
+  // bits in all.
+  const bool inTables = state.gridColumn < kColumnTableSize;
+  const uint64_t column = inTables ? uint64_t{state.columnKinds[state.gridColumn]} |
+                                         uint64_t{state.columnDetails[state.gridColumn]} << 8
+                                   : 0;
+  const uint64_t key = uint64_t{codeForm} | uint64_t{formatByte} << 1 |
+                       uint64_t{secondaryByte & 0x0Fu} << 9 | uint64_t{state.rowKind} << 13 |
+                       uint64_t{state.rowDetail} << 21 | column << 29 |
+                       uint64_t{state.sheetKind} << 45 | uint64_t{state.sheetDetail} << 53;
+  const auto slot = static_cast<int>((key * 0x9E3779B97F4A7C15u) >> 58);
+  if ((memo.filled & uint64_t{1} << slot) != 0 && memo.keys[slot] == key) {
+    state.cellKind = memo.pairs[slot].kind;
+    state.cellDetail = memo.pairs[slot].detail;
+    return;
+  }
+  resolveAndRemember(state, codeForm, formatByte, secondaryByte, memo, key, slot);
+}
 
 // Host alignment of a text: text alignment code 2 right, 3 centred, else
 // left, or repeated for a label with the apostrophe prefix.
