@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -179,8 +180,19 @@ void floorCsv(benchmark::State& state) {
 
 constexpr int64_t kSizes[] = {100'000, 1'000'000, 8'000'000};
 
+// The sizes above, or those SC5_BENCH_CELLS lists ("1000000,7500000").
 void sizes(benchmark::internal::Benchmark* b) {
-  for (const int64_t cells : kSizes) b->Arg(cells);
+  if (const char* listed = std::getenv("SC5_BENCH_CELLS"); listed != nullptr && *listed != 0) {
+    for (const char* at = listed; *at != 0;) {
+      char* end = nullptr;
+      const long long cells = std::strtoll(at, &end, 10);
+      if (end == at) break;
+      if (cells > 0) b->Arg(cells);
+      at = *end == ',' ? end + 1 : end;
+    }
+  } else {
+    for (const int64_t cells : kSizes) b->Arg(cells);
+  }
   b->Unit(benchmark::kMillisecond);
 }
 
