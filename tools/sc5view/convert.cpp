@@ -240,7 +240,7 @@ bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst
   }
   for (;;) {
     const int threads = writer.options().threads;
-    const bool more = threads > 1 && writer.rendersCellText()
+    const bool more = threads > 1 && writer.rendersCells()
                           ? readSheetPipelined(reader, writer, {threads - 1})
                           : reader.readSheet(writer);
     if (!more) return false;

@@ -19,7 +19,7 @@ class DelimitedWriter : public FormatWriter {
     for (const char c : {delimiter, '"', '\r', '\n'}) quoted_[static_cast<unsigned char>(c)] = true;
   }
 
-  bool rendersCellText() const override { return true; }
+  bool rendersCells() const override { return true; }
 
   std::unique_ptr<FormatWriter> runWriter(Output& to) const override {
     auto writer = std::make_unique<DelimitedWriter>(to, options_, delimiter_, newline_);
@@ -63,7 +63,7 @@ class DelimitedWriter : public FormatWriter {
     if (cell.kind == sc5host::CellKind::Empty || index < 0 || index >= s.fields) return;
     for (; s.written < index; ++s.written) delimit();
     delimit();
-    const std::string_view text = textOf(cell, s.dateBase);
+    const std::string_view text = rendered(cell, s.dateBase);
     const bool kept =
         options_.safeCsv && cell.kind == sc5host::CellKind::Text && looksLikeFormula(text);
     writeField(kept ? "'" : "", text);

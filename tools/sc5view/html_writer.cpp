@@ -2,6 +2,7 @@
 // with the column headings, widths and alignments, in a monospace face.
 // Written to a file, a page that has grown past what a browser lays out in
 // a few seconds ends with a link to a next page, where the sheet goes on.
+#include <array>
 #include <charconv>
 #include <filesystem>
 #include <vector>
@@ -27,16 +28,33 @@ constexpr const char* kStyle =
     "td.l{text-align:left}td.r{text-align:right}td.c{text-align:center}"
     "td.gap{color:#888;font-style:italic}";
 
+// The bytes a text in HTML is not written as: the markup's own and the
+// control characters.
+constexpr auto kReplaced = [] {
+  std::array<bool, 256> replaced{};
+  for (int byte = 0; byte < 0x20; ++byte) replaced[static_cast<size_t>(byte)] = true;
+  replaced['&'] = replaced['<'] = replaced['>'] = replaced['"'] = true;
+  return replaced;
+}();
+
+// The text with its markup characters as references and its control
+// characters as '?', its runs of other bytes appended whole.
 void appendEscaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!kReplaced[static_cast<unsigned char>(c)]) continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
-      default: out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+      default: out += '?';
     }
   }
+  out.append(text.data() + run, text.size() - run);
 }
 
 std::string escaped(std::string_view text) {
@@ -85,7 +103,7 @@ class HtmlWriter : public FormatWriter {
  public:
   using FormatWriter::FormatWriter;
 
-  bool rendersCellText() const override { return true; }
+  bool rendersCells() const override { return true; }
 
   void beginFile(const std::string& name) override {
     name_ = escaped(sc5host::validUtf8(name));
@@ -139,18 +157,7 @@ class HtmlWriter : public FormatWriter {
     const int32_t index = cell.column - first_;
     if (cell.kind == CellKind::Empty || index < 0 || index >= static_cast<int32_t>(widths_.size()))
       return;
-    std::string_view text = textOf(cell, dateBase_);
-    const char* align = cell.kind != CellKind::Text ? "r" : "l";
-    if (cell.kind == CellKind::Text && cell.alignment == FxAlignRight) align = "r";
-    if (cell.kind != CellKind::Text && cell.alignment == FxAlignLeft) align = "l";
-    if (cell.alignment == FxAlignCentre) align = "c";
-    if (cell.kind == CellKind::Text && cell.alignment == FxAlignRepeat && !text.empty()) {
-      const size_t width = widths_[static_cast<size_t>(index)];
-      repeated_.clear();
-      while (displayWidth(repeated_) + displayWidth(text) <= width) repeated_ += text;
-      if (!repeated_.empty()) text = repeated_;
-    }
-    const bool clipped = displayWidth(text) > widths_[static_cast<size_t>(index)];
+    const std::string_view td = rendered(cell, dateBase_);
     // The cells come in column order: each stretch of empty ones before
     // this one is one spanning cell.
     const auto column = static_cast<size_t>(index);
@@ -161,19 +168,52 @@ class HtmlWriter : public FormatWriter {
     } else if (column == next_ + 1) {
       line_ += "<td></td>";
     }
-    line_ += "<td class=\"";
-    line_ += align;
-    line_ += '"';
-    if (clipped) {
-      line_ += " title=\"";
-      appendEscaped(line_, text);
-      line_ += '"';
-    }
-    line_ += '>';
-    appendEscaped(line_, text);
-    line_ += "</td>";
+    line_ += td;
     next_ = column + 1;
     ++filled_;
+  }
+
+  // A stored cell of the shown columns as its table cell: its alignment, a
+  // repeated text as often as it fits, and a text wider than its column
+  // clipped with the whole of it as the title.  Made in `out` itself (the
+  // text first, the markup after it, then moved down over it), so that it
+  // costs no allocation once `out` has grown.
+  void renderCell(std::string& out, const sc5host::Cell& cell, int32_t dateBase) const override {
+    const int32_t index = cell.column - first_;
+    if (cell.kind == CellKind::Empty || index < 0 || index >= static_cast<int32_t>(widths_.size()))
+      return;
+    const size_t width = widths_[static_cast<size_t>(index)];
+    const size_t start = out.size();
+    appendCellText(out, cell, dateBase, options_);
+    const size_t once = out.size() - start;
+    if (cell.kind == CellKind::Text && cell.alignment == FxAlignRepeat && once > 0) {
+      const size_t shown = displayWidth(std::string_view(out).substr(start, once));
+      const size_t times = shown > 0 ? width / shown : 1;
+      out.reserve(start + once * std::max<size_t>(times, 1));
+      for (size_t i = 1; i < times; ++i) out.append(out.data() + start, once);
+    }
+    const size_t size = out.size() - start;
+    const char* align = cell.kind != CellKind::Text ? "r" : "l";
+    if (cell.kind == CellKind::Text && cell.alignment == FxAlignRight) align = "r";
+    if (cell.kind != CellKind::Text && cell.alignment == FxAlignLeft) align = "l";
+    if (cell.alignment == FxAlignCentre) align = "c";
+    // Room for the markup and the text escaped twice (six bytes at most
+    // for one), so that the view of the text stays where it is.
+    out.reserve(out.size() + 12 * size + 40);
+    const std::string_view text(out.data() + start, size);
+    const bool clipped = displayWidth(text) > width;
+    out += "<td class=\"";
+    out += align;
+    out += '"';
+    if (clipped) {
+      out += " title=\"";
+      appendEscaped(out, text);
+      out += '"';
+    }
+    out += '>';
+    appendEscaped(out, text);
+    out += "</td>";
+    out.erase(start, size);
   }
 
   void sheetEnd() override {
@@ -294,10 +334,9 @@ class HtmlWriter : public FormatWriter {
   int32_t first_ = 0;
   int32_t row_ = 0;
   std::vector<uint32_t> widths_;
-  std::string line_;      // the row's cells so far
-  std::string repeated_;  // a repeated text's cell text
-  size_t filled_ = 0;     // cells in line_
-  size_t next_ = 0;       // the column after the row's last cell so far
+  std::string line_;   // the row's cells so far
+  size_t filled_ = 0;  // cells in line_
+  size_t next_ = 0;    // the column after the row's last cell so far
   EmptyRows empty_;
 };
 

@@ -34,7 +34,7 @@ constexpr auto kEscaped = [] {
 class JsonBase : public FormatWriter {
  public:
   using FormatWriter::FormatWriter;
-  bool rendersCellText() const override { return true; }
+  bool rendersCells() const override { return true; }
 
  protected:
   void cellObject(const sc5host::Cell& cell) {
@@ -49,7 +49,7 @@ class JsonBase : public FormatWriter {
     output_->write(",\"column\":");
     number(cell.column + 1);
     output_->write(",\"kind\":\"");
-    const std::string_view text = textOf(cell, state_.dateBase);
+    const std::string_view text = rendered(cell, state_.dateBase);
     switch (cell.kind) {
       case CellKind::Text:
         output_->write("text\",\"value\":");

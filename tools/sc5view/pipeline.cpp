@@ -124,7 +124,7 @@ void take(Shared& shared, Block& block) {
   for (const Recorded& recorded : block.cells) shared.tracker->pass(recorded.cell);
 }
 
-void render(Block& block, int32_t dateBase, const WriteOptions& options) {
+void render(Block& block, int32_t dateBase, const FormatWriter& writer) {
   const bool texts = !block.run;
   if (texts) block.textEnds.resize(block.cells.size());
   for (size_t i = 0; i < block.cells.size(); ++i) {
@@ -136,7 +136,7 @@ void render(Block& block, int32_t dateBase, const WriteOptions& options) {
       continue;
     }
     if (recorded.cell.kind != sc5host::CellKind::Empty)
-      appendCellText(block.texts, recorded.cell, dateBase, options);
+      writer.renderCell(block.texts, recorded.cell, dateBase);
     block.textEnds[i] = block.texts.size();
   }
 }
@@ -149,7 +149,7 @@ Block* untaken(Shared& shared) {
 }
 
 // Renders blocks as they come until every block is in and taken.
-void renderAll(Shared& shared, const WriteOptions& options) {
+void renderAll(Shared& shared, const FormatWriter& writer) {
   for (;;) {
     Block* mine = nullptr;
     int32_t dateBase = 0;
@@ -167,7 +167,7 @@ void renderAll(Shared& shared, const WriteOptions& options) {
       dateBase = shared.sheet->dateBase;
     }
     try {
-      render(*mine, dateBase, options);
+      render(*mine, dateBase, writer);
     } catch (...) {
       std::lock_guard hold(shared.lock);
       shared.failure = std::current_exception();
@@ -215,7 +215,7 @@ bool readSheetPipelined(sc5host::Reader& reader, FormatWriter& writer, const Pip
   });
   std::vector<std::thread> renderers;
   for (int i = 1; i < shape.threads; ++i)
-    renderers.emplace_back([&] { renderAll(shared, writer.options()); });
+    renderers.emplace_back([&] { renderAll(shared, writer); });
 
   // The writer, in order: the sheet's start, each block, the end; the
   // caller renders too when no other thread does.
@@ -258,7 +258,7 @@ bool readSheetPipelined(sc5host::Reader& reader, FormatWriter& writer, const Pip
     }
     if (!block->rendered) {
       try {
-        render(*block, shared.sheet->dateBase, writer.options());
+        render(*block, shared.sheet->dateBase, writer);
       } catch (...) {
         std::lock_guard hold(shared.lock);
         shared.failure = failure = std::current_exception();

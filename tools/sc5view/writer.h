@@ -67,9 +67,16 @@ class FormatWriter : public sc5host::CellSink {
   // Completes the output (not yet in place); false with `error` set.
   virtual bool finish(std::string& error) { return output_->complete(error); }
   const WriteOptions& options() const { return options_; }
-  // True for a writer whose cells' texts are cellText's, which the
-  // pipeline may make on other threads.
-  virtual bool rendersCellText() const { return false; }
+  // True for a writer whose bytes of a cell renderCell makes, which the
+  // pipeline may then make on other threads.
+  virtual bool rendersCells() const { return false; }
+  // Appends to `out` the bytes this writer makes of a cell of a sheet
+  // whose date base is `dateBase`: the cell's text (cellText's) unless the
+  // format says otherwise.  Safe on several threads at once while the
+  // sheet is written.
+  virtual void renderCell(std::string& out, const sc5host::Cell& cell, int32_t dateBase) const {
+    appendCellText(out, cell, dateBase, options_);
+  }
   // A writer whose output for a run of a sheet's cells depends only on
   // those cells and on its running state (counters the sheet's start and
   // its cells set) can have runs written on other threads: runWriter gives
@@ -83,7 +90,7 @@ class FormatWriter : public sc5host::CellSink {
   // Appends the bytes of a run written by a runWriter to this output.
   void appendRun(Output& run) { run.moveTo(*output_); }
   Output& output() const { return *output_; }
-  // The text cellText gives the next cell, made elsewhere; null: made here.
+  // What renderCell gives the next cell, made elsewhere; null: made here.
   void usePrecomputed(const std::string_view* text) { precomputed_ = text; }
   // After a sheet: true to be given the same sheet again (from its
   // start) for another part of it.
@@ -96,13 +103,13 @@ class FormatWriter : public sc5host::CellSink {
   virtual WriteFailure failure() const { return {output_->path(), output_->failure()}; }
 
  protected:
-  // cellText of a cell of the sheet whose date base is `dateBase`, valid
-  // until the next call; made in a buffer that is reused, so that it costs
-  // no allocation once the buffer has grown to the longest text.
-  std::string_view textOf(const sc5host::Cell& cell, int32_t dateBase) {
+  // What renderCell gives a cell, valid until the next call; made in a
+  // buffer that is reused, so that it costs no allocation once the buffer
+  // has grown to the longest.
+  std::string_view rendered(const sc5host::Cell& cell, int32_t dateBase) {
     if (precomputed_ != nullptr) return *precomputed_;
     text_.clear();
-    appendCellText(text_, cell, dateBase, options_);
+    renderCell(text_, cell, dateBase);
     return text_;
   }
   Output* output_;
