@@ -1,6 +1,7 @@
 // The shortest decimal of a double, rounding it, and the exact shortcut.
 #include "decimal_digits.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -86,14 +87,14 @@ constexpr auto kPowers = [] {
 
 bool roundedExactly(double value, int decimals, uint64_t& rounded) {
   if (decimals < 0 || decimals > kMostDecimals) return false;
-  const double magnitude = std::fabs(value);
-  if (!(magnitude < 0x1p63)) return false;  // NaN fails the test too
-  int binary = 0;
-  const double fraction = std::frexp(magnitude, &binary);  // in [0.5, 1)
-  const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
-  // magnitude = mantissa x 2^-shift, exactly; a whole double is whole.
-  // Whole doubles and those too small for 128 bits go the long way.
-  const int shift = 53 - binary;
+  const uint64_t bits = std::bit_cast<uint64_t>(value) & ~(uint64_t{1} << 63);
+  const auto biased = static_cast<int>(bits >> 52);
+  // Zero, subnormals, infinities and NaN go the long way.
+  if (biased == 0 || biased == 0x7FF) return false;
+  // |value| = mantissa x 2^-shift, exactly.  Doubles from 2^52 up are
+  // whole, and those below 2^-73 too small for 128 bits: the long way.
+  const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
+  const int shift = 1075 - biased;
   if (shift <= 0 || shift > 126) return false;
   const U128 scaled = static_cast<U128>(mantissa) * kPowers.p[decimals];  // exact
   const U128 one = static_cast<U128>(1) << shift;

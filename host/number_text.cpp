@@ -2,6 +2,7 @@
 // percent, scientific, dates and times.
 #include "number_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -142,8 +143,7 @@ bool appendGeneralExactly(std::string& out, double value, const GeneralStyle& st
     return false;
   // The power of ten of the first digit: log10 of the binary exponent, or
   // one more.
-  int binary = 0;
-  std::frexp(magnitude, &binary);
+  const int binary = static_cast<int>(std::bit_cast<uint64_t>(magnitude) >> 52) - 1022;
   int power = std::max(((binary - 1) * 1233) >> 12, style.lowest);
   if (power + 1 < style.highest && magnitude >= kPlainPowers[power + 1 - kLowestPlainPower])
     ++power;
@@ -179,7 +179,6 @@ bool appendGeneralExactly(std::string& out, double value, const GeneralStyle& st
 void appendGeneral(std::string& out, double value, const GeneralStyle& style) {
   if (!std::isfinite(value)) return appendShortest(out, value);
   if (value == 0) return out.push_back('0');
-  if (appendGeneralExactly(out, value, style)) return;
   // Whole numbers and numbers of few decimals, within the digits, as they stand.
   const double limit = kPowersOfTen[style.digits];
   if (std::fabs(value) < limit / 10) {
@@ -191,6 +190,7 @@ void appendGeneral(std::string& out, double value, const GeneralStyle& style) {
       }
     }
   }
+  if (appendGeneralExactly(out, value, style)) return;
   Decimal d = shortestDecimal(value);
   roundAt(d, d.exponent - (style.digits - 1));
   while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
