@@ -88,6 +88,17 @@ def module_instructions(build, cells, stored):
         return int(total.group(1)) / stored
 
 
+def conversions(sc5view, file, work):
+    """The conversions measured, each to where it would go."""
+    return {
+        "csv": [sc5view, "-q", "-t", "csv", "-o", "/dev/null", file],
+        "csv 1 thread": [sc5view, "-q", "-t", "csv", "--threads", "1", "-o", "/dev/null", file],
+        "json": [sc5view, "-q", "-t", "json", "-o", "/dev/null", file],
+        "html": [sc5view, "-q", "-t", "html", "-o", os.path.join(work, "out.html"), file],
+        "xlsx": [sc5view, "-q", "-t", "xlsx", "-o", os.path.join(work, "out.xlsx"), file],
+    }
+
+
 def load():
     return os.getloadavg()[0]
 
@@ -113,7 +124,14 @@ def main():
     work = tempfile.mkdtemp(prefix="sc5bench-")
     peak_all = 0
     per_cell = {}
+    fixed = {}
     try:
+        # What a run costs whatever its size (starting, loading the module,
+        # threads), from a ledger of 1 000 cells, so that the cost a cell can
+        # also be told apart from it.
+        tiny = os.path.join(work, "tiny.sc5")
+        subprocess.run([generate, "dense", "1000", tiny], check=True)
+        fixed, _ = interleaved(conversions(sc5view, tiny, work), args.rounds, cores)
         for cells in sizes:
             file = os.path.join(work, f"ledger-{cells}.sc5")
             subprocess.run([generate, "dense", str(cells), file], check=True)
@@ -123,11 +141,7 @@ def main():
             programs = {
                 "floor": [os.path.join(build, "bench", "floor_csv"), file],
                 "bare read": [os.path.join(build, "bench", "bare_read"), file],
-                "csv": [sc5view, "-q", "-t", "csv", "-o", "/dev/null", file],
-                "csv 1 thread": [sc5view, "-q", "-t", "csv", "--threads", "1", "-o", "/dev/null", file],
-                "json": [sc5view, "-q", "-t", "json", "-o", "/dev/null", file],
-                "html": [sc5view, "-q", "-t", "html", "-o", os.path.join(work, "out.html"), file],
-                "xlsx": [sc5view, "-q", "-t", "xlsx", "-o", os.path.join(work, "out.xlsx"), file],
+                **conversions(sc5view, file, work),
             }
             medians, peaks = interleaved(programs, args.rounds, cores)
             alone = module_alone(build, cells, args.rounds, cores)
@@ -143,14 +157,18 @@ def main():
             print(f"  json {medians['json'] / csv:.2f}x, html {medians['html'] / csv:.2f}x, "
                   f"xlsx {medians['xlsx'] / csv:.2f}x the csv time")
             peak_all = max([peak_all] + [peaks[n] for n in programs if n not in ("floor", "bare read")])
-            per_cell[cells] = {name: seconds / stored for name, seconds in medians.items()}
+            per_cell[cells] = {name: (seconds / stored, (seconds - fixed.get(name, 0)) / stored)
+                               for name, seconds in medians.items()}
             os.remove(file)
 
         if len(sizes) > 1:
             low, high = sizes[0], sizes[-1]
-            changes = ", ".join(f"{name} {per_cell[high][name] / per_cell[low][name]:.2f}"
-                                for name in ("csv", "csv 1 thread", "json", "html", "xlsx"))
+            names = ("csv", "csv 1 thread", "json", "html", "xlsx")
+            changes = ", ".join(f"{name} {per_cell[high][name][0] / per_cell[low][name][0]:.2f}" for name in names)
+            net = ", ".join(f"{name} {per_cell[high][name][1] / per_cell[low][name][1]:.2f}" for name in names)
             print(f"\ncost a cell at {high} against {low}: {changes}")
+            print("  less each program's fixed cost (" +
+                  ", ".join(f"{name} {fixed[name] * 1000:.0f} ms" for name in names) + f"): {net}")
         print(f"highest peak memory of sc5view: {peak_all / 1024:.1f} MB")
 
         batch = os.path.join(work, "batch")
