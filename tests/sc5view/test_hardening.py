@@ -4,6 +4,7 @@ outputs it writes (special files, links, modes, failures, long names, all
 or nothing), signals, write errors and module loading."""
 
 import os
+import resource
 import signal
 import stat
 import subprocess
@@ -158,6 +159,26 @@ class Outputs(unittest.TestCase):
             result = run("-t", "csv", "-o", d + "/", example("quarters.sc5"))
             self.assertEqual(result.returncode, 1)
             self.assertEqual(sorted(os.listdir(d)), ["quarters.sheet2.csv"])
+
+    @unittest.skipUnless(GENERATE, "needs the benchmark generator")
+    def test_many_outputs_of_one_input_hold_few_files_open(self):
+        # 16 descriptors: a few for the program, never one for every page or sheet.
+        limit = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (16, 16))
+        cases = [
+            ("HTML pages", ["dense", "900000"], "html", 17),
+            ("CSV sheets", ["dense", "6000", "40"], "csv", 40),
+        ]
+        for what, shape, to, outputs in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as d:
+                path = os.path.join(d, "many.sc5")
+                subprocess.run([GENERATE, *shape, path], check=True, capture_output=True)
+                out = os.path.join(d, "out")
+                os.mkdir(out)
+                result = subprocess.run([SC5VIEW, "-q", "-t", to, "-o", out + "/", path],
+                                        capture_output=True, preexec_fn=limit)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(len(os.listdir(out)), outputs)
+                self.assertEqual(leftovers(out), [])
 
     def test_any_name_the_file_system_takes_works(self):
         with tempfile.TemporaryDirectory() as d:

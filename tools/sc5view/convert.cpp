@@ -116,6 +116,13 @@ bool writtenSoFar(const OpenedOutput& opened, const Complain& complain) {
   return false;
 }
 
+bool syncOutput(OpenedOutput& opened, const Complain& complain) {
+  std::string error;
+  if (opened.writer->sync(error)) return true;
+  complain(opened.output->path(), error);
+  return false;
+}
+
 bool completeOutput(OpenedOutput& opened, const Complain& complain) {
   if (!writtenSoFar(opened, complain)) return false;
   opened.writer->endFile();
@@ -222,6 +229,12 @@ SheetsRead writeSheetPerFile(sc5host::Reader& reader, const Job& job, const std:
     }
     if (reader.inputFailed()) break;
     if (!completeOutput(one, complain)) return {false, sheet + 1};
+    // Past the first few, each sheet's file is synced and closed as it
+    // ends, so that an input of many sheets holds few files open.
+    constexpr size_t kOpenSheets = 8;
+    if (outputs.size() > kOpenSheets &&
+        !syncOutput(outputs[outputs.size() - 1 - kOpenSheets], complain))
+      return {false, sheet + 1};
   }
   return result;
 }
@@ -330,12 +343,9 @@ bool convertFile(const sc5host::Module& module, const std::string& input, const 
 }
 
 bool commitOutputs(std::vector<OpenedOutput>& outputs, const Complain& complain) {
-  std::string error;
   for (OpenedOutput& opened : outputs)
-    if (!opened.writer->sync(error)) {
-      complain(opened.output->path(), error);
-      return false;
-    }
+    if (!syncOutput(opened, complain)) return false;
+  std::string error;
   for (OpenedOutput& opened : outputs)
     if (!opened.writer->publish(error)) {
       complain(opened.output->path(), error);

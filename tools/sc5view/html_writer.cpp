@@ -281,7 +281,10 @@ class HtmlWriter : public FormatWriter {
     }
     if (!sheetName_.empty()) closeTable();
     page().write("<nav><a href=\"" + href(path) + "\">next page</a></nav>\n</body></html>\n");
-    if (!more_.empty() && !more_.back()->complete(error)) failure_ = {more_.back()->path(), error};
+    // A page left behind is synced and closed now, so that the pages of a
+    // large output hold no files open.
+    if (!more_.empty() && !(more_.back()->complete(error) && more_.back()->sync(error)))
+      failure_ = {more_.back()->path(), error};
     more_.push_back(std::move(next));
     ++pageNumber_;
     onPage_ = 0;
