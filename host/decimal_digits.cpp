@@ -92,7 +92,7 @@ bool roundedExactly(double value, int decimals, uint64_t& rounded) {
   // Zero, subnormals, infinities and NaN go the long way.
   if (biased == 0 || biased == 0x7FF) return false;
   // |value| = mantissa x 2^-shift, exactly.  Doubles from 2^52 up are
-  // whole, and those below 2^-73 too small for 128 bits: the long way.
+  // whole, and those below 2^-74 too small for 128 bits: the long way.
   const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
   const int shift = 1075 - biased;
   if (shift <= 0 || shift > 126) return false;

@@ -36,8 +36,9 @@ void roundAt(Decimal& d, int lowest);
 // no rounding boundary lies that close to the double's exact value, every
 // number there rounds alike.  False when a boundary is that close (exact
 // ties like 0.125, or 1.005 entered and stored a hair below), when the
-// double has fewer digits than asked, or when the result needs more than
-// 63 bits; the caller then rounds the shortest decimal itself.
+// double has fewer digits than asked, for doubles from 2^52 up (all whole)
+// or below 2^-74, and when the result needs more than 63 bits; the caller
+// then rounds the shortest decimal itself.
 bool roundedExactly(double value, int decimals, uint64_t& rounded);
 
 }  // namespace sc5host

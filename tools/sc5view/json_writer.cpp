@@ -35,6 +35,9 @@ class JsonBase : public FormatWriter {
  public:
   using FormatWriter::FormatWriter;
   bool rendersCells() const override { return true; }
+  void takeState(const FormatWriter& from) override {
+    state_ = static_cast<const JsonBase&>(from).state_;
+  }
 
  protected:
   void cellObject(const sc5host::Cell& cell) {
@@ -117,6 +120,14 @@ class JsonBase : public FormatWriter {
     output_->put('"');
   }
 
+  // A writer of the same format for a run, from this one's running state.
+  template <typename Format>
+  std::unique_ptr<FormatWriter> runOf(Output& to) const {
+    auto writer = std::make_unique<Format>(to, options_);
+    writer->state_ = state_;
+    return writer;
+  }
+
   // What a sheet's start and its cells set: the date base, and the cells
   // of a JSON sheet so far or the row of a JSON Lines line.
   struct State {
@@ -132,12 +143,7 @@ class JsonWriter : public JsonBase {
   using JsonBase::JsonBase;
 
   std::unique_ptr<FormatWriter> runWriter(Output& to) const override {
-    auto writer = std::make_unique<JsonWriter>(to, options_);
-    writer->takeState(*this);
-    return writer;
-  }
-  void takeState(const FormatWriter& from) override {
-    state_ = static_cast<const JsonWriter&>(from).state_;
+    return runOf<JsonWriter>(to);
   }
   void pass(const sc5host::Cell& cell) override {
     if (cell.kind != CellKind::Empty) ++state_.cells;
@@ -182,12 +188,7 @@ class JsonLinesWriter : public JsonBase {
   using JsonBase::JsonBase;
 
   std::unique_ptr<FormatWriter> runWriter(Output& to) const override {
-    auto writer = std::make_unique<JsonLinesWriter>(to, options_);
-    writer->takeState(*this);
-    return writer;
-  }
-  void takeState(const FormatWriter& from) override {
-    state_ = static_cast<const JsonLinesWriter&>(from).state_;
+    return runOf<JsonLinesWriter>(to);
   }
   void pass(const sc5host::Cell& cell) override {
     if (cell.kind != CellKind::Empty) state_.row = cell.row;
