@@ -13,9 +13,9 @@
 #include <random>
 #include <vector>
 
+#include "file_view.h"
 #include "host_file.h"
 #include "module.h"
-#include "view/file_view.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 """The compiled half for pip: the same sources CMake builds it from (the
-host library and sc5view's conversion, one folder up), linked with the
+host library and the conversion, one folder up), linked with the
 workbook library.  The filter module itself is not part of the wheel: it
 is found where it is installed (SC5FILTER_INSTALL_MODULE at build time,
 /usr/local/lib/sc5filter/libsc5filter.so unless set) or through the
@@ -7,23 +7,19 @@ SC5FILTER_MODULE environment variable."""
 
 import glob
 import os
-import re
 
 from pybind11.setup_helpers import Pybind11Extension
 from setuptools import setup
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.relpath(os.path.dirname(HERE), HERE)
-# sc5view's conversion, as its CMake list names the sources.
-with open(os.path.join(HERE, "..", "tools", "sc5view", "CMakeLists.txt")) as f:
-    CORE = re.search(r"set\(SC5VIEW_CORE_SOURCES(.*?)\)", f.read(), re.S).group(1).split()
 MODULE = os.environ.get("SC5FILTER_INSTALL_MODULE", "/usr/local/lib/sc5filter/libsc5filter.so")
 
 setup(ext_modules=[Pybind11Extension(
     "sc5filter._sc5filter",
     sorted(glob.glob("src/*.cpp")) + sorted(glob.glob(os.path.join(ROOT, "host", "*.cpp")))
-    + [os.path.join(ROOT, "tools", "sc5view", name) for name in CORE],
-    include_dirs=[os.path.join(ROOT, d) for d in ("include", "host", os.path.join("tools", "sc5view"))],
+    + sorted(glob.glob(os.path.join(ROOT, "convert", "*.cpp"))),
+    include_dirs=[os.path.join(ROOT, d) for d in ("include", "host", "convert")],
     define_macros=[("SC5FILTER_INSTALL_MODULE", '"' + MODULE + '"')],
     libraries=["xlsxwriter", "dl"],
     cxx_std=20,

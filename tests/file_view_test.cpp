@@ -2,7 +2,7 @@
 // sheet changes and searches, restored from marks, are the rows a straight
 // read delivers; the first screen reads only itself, and a jump after the
 // first pass reads at most a mark's worth of rows more than it shows.
-#include "view/file_view.h"
+#include "file_view.h"
 
 #include <gtest/gtest.h>
 
