@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "convert.h"
+#include "opened_output.h"
 
 namespace sc5view {
 

@@ -342,16 +342,4 @@ bool convertFile(const sc5host::Module& module, const std::string& input, const 
   return !truncated();
 }
 
-bool commitOutputs(std::vector<OpenedOutput>& outputs, const Complain& complain) {
-  for (OpenedOutput& opened : outputs)
-    if (!syncOutput(opened, complain)) return false;
-  std::string error;
-  for (OpenedOutput& opened : outputs)
-    if (!opened.writer->publish(error)) {
-      complain(opened.output->path(), error);
-      return false;
-    }
-  return true;
-}
-
 }  // namespace sc5view

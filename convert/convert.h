@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "module.h"
+#include "opened_output.h"
 #include "reader.h"
 #include "writer.h"
 
@@ -34,26 +35,12 @@ struct Job {
 // precision everywhere but the grid.
 void useFormatDefaults(Job& job);
 
-// Reports one line "sc5view: FILE: what" on standard error.
-using Complain = std::function<void(const std::string& file, const std::string& what)>;
-
-// An output and its writer.
-struct OpenedOutput {
-  std::unique_ptr<Output> output;
-  std::unique_ptr<FormatWriter> writer;
-};
-
 class Committer;
 
 // Converts `input`; false when it failed (after complaining).  Its
 // completed outputs are committed here, or by `committer` when given.
 bool convertFile(const sc5host::Module& module, const std::string& input, const Job& job,
                  const Complain& complain, Committer* committer = nullptr);
-
-// Syncs every one of an input's completed outputs, then puts each in
-// place; false (after complaining) when one fails, the others then
-// abandoned with it.
-bool commitOutputs(std::vector<OpenedOutput>& outputs, const Complain& complain);
 
 // Reads the reader's next sheet into `writer`, measuring it first (a second
 // read from a saved position) when `measureFirst`; false after the last.
