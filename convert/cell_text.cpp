@@ -1,4 +1,4 @@
-// Cell values as text, references and widths, for every text format.
+// Cell values as text, and widths, for every text format.
 #include <algorithm>
 #include <string>
 
@@ -28,24 +28,6 @@ std::string cellText(const sc5host::Cell& cell, int32_t dateBase, const WriteOpt
   std::string text;
   appendCellText(text, cell, dateBase, options);
   return text;
-}
-
-size_t writeColumnHeading(char* out, int32_t column) {
-  char reversed[8];
-  size_t count = 0;
-  for (int64_t c = static_cast<int64_t>(column) + 1; c > 0; c = (c - 1) / 26)
-    reversed[count++] = static_cast<char>('A' + (c - 1) % 26);
-  for (size_t i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
-  return count;
-}
-
-std::string columnHeading(int32_t column) {
-  char heading[8];
-  return std::string(heading, writeColumnHeading(heading, column));
-}
-
-std::string reference(int32_t row, int32_t column) {
-  return columnHeading(column) + std::to_string(row + 1);
 }
 
 size_t displayWidth(std::string_view utf8) {

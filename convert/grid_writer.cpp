@@ -41,7 +41,7 @@ class GridWriter : public FormatWriter {
     bandColumns_ =
         (to < columns_.starts.size() ? columns_.starts[to] : columns_.total) - bandFirst_;
     if (sheets_++ > 0) output_->put('\n');
-    output_->write(name_ + ": Sheet" + std::to_string(sheet.index + 1));
+    output_->write(name_ + ": " + sc5host::sheetName(sheet.index));
     if (bands_.size() > 1)
       output_->write(" (columns " + columnHeading(first_ + static_cast<int32_t>(from)) + ":" +
                      columnHeading(first_ + static_cast<int32_t>(to) - 1) + ")");

@@ -147,7 +147,7 @@ class HtmlWriter : public FormatWriter {
     filled_ = 0;
     next_ = 0;
     row_ = 0;
-    sheetName_ = "Sheet" + std::to_string(sheet.index + 1);
+    sheetName_ = sc5host::sheetName(sheet.index);
     turnPageIfFull();
     openTable("");
   }

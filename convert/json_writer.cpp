@@ -161,8 +161,8 @@ class JsonWriter : public JsonBase {
     state_ = {};
     state_.dateBase = sheet.dateBase;
     output_->write(sheets_++ > 0 ? ",\n{" : "\n{");
-    output_->write("\"index\":" + std::to_string(sheet.index + 1) + ",\"name\":\"Sheet" +
-                   std::to_string(sheet.index + 1) + "\",\"columns\":[");
+    output_->write("\"index\":" + std::to_string(sheet.index + 1) + ",\"name\":\"" +
+                   sc5host::sheetName(sheet.index) + "\",\"columns\":[");
     for (size_t i = 0; i < sheet.columns.size(); ++i) {
       output_->write(i > 0 ? ",{\"heading\":\"" : "{\"heading\":\"");
       output_->write(sheet.columns[i].heading);

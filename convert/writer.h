@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cell.h"
+#include "cell_ref.h"
 #include "encoding.h"
 #include "extent.h"
 #include "number_format.h"
@@ -123,11 +124,9 @@ class FormatWriter : public sc5host::CellSink {
 
 // True for a number whose display is a date or a time.
 bool isDateCell(const sc5host::Cell& cell);
-// "A1"-style reference, both 0-based.
-std::string reference(int32_t row, int32_t column);
-std::string columnHeading(int32_t column);
-// The same into `out` (room for 7 letters, past any int32 column); its length.
-size_t writeColumnHeading(char* out, int32_t column);
+using sc5host::columnHeading;
+using sc5host::reference;
+using sc5host::writeColumnHeading;
 // The number of characters of a UTF-8 text.
 size_t displayWidth(std::string_view utf8);
 

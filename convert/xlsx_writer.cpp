@@ -46,7 +46,7 @@ class XlsxWriter : public FormatWriter {
   void sheetStart(const sc5host::SheetStart& sheet) override {
     dateBase_ = sheet.dateBase;
     if (workbook_ == nullptr) return;
-    const std::string name = "Sheet" + std::to_string(sheet.index + 1);
+    const std::string name = sc5host::sheetName(sheet.index);
     sheet_ = workbook_add_worksheet(workbook_, name.c_str());
     if (sheet_ == nullptr) return;
     for (size_t c = options_.range.first; c < sheet.columns.size(); ++c)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cell.h"
+#include "cell_ref.h"
 #include "encoding.h"
 #include "module.h"
 #include "reader.h"
@@ -34,7 +35,7 @@ struct ViewCell {
 using ViewRow = std::vector<ViewCell>;  // every position of the row, from column A
 
 // The rows of a sheet a file has at most.
-inline constexpr int32_t kMaxRows = 32768;
+inline constexpr int32_t kMaxRows = sc5host::kGridRows;
 
 class FileView {
  public:

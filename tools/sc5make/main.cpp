@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "cell_ref.h"
 #include "sc5build/builder.h"
 
 using namespace sc5build;
@@ -43,13 +44,9 @@ long number(const std::string& word, int line) {
 }
 
 int columnOf(const std::string& letters, int line) {
-  int value = 0;
-  for (const char c : letters) {
-    if (c < 'A' || c > 'Z') fail(line, "not a column: " + letters);
-    value = value * 26 + (c - 'A' + 1);
-  }
-  if (value < 1 || value > 256) fail(line, "not a column: " + letters);
-  return value - 1;
+  uint16_t column = 0;
+  if (!sc5host::parseColumn(letters, column)) fail(line, "not a column: " + letters);
+  return column;
 }
 
 // The rest of the line: a quoted text or a single word.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "cell_ref.h"
 #include "encoding.h"
 #include "formats.h"
 
@@ -19,27 +20,6 @@ namespace sc5view {
 namespace {
 
 namespace fs = std::filesystem;
-
-// "B:F", "C" or "A:IV": the host's column range.
-bool parseColumns(const std::string& text, sc5host::ColumnRange& range) {
-  const auto column = [](std::string_view letters, uint16_t& out) {
-    if (letters.empty() || letters.size() > 3) return false;
-    uint32_t value = 0;
-    for (const char c : letters) {
-      const int upper = std::toupper(static_cast<unsigned char>(c));
-      if (upper < 'A' || upper > 'Z') return false;
-      value = value * 26 + static_cast<uint32_t>(upper - 'A' + 1);
-    }
-    if (value > 256) return false;  // the format's columns end at IV
-    out = static_cast<uint16_t>(value - 1);
-    return true;
-  };
-  const size_t colon = text.find(':');
-  const std::string_view all(text);
-  if (colon == std::string::npos) return column(all, range.first) && column(all, range.last);
-  return column(all.substr(0, colon), range.first) && column(all.substr(colon + 1), range.last) &&
-         range.first <= range.last;
-}
 
 std::vector<std::string> encodingNames() {
   std::vector<std::string> names;
@@ -189,7 +169,7 @@ bool planJob(const Options& o, Job& job, std::string& error) {
   job.write.bom = o.bom;
   job.write.safeCsv = o.safeCsv;
   sc5host::encodingByName(o.encoding, job.write.encoding);
-  if (!o.columns.empty() && !parseColumns(o.columns, job.write.range)) {
+  if (!o.columns.empty() && !sc5host::parseColumnRange(o.columns, job.write.range)) {
     error = "--columns: not a range of the columns A to IV: " + o.columns;
     return false;
   }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "cell_ref.h"
 #include "extent.h"
 #include "file_view.h"
 #include "grid_row.h"
@@ -230,7 +231,7 @@ class Viewer {
 
   std::string describe(const ViewCell& cell) const {
     const std::string where =
-        "Sheet" + std::to_string(view_.sheet() + 1) + " " + reference(row_, column_) + ": ";
+        sc5host::sheetName(view_.sheet()) + " " + reference(row_, column_) + ": ";
     switch (cell.kind) {
       case CellKind::Empty: return where + "empty";
       case CellKind::Text:
@@ -326,7 +327,7 @@ class Viewer {
   void changeSheet(int sheet) {
     if (sheet < 0) return;
     if (!view_.selectSheet(sheet)) {
-      message_ = "Sheet" + std::to_string(view_.sheet() + 1) + " is the last sheet";
+      message_ = sc5host::sheetName(view_.sheet()) + " is the last sheet";
       return;
     }
     row_ = column_ = top_ = left_ = 0;
@@ -336,27 +337,18 @@ class Viewer {
   void goTo() {
     const std::optional<std::string> text = prompt("Go to cell: ");
     if (!text || text->empty()) return;
-    int column = 0;
-    size_t i = 0;
-    while (i < text->size() && std::isalpha(static_cast<unsigned char>((*text)[i])) != 0)
-      column = column * 26 + (std::toupper(static_cast<unsigned char>((*text)[i++])) - 'A' + 1);
-    const std::string digits = text->substr(i);
-    const bool numeric = !digits.empty() && digits.size() <= 5 &&
-                         std::all_of(digits.begin(), digits.end(), [](char c) {
-                           return std::isdigit(static_cast<unsigned char>(c));
-                         });
-    const int row = numeric ? std::atoi(digits.c_str()) : 0;
-    if (i == 0 || i > 2 || column > 256 || row < 1 || row > kMaxRows) {
+    int32_t row = 0, column = 0;
+    if (!sc5host::parseReference(*text, row, column)) {
       message_ = "Not a cell: " + *text + " (a column A to IV and a row 1 to 32768, as B700)";
       return;
     }
-    if (column > columns()) {
-      message_ = "Sheet" + std::to_string(view_.sheet() + 1) + " has columns A to " +
-                 columnHeading(columns() - 1);
+    if (column >= columns()) {
+      message_ =
+          sc5host::sheetName(view_.sheet()) + " has columns A to " + columnHeading(columns() - 1);
       return;
     }
-    row_ = row - 1;
-    column_ = column - 1;
+    row_ = row;
+    column_ = column;
   }
 
   void find() {
