@@ -8,11 +8,6 @@ namespace sc5view {
 
 using sc5host::CellKind;
 
-bool isDateCell(const sc5host::Cell& cell) {
-  if (cell.kind != CellKind::Number) return false;
-  return sc5host::isDateOrTime(sc5host::numberFormat(cell.display));
-}
-
 void appendCellText(std::string& out, const sc5host::Cell& cell, int32_t dateBase,
                     const WriteOptions& options) {
   switch (cell.kind) {

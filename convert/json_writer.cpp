@@ -2,7 +2,8 @@
 // with its columns and its non-empty cells.  JSON Lines: one line per row
 // that holds cells, {"sheet":1,"row":3,"cells":[...]}, readable line by line
 // in flat memory.  A cell object is the same in both: reference, row,
-// column, kind, value as stored, the text as shown, for numbers the display
+// column, kind (a number shown as a date or a time of day is a "date" or a
+// "time"), value as stored, the text as shown, for numbers the display
 // format by name with its decimals and separators, and the alignment as CSS
 // names it.
 #include <array>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "value_kind.h"
 #include "writer.h"
 
 namespace sc5view {
@@ -52,19 +54,13 @@ class JsonBase : public FormatWriter {
     output_->write(",\"column\":");
     number(cell.column + 1);
     output_->write(",\"kind\":\"");
+    output_->write(sc5host::valueKindName(sc5host::valueKind(cell)));
+    output_->write("\",\"value\":");
     const std::string_view text = rendered(cell, state_.dateBase);
     switch (cell.kind) {
-      case CellKind::Text:
-        output_->write("text\",\"value\":");
-        string(text);
-        break;
-      case CellKind::Number:
-        output_->write(isDateCell(cell) ? "date\",\"value\":" : "number\",\"value\":");
-        shortest(cell.value);
-        break;
-      case CellKind::Error: output_->write("error\",\"value\":null"); break;
-      case CellKind::Infinity: output_->write("infinity\",\"value\":null"); break;
-      default: output_->write("nan\",\"value\":null"); break;
+      case CellKind::Text: string(text); break;
+      case CellKind::Number: shortest(cell.value); break;
+      default: output_->write("null"); break;
     }
     output_->write(",\"text\":");
     string(text);

@@ -122,8 +122,6 @@ class FormatWriter : public sc5host::CellSink {
   std::string text_;
 };
 
-// True for a number whose display is a date or a time.
-bool isDateCell(const sc5host::Cell& cell);
 using sc5host::columnHeading;
 using sc5host::reference;
 using sc5host::writeColumnHeading;

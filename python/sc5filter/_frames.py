@@ -10,7 +10,9 @@ import pandas
 from . import _raise, _sc5filter, _time_of_day
 
 # Cell kinds as the compiled half codes them.
-EMPTY, TEXT, NUMBER, DATE, TIME, ERROR, INFINITY, NAN = range(8)
+EMPTY, TEXT, NUMBER, DATE, TIME, ERROR, INFINITY, NAN = (
+    _sc5filter.KINDS.index(name)
+    for name in ("empty", "text", "number", "date", "time", "error", "infinity", "nan"))
 _EPOCH = pandas.Timestamp("1970-01-01")
 
 

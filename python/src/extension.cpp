@@ -72,7 +72,7 @@ py::object cellTuple(const sc5py::CellValue& cell) {
   if (cell.kind == sc5py::Kind::Number || cell.kind == sc5py::Kind::Date ||
       cell.kind == sc5py::Kind::Time)
     style = py::str(sc5host::styleName(cell.format.style));
-  return py::make_tuple(sc5py::kindName(cell.kind), value, py::str(cell.text), style,
+  return py::make_tuple(sc5host::valueKindName(cell.kind), value, py::str(cell.text), style,
                         cell.format.decimals, cell.format.thousands,
                         sc5host::alignmentName(cell.alignment), cell.value);
 }
@@ -261,6 +261,11 @@ PYBIND11_MODULE(_sc5filter, m) {
   m.def("sheet_columns", &sheetColumns);
   m.def("convert", &convert);
   m.def("module_path", [](const std::string& path) { return moduleFor(path).path; });
+  // The value kinds by their codes (the kinds of sheet_columns).
+  py::list kinds;
+  for (int kind = 0; kind < sc5host::kValueKinds; ++kind)
+    kinds.append(sc5host::valueKindName(static_cast<sc5host::ValueKind>(kind)));
+  m.attr("KINDS") = kinds;
   py::list formats;
   for (const std::string& name : sc5view::formatNames()) formats.append(name);
   m.attr("FORMATS") = formats;

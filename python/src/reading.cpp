@@ -68,15 +68,11 @@ CellValue valueOf(const sc5host::Cell& cell, int32_t dateBase, sc5host::Encoding
       break;
     case CellKind::Number:
       out.format = sc5host::numberFormat(cell.display);
-      out.kind = out.format.style == sc5host::NumberStyle::Date   ? Kind::Date
-                 : out.format.style == sc5host::NumberStyle::Time ? Kind::Time
-                                                                  : Kind::Number;
+      out.kind = sc5host::valueKind(cell);
       out.text = sc5host::renderNumber(cell.value, cell.display, dateBase, render);
       out.days = unixDays(cell.value, dateBase);
       break;
-    case CellKind::Error: out.kind = Kind::Error; break;
-    case CellKind::Infinity: out.kind = Kind::Infinity; break;
-    case CellKind::NotANumber: out.kind = Kind::NotANumber; break;
+    default: out.kind = sc5host::valueKind(cell); break;
   }
   if (out.kind >= Kind::Error) out.text = sc5host::specialMarker(cell.kind, cell.value);
   return out;
@@ -128,19 +124,6 @@ bool openWorkbook(const sc5host::Module& module, Source source, sc5host::Encodin
   }
   workbook.truncatedSheet = reader.truncatedSheet();
   return true;
-}
-
-const char* kindName(Kind kind) {
-  switch (kind) {
-    case Kind::Text: return "text";
-    case Kind::Number: return "number";
-    case Kind::Date: return "date";
-    case Kind::Time: return "time";
-    case Kind::Error: return "error";
-    case Kind::Infinity: return "infinity";
-    case Kind::NotANumber: return "nan";
-    default: return "empty";
-  }
 }
 
 double unixDays(double serial, int32_t dateBase) {
@@ -247,18 +230,14 @@ struct ColumnSink : sc5host::CellSink {
         out.texts.push_back({cell.row, index, sc5host::toUtf8(cell.text, workbook.encoding)});
         break;
       case CellKind::Number: {
-        const sc5host::NumberFormat format = sc5host::numberFormat(cell.display);
-        const bool date = !raw && format.style == sc5host::NumberStyle::Date;
-        const bool time = !raw && format.style == sc5host::NumberStyle::Time;
-        out.kinds[at] = static_cast<uint8_t>(date ? Kind::Date : time ? Kind::Time : Kind::Number);
-        out.values[at] = date ? unixDays(cell.value, sheet.dateBase) : cell.value;
+        // As stored, a date or a time is its serial, a number.
+        const Kind kind = raw ? Kind::Number : sc5host::valueKind(cell);
+        out.kinds[at] = static_cast<uint8_t>(kind);
+        out.values[at] = kind == Kind::Date ? unixDays(cell.value, sheet.dateBase) : cell.value;
         break;
       }
       default: {
-        const Kind kind = cell.kind == CellKind::Error      ? Kind::Error
-                          : cell.kind == CellKind::Infinity ? Kind::Infinity
-                                                            : Kind::NotANumber;
-        out.kinds[at] = static_cast<uint8_t>(kind);
+        out.kinds[at] = static_cast<uint8_t>(sc5host::valueKind(cell));
         out.texts.push_back({cell.row, index, sc5host::specialMarker(cell.kind, cell.value)});
       }
     }

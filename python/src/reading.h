@@ -15,6 +15,7 @@
 #include "module.h"
 #include "number_format.h"
 #include "reader.h"
+#include "value_kind.h"
 
 namespace sc5py {
 
@@ -56,9 +57,7 @@ struct Workbook {
 bool openWorkbook(const sc5host::Module& module, Source source, sc5host::Encoding encoding,
                   Workbook& workbook, OpenError& error);
 
-// What a cell is, as the package names it.
-enum class Kind : uint8_t { Empty, Text, Number, Date, Time, Error, Infinity, NotANumber };
-const char* kindName(Kind kind);
+using Kind = sc5host::ValueKind;
 
 // One cell as the package hands it on.
 struct CellValue {

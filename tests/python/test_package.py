@@ -22,13 +22,23 @@ import sc5filter
 SC5VIEW = os.environ["SC5VIEW"]
 GENERATE = os.environ["GENERATE"]
 EXAMPLES = os.environ["EXAMPLES"]
+SC5MAKE = os.environ["SC5MAKE"]
 EXAMPLE_FILES = [os.path.join(EXAMPLES, n) for n in ("budget.sc5", "quarters.sc5", "wide.sc5")]
+DISPLAY_CLASSES = os.path.join(os.path.dirname(__file__), "..", "sc5view", "display_classes.txt")
 
 
 @pytest.fixture(scope="module")
 def ledger(tmp_path_factory):
     path = tmp_path_factory.mktemp("ledger") / "ledger.sc5"
     subprocess.run([GENERATE, "dense", "60000", "2", str(path)], check=True, capture_output=True)
+    return str(path)
+
+
+@pytest.fixture(scope="module")
+def classes(tmp_path_factory):
+    """Every display class, times of day among them."""
+    path = tmp_path_factory.mktemp("classes") / "classes.sc5"
+    subprocess.run([SC5MAKE, DISPLAY_CLASSES, str(path)], check=True)
     return str(path)
 
 
@@ -64,15 +74,17 @@ def column_number(heading):
     return number
 
 
-def test_every_cell_is_what_sc5view_writes(ledger):
-    for path in EXAMPLE_FILES + [ledger]:
+def test_every_cell_is_what_sc5view_writes(ledger, classes):
+    kinds = set()
+    for path in EXAMPLE_FILES + [ledger, classes]:
         book = sc5filter.open(path)
         raw, shown = jsonl(path, "--raw"), jsonl(path)
         got_raw, got_shown = cells_of(book, True), cells_of(book, False)
         assert got_raw.keys() == raw.keys() == got_shown.keys(), path
         for place, expected in raw.items():
             cell = got_raw[place]
-            assert (cell.kind if cell.kind != "time" else "date") == expected["kind"], place
+            assert cell.kind == expected["kind"] == got_shown[place].kind, place
+            kinds.add(cell.kind)
             assert cell.value == expected["value"], place
             assert cell.text == expected["text"], place
             assert got_shown[place].text == shown[place]["text"], place
@@ -80,6 +92,7 @@ def test_every_cell_is_what_sc5view_writes(ledger):
             if "format" in expected:
                 assert cell.format.style == expected["format"], place
                 assert cell.format.decimals == expected.get("decimals", 0), place
+    assert kinds == {"text", "number", "date", "time", "error", "infinity"}
 
 
 def test_dates_and_times_are_python_values():

@@ -82,7 +82,7 @@ class AtScale(unittest.TestCase):
                 shown = shown_number(shown, cell["format"])
             self.assertLessEqual(abs(shown - cell["value"]),
                                  tolerance(cell) * 1.000001 + 1e-300, cell)
-        elif cell["kind"] == "date" and isinstance(shown, str):
+        elif cell["kind"] in ("date", "time") and isinstance(shown, str):
             self.assertTrue(DATE.match(shown) or TIME.match(shown), cell)
 
     def test_pandas_and_csvkit_read_the_text_formats(self):
@@ -136,7 +136,7 @@ class AtScale(unittest.TestCase):
                 elif cell["kind"] == "text":
                     self.assertEqual(value, cell["value"], cell)
         self.assertEqual(seen, sum(1 for c in self.cells.values()
-                                   if c["kind"] in ("text", "number", "date")))
+                                   if c["kind"] in ("text", "number", "date", "time")))
         self.assertEqual((sheet.max_row, sheet.max_column), self.shape)
 
     @unittest.skipUnless(CHROMIUM, "Chromium is not installed")

@@ -67,7 +67,7 @@ class Browser(unittest.TestCase):
                         self.assertAlmostEqual(shown, characters * ch + 9, delta=1.5)
                     # Dates show in the file's own style in HTML, in ISO 8601 in JSON.
                     texts = [c["text"] for c in sheet["cells"]
-                             if c["text"] != "" and c["kind"] != "date"]
+                             if c["text"] != "" and c["kind"] not in ("date", "time")]
                     self.assertTrue(texts)
                     for text in texts:
                         self.assertTrue(any(text in shown for shown in table["texts"]), text)

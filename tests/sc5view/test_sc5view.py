@@ -88,6 +88,23 @@ class Formats(unittest.TestCase):
         self.assertEqual((cells["C12"]["text"], cells["C12"]["row"], cells["C12"]["column"]),
                          ("1.5 (revised)", 12, 3))
 
+    def test_json_names_every_kind_as_python_and_the_view_do(self):
+        with tempfile.TemporaryDirectory() as d:
+            source = os.path.join(d, "classes.sc5")
+            subprocess.run([SC5MAKE, os.path.join(os.path.dirname(__file__), "display_classes.txt"),
+                            source], check=True)
+            lines = run("-t", "jsonl", source).stdout.decode().splitlines()
+        cells = {c["ref"]: c for line in lines for c in json.loads(line)["cells"]}
+        kinds = {ref: (c["kind"], c.get("format")) for ref, c in cells.items() if ref[0] == "B"}
+        self.assertEqual(kinds["B1"], ("number", "general"))
+        self.assertEqual(kinds["B10"], ("date", "date"))
+        # A time of day is a time, not a date: its own kind, with the format "time".
+        self.assertEqual((kinds["B15"], cells["B15"]["value"], cells["B15"]["text"]),
+                         (("time", "time"), 0.75, "18:00:00"))
+        self.assertEqual(kinds["B16"], ("time", "time"))
+        self.assertEqual((kinds["B17"], kinds["B18"]), (("error", None), ("infinity", None)))
+        self.assertEqual(kinds["B19"], ("text", None))
+
     def test_html_keeps_widths_and_titles_clipped_texts(self):
         page = run("-t", "html", example("budget.sc5")).stdout.decode()
         self.assertIn('title="1.5 (revised)">1.5 (revised)</td>', page)

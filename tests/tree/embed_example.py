@@ -27,9 +27,9 @@ for example in sorted(pathlib.Path(examples).glob("*.sc5")):
     expected = []
     for sheet in document["sheets"]:
         for cell in sheet["cells"]:
-            value = cell["value"] if cell["kind"] in ("text", "number", "date") else None
+            value = cell["value"] if cell["kind"] in ("text", "number", "date", "time") else None
             expected.append((sheet["index"], cell["ref"],
-                             float(value) if cell["kind"] in ("number", "date") else value))
+                             float(value) if cell["kind"] in ("number", "date", "time") else value))
     if got != expected:
         failures += 1
         print(f"{example.name}: first difference at cell "

@@ -17,6 +17,7 @@
 #include "host_file.h"
 #include "number_format.h"
 #include "number_text.h"
+#include "value_kind.h"
 #include "writer.h"
 
 // Last: its macros would rename names of the headers above.
@@ -232,15 +233,13 @@ class Viewer {
   std::string describe(const ViewCell& cell) const {
     const std::string where =
         sc5host::sheetName(view_.sheet()) + " " + reference(row_, column_) + ": ";
+    const std::string kind = sc5host::valueKindName(sc5host::valueKind(cell.kind, cell.display));
     switch (cell.kind) {
-      case CellKind::Empty: return where + "empty";
+      case CellKind::Empty: return where + kind;
       case CellKind::Text:
-        return where + "text \"" + cell.text + "\", " + sc5host::alignmentName(cell.alignment);
+        return where + kind + " \"" + cell.text + "\", " + sc5host::alignmentName(cell.alignment);
       case CellKind::Number: {
         const sc5host::NumberFormat format = sc5host::numberFormat(cell.display);
-        std::string kind = format.style == sc5host::NumberStyle::Date   ? "date"
-                           : format.style == sc5host::NumberStyle::Time ? "time"
-                                                                        : "number";
         std::string display = sc5host::styleName(format.style);
         if (!sc5host::isDateOrTime(format) && format.style != sc5host::NumberStyle::General)
           display += " " + std::to_string(format.decimals) + " decimals" +
@@ -248,9 +247,7 @@ class Viewer {
         return where + kind + " " + sc5host::shortestNumber(cell.value) + " shown \"" +
                shownText(cell) + "\", " + display;
       }
-      case CellKind::Error: return where + "error value #ERR";
-      case CellKind::Infinity: return where + "infinity " + shownText(cell);
-      default: return where + "not a number #NAN";
+      default: return where + kind + " " + shownText(cell);
     }
   }
 
