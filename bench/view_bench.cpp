@@ -40,9 +40,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  auto input = sc5host::openInput(argv[1], error);
+  sc5host::Failure failure;
+  auto input = sc5host::openInput(argv[1], failure);
   if (!input) {
-    std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
+    std::fprintf(stderr, "%s: %s\n", argv[1], failure.message.c_str());
     return 1;
   }
   const uint64_t bytes = input->size;
@@ -50,8 +51,8 @@ int main(int argc, char** argv) {
 
   auto start = Clock::now();
   sc5view::FileView view(module, std::move(input), sc5host::Encoding::Cp437);
-  if (!view.open(error)) {
-    std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
+  if (!view.open(failure)) {
+    std::fprintf(stderr, "%s: %s\n", argv[1], failure.message.c_str());
     return 1;
   }
   view.rows(0, screen, rows);

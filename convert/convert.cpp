@@ -277,15 +277,15 @@ std::string stemOf(const std::string& input) {
 
 bool convertFile(const sc5host::Module& module, const std::string& input, const Job& job,
                  const Complain& complain, Committer* committer) {
-  std::string error;
+  sc5host::Failure error;
   auto file = sc5host::openInput(input, error);
   if (!file) {
-    complain(displayName(input), error);
+    complain(displayName(input), error.message);
     return false;
   }
   sc5host::Reader reader(module, std::move(file), job.write.range, job.progress);
   if (!reader.open(error)) {
-    complain(displayName(input), error);
+    complain(displayName(input), error.message);
     return false;
   }
   const auto truncated = [&] {
@@ -323,7 +323,7 @@ bool convertFile(const sc5host::Module& module, const std::string& input, const 
     if (read.ok) read.ok = completeOutput(outputs.back(), complain);
   }
   if (reader.inputFailed()) {
-    complain(displayName(input), "read error: " + reader.failure());
+    complain(displayName(input), reader.failure().message);
     return false;
   }
   if (!read.ok) return false;

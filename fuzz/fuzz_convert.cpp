@@ -58,8 +58,9 @@ constexpr sc5host::ColumnRange kColumns{0, 31};
 
 void convertTo(const sc5view::FormatInfo& format, const std::vector<uint8_t>& file) {
   sc5host::Reader reader(linkedModule(), sc5host::memoryInput(file), kColumns);
+  sc5host::Failure failure;
+  if (!reader.open(failure)) return;
   std::string error;
-  if (!reader.open(error)) return;
   Counter counter{0, kAllowance + kBytesPerInputByte * file.size(), format.name};
   std::unique_ptr<sc5view::Output> output;
   std::string workbook;

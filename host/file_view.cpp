@@ -187,13 +187,13 @@ FileView::FileView(const sc5host::Module& module, std::unique_ptr<sc5host::Input
 
 FileView::~FileView() = default;
 
-bool FileView::open(std::string& error) {
+bool FileView::open(sc5host::Failure& error) {
   State& s = *state_;
   if (!s.reader.open(error)) return false;
   s.sheets.emplace_back().before = s.reader.place();
   s.current = 0;
   if (!s.restart()) {
-    error = "holds no sheet";
+    error = {sc5host::FailureCode::NotSuperCalc5, 0, "holds no sheet"};
     return false;
   }
   return true;

@@ -50,7 +50,7 @@ class FileView {
   FileView& operator=(const FileView&) = delete;
 
   // Opens the file and starts its first sheet; false with `error` set.
-  bool open(std::string& error);
+  bool open(sc5host::Failure& error);
 
   // Sheets met so far, and whether that is all of them.
   int sheetsKnown() const;

@@ -33,7 +33,7 @@ bool fill(InputFile& f, uint64_t want) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       f.failed = true;
-      f.failure = std::strerror(errno);
+      f.failure = {FailureCode::System, errno, std::string("read error: ") + std::strerror(errno)};
       return false;
     }
     if (n == 0) break;
@@ -84,15 +84,19 @@ namespace {
 
 // File offsets of the format are signed 32-bit: a larger file cannot be one.
 constexpr uint64_t kLargestInput = 0x7FFFFFFF;
-constexpr const char* kTooLarge = "too large for a SuperCalc 5 file";
+Failure tooLarge() { return {FailureCode::TooLarge, 0, "too large for a SuperCalc 5 file"}; }
 
-std::string systemError(const char* what) { return std::string(what) + std::strerror(errno); }
+// The failed system call's errno, with what was being done.
+Failure systemError(const char* what) {
+  const int cause = errno;
+  return {FailureCode::System, cause, std::string(what) + std::strerror(cause)};
+}
 
 // An input over a descriptor of a regular file of `size` bytes, read from
 // `origin` on; takes the descriptor.
-std::unique_ptr<InputFile> fileInput(int fd, uint64_t origin, uint64_t size, std::string& error) {
+std::unique_ptr<InputFile> fileInput(int fd, uint64_t origin, uint64_t size, Failure& error) {
   if (size > kLargestInput) {
-    error = kTooLarge;
+    error = tooLarge();
     close(fd);
     return nullptr;
   }
@@ -120,7 +124,7 @@ int temporaryFile() {
 
 // A pipe, terminal or device cannot seek: its bytes are copied into an
 // unlinked temporary file (never into memory), up to the largest input.
-std::unique_ptr<InputFile> spool(int from, std::string& error) {
+std::unique_ptr<InputFile> spool(int from, Failure& error) {
   const int fd = temporaryFile();
   if (fd < 0) {
     error = systemError("cannot make a temporary file: ");
@@ -139,7 +143,7 @@ std::unique_ptr<InputFile> spool(int from, std::string& error) {
     if (n == 0) break;
     size += static_cast<uint64_t>(n);
     if (size > kLargestInput) {
-      error = kTooLarge;
+      error = tooLarge();
       close(fd);
       return nullptr;
     }
@@ -158,7 +162,7 @@ std::unique_ptr<InputFile> spool(int from, std::string& error) {
 }
 
 // Standard input or an opened path: a regular file is read in place.
-std::unique_ptr<InputFile> inputOf(int fd, bool owned, std::string& error) {
+std::unique_ptr<InputFile> inputOf(int fd, bool owned, Failure& error) {
   struct stat info {};
   if (fstat(fd, &info) != 0) {
     error = systemError("cannot open: ");
@@ -166,9 +170,8 @@ std::unique_ptr<InputFile> inputOf(int fd, bool owned, std::string& error) {
     return nullptr;
   }
   if (S_ISDIR(info.st_mode)) {
-    error = "cannot open: is a directory";
+    error = {FailureCode::System, EISDIR, "cannot open: is a directory"};
     if (owned) close(fd);
-    errno = EISDIR;
     return nullptr;
   }
   if (!S_ISREG(info.st_mode)) {
@@ -190,7 +193,7 @@ std::unique_ptr<InputFile> inputOf(int fd, bool owned, std::string& error) {
 
 }  // namespace
 
-std::unique_ptr<InputFile> openInput(const std::string& path, std::string& error) {
+std::unique_ptr<InputFile> openInput(const std::string& path, Failure& error) {
   if (path == "-") return inputOf(STDIN_FILENO, false, error);
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
 #include "sc5filter.h"
 
 namespace sc5host {
@@ -27,7 +28,7 @@ struct InputFile {
   bool inMemory = false;
   bool failed = false;       // a system read failed
   bool readPastEnd = false;  // a read asked for bytes at or past the end
-  std::string failure;
+  Failure failure;           // the read's failure: a system error, "read error: ..."
 
   InputFile();
   ~InputFile();
@@ -36,9 +37,9 @@ struct InputFile {
 };
 
 // Opens `path` ("-" for standard input), in flat memory whatever it is.
-// Returns null with `error` set, and errno the cause when a system call
-// refused (a directory is EISDIR).
-std::unique_ptr<InputFile> openInput(const std::string& path, std::string& error);
+// Returns null with `error` set: a system error with its errno (a
+// directory is EISDIR), or a file too large.
+std::unique_ptr<InputFile> openInput(const std::string& path, Failure& error);
 // An input over bytes already in memory.
 std::unique_ptr<InputFile> memoryInput(std::vector<uint8_t> bytes);
 

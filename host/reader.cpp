@@ -172,14 +172,14 @@ Reader::~Reader() {
   if (s.proc != nullptr) s.routines.freeProc(s.proc);
 }
 
-bool Reader::open(std::string& error) {
+bool Reader::open(Failure& error) {
   State& s = *state_;
   const Routines& r = s.routines;
   if (s.proc == nullptr) {
     s.proc = r.allocProc();
     if (s.proc != nullptr) r.localUp(&s.input->host, &s.local, s.proc);
     if (s.local == nullptr) {
-      error = "out of memory";
+      error = {FailureCode::OutOfMemory, 0, "out of memory"};
       return false;
     }
     // Output routines are registered after the local block resets the registry.
@@ -198,15 +198,15 @@ bool Reader::open(std::string& error) {
   OpenInfoRecord info{};
   const int16_t result = r.streamOpen(s.local, 0, 0, &info, s.proc);
   if (s.input->failed) {
-    error = "read error: " + s.input->failure;
+    error = s.input->failure;
     return false;
   }
   if (result != FxOk) {
-    error = "not a SuperCalc 5 file";
+    error = {FailureCode::NotSuperCalc5, 0, "not a SuperCalc 5 file"};
     return false;
   }
   if (std::strncmp(info.formatName, SC5_FORMAT_NAME, sizeof info.formatName) != 0) {
-    error = "the module reports another format";
+    error = {FailureCode::NotSuperCalc5, 0, "the module reports another format"};
     return false;
   }
   return true;
@@ -301,6 +301,6 @@ void Reader::returnToMark() { returnTo(state_->mark); }
 int Reader::truncatedSheet() const { return state_->truncatedSheet; }
 
 bool Reader::inputFailed() const { return state_->input->failed; }
-const std::string& Reader::failure() const { return state_->input->failure; }
+const Failure& Reader::failure() const { return state_->input->failure; }
 
 }  // namespace sc5host

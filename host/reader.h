@@ -3,7 +3,8 @@
 // row and column for the program.
 //
 // Errors in this library are reported one way: a function that can fail
-// returns false (or null) and says why in its `error` argument.
+// returns false (or null) and says why in its `error` argument, a Failure
+// with its code and message.
 #pragma once
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "cell.h"
+#include "failure.h"
 #include "host_file.h"
 #include "module.h"
 
@@ -35,9 +37,9 @@ class Reader {
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
-  // Binds the file to the module and opens it; false with `error` ("not a
-  // SuperCalc 5 file", "read error: ...", "out of memory").
-  bool open(std::string& error);
+  // Binds the file to the module and opens it; false with `error` (not a
+  // SuperCalc 5 file, a system read error, out of memory).
+  bool open(Failure& error);
   // Delivers the next sheet to `sink`; false once every sheet has been read.
   bool readSheet(CellSink& sink);
   // The same in steps, for a program that pulls cells: startSheet announces
@@ -72,9 +74,10 @@ class Reader {
   // The first sheet (0-based) inside which the module read past the end of
   // the file: the file is cut short there.  -1 when none.
   int truncatedSheet() const;
-  // A system read error met while reading (the module sees it as the end).
+  // A system read error met while reading (the module sees it as the end),
+  // and what it was ("read error: ...").
   bool inputFailed() const;
-  const std::string& failure() const;
+  const Failure& failure() const;
 
   struct State;
 

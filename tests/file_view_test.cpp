@@ -40,8 +40,8 @@ struct Straight : sc5host::CellSink {
 
 Straight straightRead(const Bytes& bytes) {
   sc5host::Reader reader(builtModule(), sc5host::memoryInput(bytes));
-  std::string error;
-  EXPECT_TRUE(reader.open(error)) << error;
+  sc5host::Failure error;
+  EXPECT_TRUE(reader.open(error)) << error.message;
   Straight straight;
   while (reader.readSheet(straight)) {
   }
@@ -79,8 +79,8 @@ TEST(file_view, jumps_sheets_and_searches_show_what_a_straight_read_delivers) {
     // Marks every 3 or so rows, so that every request crosses several.
     sc5view::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437,
                            40);
-    std::string error;
-    ASSERT_TRUE(view.open(error)) << error;
+    sc5host::Failure error;
+    ASSERT_TRUE(view.open(error)) << error.message;
     std::mt19937 random(seed);
     std::vector<sc5view::ViewRow> rows;
     for (int step = 0; step < 200; ++step) {
@@ -123,8 +123,8 @@ TEST(file_view, the_first_screen_reads_itself_and_a_jump_a_mark_at_most) {
   const Bytes bytes = sc5build::generateFile(7, options);
   const Straight straight = straightRead(bytes);
   sc5view::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437);
-  std::string error;
-  ASSERT_TRUE(view.open(error)) << error;
+  sc5host::Failure error;
+  ASSERT_TRUE(view.open(error)) << error.message;
   std::vector<sc5view::ViewRow> rows;
   view.rows(0, 40, rows);
   EXPECT_EQ(view.rowsRead(), 40);

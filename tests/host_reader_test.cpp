@@ -1,12 +1,20 @@
 // The host library's reader: rows and columns computed from the walk's
 // order agree with where the cells are stored, for sparse, dense and
-// out-of-range cells and for column ranges; standard input works.
+// out-of-range cells and for column ranges; standard input works; every
+// failure comes with its code.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
+#include "host_file.h"
 #include "reader.h"
 #include "sc5build/builder.h"
 #include "sc5build/generator.h"
@@ -33,8 +41,8 @@ double at(int row, int column) { return row * 1000.0 + column; }
 
 std::map<std::pair<int, int>, double> read(const Bytes& bytes, sc5host::ColumnRange range = {}) {
   sc5host::Reader reader(builtModule(), sc5host::memoryInput(bytes), range);
-  std::string error;
-  EXPECT_TRUE(reader.open(error)) << error;
+  sc5host::Failure error;
+  EXPECT_TRUE(reader.open(error)) << error.message;
   Collect collect;
   EXPECT_TRUE(reader.readSheet(collect));
   return collect.numbers;
@@ -82,8 +90,8 @@ TEST(host_reader, sheets_in_order_and_a_refused_file) {
   plan.sheets = {Sheet{{}, {row(0), cellAt(1, numberBody(1))}},
                  Sheet{{dimensions(3, 1)}, {row(2), cellAt(0, numberBody(2))}}};
   sc5host::Reader reader(builtModule(), sc5host::memoryInput(build(plan)));
-  std::string error;
-  ASSERT_TRUE(reader.open(error)) << error;
+  sc5host::Failure error;
+  ASSERT_TRUE(reader.open(error)) << error.message;
   struct Sheets : Collect {
     std::vector<size_t> columns;
     void sheetStart(const sc5host::SheetStart& sheet) override {
@@ -99,7 +107,8 @@ TEST(host_reader, sheets_in_order_and_a_refused_file) {
 
   sc5host::Reader refused(builtModule(), sc5host::memoryInput(Bytes{'n', 'o'}));
   EXPECT_FALSE(refused.open(error));
-  EXPECT_EQ(error, "not a SuperCalc 5 file");
+  EXPECT_EQ(error.code, sc5host::FailureCode::NotSuperCalc5);
+  EXPECT_EQ(error.message, "not a SuperCalc 5 file");
 }
 
 TEST(host_reader, a_sheet_read_twice_from_its_mark_gives_the_same_cells) {
@@ -107,7 +116,7 @@ TEST(host_reader, a_sheet_read_twice_from_its_mark_gives_the_same_cells) {
   plan.sheets = {Sheet{{}, {row(0), cellAt(1, numberBody(1)), row(4), cellAt(3, numberBody(2))}},
                  Sheet{{}, {row(1), cellAt(0, numberBody(3))}}};
   sc5host::Reader reader(builtModule(), sc5host::memoryInput(build(plan)));
-  std::string error;
+  sc5host::Failure error;
   ASSERT_TRUE(reader.open(error));
   for (int sheet = 0; sheet < 2; ++sheet) {
     Collect first, second;
@@ -142,8 +151,8 @@ struct Trace : sc5host::CellSink {
 
 std::unique_ptr<sc5host::Reader> opened(const Bytes& bytes) {
   auto reader = std::make_unique<sc5host::Reader>(builtModule(), sc5host::memoryInput(bytes));
-  std::string error;
-  EXPECT_TRUE(reader->open(error)) << error;
+  sc5host::Failure error;
+  EXPECT_TRUE(reader->open(error)) << error.message;
   return reader;
 }
 
@@ -194,12 +203,12 @@ TEST(host_reader, steps_and_places_give_what_a_whole_read_gives) {
 TEST(host_reader, thousands_of_files_open_at_once_keep_their_own_cells) {
   constexpr int kFiles = 5000;
   std::vector<std::unique_ptr<sc5host::Reader>> readers;
-  std::string error;
+  sc5host::Failure error;
   for (int i = 0; i < kFiles; ++i) {
     const Bytes bytes = singleSheet({row(0), cellAt(0, numberBody(i))}, 1, 1);
     readers.push_back(
         std::make_unique<sc5host::Reader>(builtModule(), sc5host::memoryInput(bytes)));
-    ASSERT_TRUE(readers.back()->open(error)) << i << ": " << error;
+    ASSERT_TRUE(readers.back()->open(error)) << i << ": " << error.message;
   }
   for (int i = kFiles - 1; i >= 0; --i) {
     Collect collect;
@@ -208,6 +217,70 @@ TEST(host_reader, thousands_of_files_open_at_once_keep_their_own_cells) {
               (std::map<std::pair<int, int>, double>{{{0, 0}, static_cast<double>(i)}}))
         << i;
   }
+}
+
+// The code of each way a file fails to open, with the system's errno where
+// a system call failed: what a front end decides by, whatever the message.
+TEST(host_reader, every_failure_has_its_code) {
+  namespace fs = std::filesystem;
+  const fs::path directory =
+      fs::temp_directory_path() / ("host_failures." + std::to_string(getpid()));
+  fs::create_directories(directory);
+  const auto write = [&](const std::string& name, const Bytes& bytes) {
+    std::ofstream(directory / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return (directory / name).string();
+  };
+  const std::string junk = write("junk.sc5", Bytes(600, 'x'));
+  const std::string good = write("good.sc5", singleSheet({row(0), cellAt(0, numberBody(1))}, 1, 1));
+  // Past the format's reach: a sparse file, no disk taken.
+  const std::string large = (directory / "large.sc5").string();
+  fs::resize_file(write("large.sc5", {}), uintmax_t{1} << 31);
+
+  struct Case {
+    const char* what;
+    std::string path;
+    sc5host::FailureCode code;
+    int systemError;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing", (directory / "missing.sc5").string(), sc5host::FailureCode::System, ENOENT,
+       "cannot open: No such file or directory"},
+      {"a directory", directory.string(), sc5host::FailureCode::System, EISDIR,
+       "cannot open: is a directory"},
+      {"too large", large, sc5host::FailureCode::TooLarge, 0, "too large for a SuperCalc 5 file"},
+      {"refused", junk, sc5host::FailureCode::NotSuperCalc5, 0, "not a SuperCalc 5 file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sc5host::Failure error;
+    auto input = sc5host::openInput(c.path, error);
+    if (input) {
+      sc5host::Reader reader(builtModule(), std::move(input));
+      EXPECT_FALSE(reader.open(error));
+    }
+    EXPECT_EQ(error.code, c.code);
+    EXPECT_EQ(error.systemError, c.systemError);
+    EXPECT_EQ(error.message, c.message);
+  }
+
+  // A read that fails once the file is open: its descriptor now names a
+  // directory, which pread refuses with EISDIR.
+  sc5host::Failure error;
+  auto input = sc5host::openInput(good, error);
+  ASSERT_TRUE(input) << error.message;
+  const int blocker = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(blocker, 0);
+  ASSERT_GE(dup2(blocker, input->fd), 0);
+  close(blocker);
+  sc5host::Reader reader(builtModule(), std::move(input));
+  EXPECT_FALSE(reader.open(error));
+  EXPECT_EQ(error.code, sc5host::FailureCode::System);
+  EXPECT_EQ(error.systemError, EISDIR);
+  EXPECT_EQ(error.message, std::string("read error: ") + std::strerror(EISDIR));
+  fs::remove_all(directory);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ using sc5view::Format;
 std::optional<std::string> convert(const Bytes& bytes, Format format,
                                    const sc5view::PipelineShape* shape) {
   sc5host::Reader reader(builtModule(), sc5host::memoryInput(bytes));
-  std::string error;
+  sc5host::Failure error;
   if (!reader.open(error)) return std::nullopt;
   char* buffer = nullptr;
   size_t size = 0;
@@ -50,7 +50,8 @@ std::optional<std::string> convert(const Bytes& bytes, Format format,
       if (!more) break;
     }
     writer->endFile();
-    EXPECT_TRUE(writer->finish(error)) << error;
+    std::string unwritten;
+    EXPECT_TRUE(writer->finish(unwritten)) << unwritten;
   }
   out.assign(buffer, size);
   std::free(buffer);

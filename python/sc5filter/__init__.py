@@ -152,13 +152,21 @@ def _name(source) -> str:
     return os.fsdecode(name) if isinstance(name, (str, bytes)) else "<bytes>"
 
 
+# The exception of each failure code of the compiled half: a file the
+# module refuses, or one too large to be a SuperCalc 5 file, is not one.
+_EXCEPTIONS = {
+    "format": NotSuperCalc5Error,
+    "too-large": NotSuperCalc5Error,
+    "truncated": TruncatedFileError,
+    "memory": MemoryError,
+}
+
+
 def _raise(failure, name):
-    kind, number, message = failure
-    if kind == "format":
-        raise NotSuperCalc5Error(f"{name}: {message}")
-    if kind == "memory":
-        raise MemoryError(f"{name}: {message}")
-    raise OSError(number, message, name)
+    code, number, message = failure
+    if code == "system":
+        raise OSError(number, message, name)  # FileNotFoundError, PermissionError, ... by errno
+    raise _EXCEPTIONS[code](f"{name}: {message}")
 
 
 def _module_path(module) -> str:
@@ -267,10 +275,11 @@ def open(source: Source, encoding: str = "cp437", *, module=None, strict: bool =
         _raise(failure, name)
     workbook = Workbook(book, name, module_path)
     if workbook.truncated_sheet is not None:
-        message = f"{name}: truncated inside sheet {workbook.truncated_sheet}"
+        message = f"truncated inside sheet {workbook.truncated_sheet}"
         if strict:
-            raise TruncatedFileError(message)
-        warnings.warn(message + "; what it holds is read", TruncatedFileWarning, stacklevel=2)
+            _raise(("truncated", 0, message), name)
+        warnings.warn(f"{name}: {message}; what it holds is read", TruncatedFileWarning,
+                      stacklevel=2)
     return workbook
 
 

@@ -3,12 +3,14 @@ from typing import Optional
 
 import numpy
 
-# (kind, errno, message): kind "format", "system" or "memory".
+# (code, errno, message): code one of FAILURES.
 Failure = tuple[str, int, str]
 # (kind, value, text, style, decimals, thousands, align, stored)
 CellFields = tuple[str, object, str, Optional[str], int, bool, str, float]
 
 FORMATS: list[str]
+KINDS: list[str]  # value kinds by their codes
+FAILURES: list[str]  # "format", "too-large", "truncated", "system", "memory"
 
 class _Workbook:
     # (index, [(heading, width)], rows, cells, date base)

@@ -35,17 +35,9 @@ const sc5host::Module& moduleFor(const std::string& path) {
   return modules.emplace(path, std::move(module)).first->second;
 }
 
-const char* failureName(sc5py::Failure failure) {
-  switch (failure) {
-    case sc5py::Failure::NotSuperCalc5: return "format";
-    case sc5py::Failure::System: return "system";
-    case sc5py::Failure::Memory: return "memory";
-    default: return "";
-  }
-}
-
-py::tuple failureOf(const sc5py::OpenError& error) {
-  return py::make_tuple(failureName(error.failure), error.systemError, error.message);
+// A failure as the Python half raises it: its code's name, errno, message.
+py::tuple failureOf(const sc5host::Failure& error) {
+  return py::make_tuple(sc5host::failureName(error.code), error.systemError, error.message);
 }
 
 struct PyWorkbook {
@@ -91,7 +83,7 @@ py::tuple openWorkbook(const py::object& source, bool isPath, const std::string&
     where.bytes = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
   }
   auto workbook = std::make_shared<PyWorkbook>();
-  sc5py::OpenError error;
+  sc5host::Failure error;
   bool opened = false;
   {
     py::gil_scoped_release unlocked;
@@ -118,7 +110,7 @@ py::tuple openRows(const std::shared_ptr<PyWorkbook>& workbook, int sheet, bool 
   auto rows = std::make_shared<PyRows>();
   rows->workbook = workbook;
   rows->reader = std::make_unique<sc5py::RowReader>(workbook->book, sheet, raw);
-  sc5py::OpenError error;
+  sc5host::Failure error;
   bool opened = false;
   {
     py::gil_scoped_release unlocked;
@@ -148,7 +140,7 @@ py::tuple sheetColumns(const std::shared_ptr<PyWorkbook>& workbook, int sheet, b
   if (sheet < 0 || sheet >= static_cast<int>(workbook->book.sheets.size()))
     throw py::index_error("no such sheet");
   auto columns = std::make_unique<sc5py::SheetColumns>();
-  sc5py::OpenError error;
+  sc5host::Failure error;
   bool read = false;
   {
     py::gil_scoped_release unlocked;
@@ -266,6 +258,11 @@ PYBIND11_MODULE(_sc5filter, m) {
   for (int kind = 0; kind < sc5host::kValueKinds; ++kind)
     kinds.append(sc5host::valueKindName(static_cast<sc5host::ValueKind>(kind)));
   m.attr("KINDS") = kinds;
+  // The failure codes' names, each of which the Python half raises as an exception.
+  py::list failures;
+  for (int code = 1; code < sc5host::kFailureCodes; ++code)
+    failures.append(sc5host::failureName(static_cast<sc5host::FailureCode>(code)));
+  m.attr("FAILURES") = failures;
   py::list formats;
   for (const std::string& name : sc5view::formatNames()) formats.append(name);
   m.attr("FORMATS") = formats;

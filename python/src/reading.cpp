@@ -2,7 +2,6 @@
 // library's reader and display code.
 #include "reading.h"
 
-#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -19,29 +18,9 @@ using sc5host::CellKind;
 
 class NullSink : public sc5host::CellSink {};
 
-std::unique_ptr<sc5host::InputFile> openSource(const Source& source, OpenError& error) {
+std::unique_ptr<sc5host::InputFile> openSource(const Source& source, sc5host::Failure& error) {
   if (source.bytes) return sc5host::memoryInput(*source.bytes);
-  errno = 0;
-  std::string message;
-  auto input = sc5host::openInput(source.path, message);
-  if (!input) {
-    const int cause = errno;
-    // Only a system call's failure is an OSError; a file too large for the
-    // format is refused as not a SuperCalc 5 file.
-    const bool system = message.rfind("too large", 0) != 0 && cause != 0;
-    error = {system ? Failure::System : Failure::NotSuperCalc5, system ? cause : 0, message};
-  }
-  return input;
-}
-
-bool openReader(sc5host::Reader& reader, OpenError& error) {
-  std::string message;
-  if (reader.open(message)) return true;
-  const Failure failure = message == "out of memory"            ? Failure::Memory
-                          : message.rfind("read error", 0) == 0 ? Failure::System
-                                                                : Failure::NotSuperCalc5;
-  error = {failure, failure == Failure::System ? EIO : 0, message};
-  return false;
+  return sc5host::openInput(source.path, error);
 }
 
 // The rendering of the data formats: ISO dates and times, general numbers
@@ -79,11 +58,12 @@ CellValue valueOf(const sc5host::Cell& cell, int32_t dateBase, sc5host::Encoding
 }
 
 // A reader of the workbook's file, at the start of `sheet`.
-std::unique_ptr<sc5host::Reader> readerAt(const Workbook& workbook, int sheet, OpenError& error) {
+std::unique_ptr<sc5host::Reader> readerAt(const Workbook& workbook, int sheet,
+                                          sc5host::Failure& error) {
   auto input = openSource(workbook.source, error);
   if (!input) return nullptr;
   auto reader = std::make_unique<sc5host::Reader>(*workbook.module, std::move(input));
-  if (!openReader(*reader, error)) return nullptr;
+  if (!reader->open(error)) return nullptr;
   reader->returnTo(workbook.sheets[static_cast<size_t>(sheet)].place);
   return reader;
 }
@@ -91,7 +71,7 @@ std::unique_ptr<sc5host::Reader> readerAt(const Workbook& workbook, int sheet, O
 }  // namespace
 
 bool openWorkbook(const sc5host::Module& module, Source source, sc5host::Encoding encoding,
-                  Workbook& workbook, OpenError& error) {
+                  Workbook& workbook, sc5host::Failure& error) {
   workbook = {};
   workbook.module = &module;
   workbook.source = std::move(source);
@@ -99,7 +79,7 @@ bool openWorkbook(const sc5host::Module& module, Source source, sc5host::Encodin
   auto input = openSource(workbook.source, error);
   if (!input) return false;
   sc5host::Reader reader(module, std::move(input));
-  if (!openReader(reader, error)) return false;
+  if (!reader.open(error)) return false;
   for (;;) {
     SheetInfo info;
     info.place = reader.place();
@@ -119,7 +99,7 @@ bool openWorkbook(const sc5host::Module& module, Source source, sc5host::Encodin
     workbook.sheets.push_back(std::move(info));
   }
   if (reader.inputFailed()) {
-    error = {Failure::System, EIO, "read error: " + reader.failure()};
+    error = reader.failure();
     return false;
   }
   workbook.truncatedSheet = reader.truncatedSheet();
@@ -184,7 +164,7 @@ RowReader::RowReader(const Workbook& workbook, int sheet, bool raw)
 
 RowReader::~RowReader() = default;
 
-bool RowReader::open(OpenError& error) {
+bool RowReader::open(sc5host::Failure& error) {
   pull_->reader = readerAt(pull_->workbook, pull_->sheet.index, error);
   if (!pull_->reader) return false;
   pull_->reading = pull_->reader->startSheet(*pull_);
@@ -247,7 +227,7 @@ struct ColumnSink : sc5host::CellSink {
 }  // namespace
 
 bool readColumns(const Workbook& workbook, int sheet, bool raw, SheetColumns& out,
-                 OpenError& error) {
+                 sc5host::Failure& error) {
   const SheetInfo& info = workbook.sheets[static_cast<size_t>(sheet)];
   auto reader = readerAt(workbook, sheet, error);
   if (!reader) return false;
@@ -260,7 +240,7 @@ bool readColumns(const Workbook& workbook, int sheet, bool raw, SheetColumns& ou
   ColumnSink sink(workbook, info, raw, out);
   reader->readSheet(sink);
   if (reader->inputFailed()) {
-    error = {Failure::System, EIO, "read error: " + reader->failure()};
+    error = reader->failure();
     return false;
   }
   return true;

@@ -12,6 +12,7 @@
 
 #include "cell.h"
 #include "encoding.h"
+#include "failure.h"
 #include "module.h"
 #include "number_format.h"
 #include "reader.h"
@@ -24,15 +25,6 @@ namespace sc5py {
 struct Source {
   std::string path;
   std::shared_ptr<const std::vector<uint8_t>> bytes;
-};
-
-// Why opening failed, for the exception the binding raises.
-enum class Failure { None, NotSuperCalc5, System, Memory };
-
-struct OpenError {
-  Failure failure = Failure::None;
-  int systemError = 0;  // errno, for Failure::System
-  std::string message;
 };
 
 struct SheetInfo {
@@ -55,7 +47,7 @@ struct Workbook {
 
 // Opens and measures a workbook; false with `error` set.
 bool openWorkbook(const sc5host::Module& module, Source source, sc5host::Encoding encoding,
-                  Workbook& workbook, OpenError& error);
+                  Workbook& workbook, sc5host::Failure& error);
 
 using Kind = sc5host::ValueKind;
 
@@ -79,7 +71,7 @@ class RowReader {
  public:
   RowReader(const Workbook& workbook, int sheet, bool raw);
   ~RowReader();
-  bool open(OpenError& error);
+  bool open(sc5host::Failure& error);
   // Up to `count` further rows (each of the sheet's shown columns); empty
   // once every row up to the last stored cell has been given.
   std::vector<std::vector<CellValue>> next(size_t count);
@@ -107,6 +99,6 @@ struct SheetColumns {
 };
 
 bool readColumns(const Workbook& workbook, int sheet, bool raw, SheetColumns& out,
-                 OpenError& error);
+                 sc5host::Failure& error);
 
 }  // namespace sc5py

@@ -5,6 +5,7 @@ same, refused and cut files raise what a Python user expects, and threads
 read files side by side."""
 
 import datetime
+import errno
 import io
 import json
 import math
@@ -190,6 +191,32 @@ def test_refused_missing_and_cut_files_raise_naming_the_file(tmp_path):
     full = cells_of(sc5filter.open(os.path.join(EXAMPLES, "budget.sc5")), True)
     assert 0 < len(kept) < len(full)
     assert all(full[place] == cell for place, cell in list(kept.items())[:-1])
+
+
+def test_exceptions_come_from_the_failure_codes(tmp_path):
+    # Every code the compiled half can report has its exception.
+    assert set(sc5filter._EXCEPTIONS) | {"system"} == set(sc5filter._sc5filter.FAILURES)
+    large = tmp_path / "large.sc5"
+    with open(large, "wb") as f:
+        f.truncate(1 << 31)  # sparse: past the format's reach without the disk
+    with pytest.raises(sc5filter.NotSuperCalc5Error, match="large.sc5: too large for a SuperCalc 5 file"):
+        sc5filter.open(large)
+    unreadable = tmp_path / "unreadable.sc5"
+    unreadable.write_bytes(b"x")
+    unreadable.chmod(0)
+    if not os.access(unreadable, os.R_OK):  # root reads it anyway
+        with pytest.raises(PermissionError) as denied:
+            sc5filter.open(unreadable)
+        assert denied.value.errno == errno.EACCES and denied.value.filename == str(unreadable)
+    # The code decides, whatever the message says.
+    for code, number, raised in (("system", errno.EIO, OSError), ("system", errno.ENOENT, FileNotFoundError),
+                                 ("memory", 0, MemoryError), ("truncated", 0, sc5filter.TruncatedFileError),
+                                 ("format", 0, sc5filter.NotSuperCalc5Error)):
+        with pytest.raises(raised) as caught:
+            sc5filter._raise((code, number, "out of memory"), "f.sc5")
+        assert type(caught.value) is raised or code == "system"
+        if code == "system":
+            assert caught.value.errno == number
 
 
 def test_threads_read_files_side_by_side(tmp_path):

@@ -445,15 +445,15 @@ void defineKeys() {
 
 int runViewer(const sc5host::Module& module, const std::string& input, const ViewOptions& options) {
   const std::string name = input == "-" ? "(standard input)" : input;
-  std::string error;
+  sc5host::Failure error;
   auto file = sc5host::openInput(input, error);
   if (!file) {
-    std::fprintf(stderr, "sc5view: %s: %s\n", name.c_str(), error.c_str());
+    std::fprintf(stderr, "sc5view: %s: %s\n", name.c_str(), error.message.c_str());
     return 1;
   }
   FileView view(module, std::move(file), options.encoding);
   if (!view.open(error)) {
-    std::fprintf(stderr, "sc5view: %s: %s\n", name.c_str(), error.c_str());
+    std::fprintf(stderr, "sc5view: %s: %s\n", name.c_str(), error.message.c_str());
     return 1;
   }
   // Keys come from the terminal even when the file is read from standard input.
