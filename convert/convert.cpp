@@ -79,8 +79,9 @@ bool openOutput(const Job& job, const std::string& path, const std::string& inpu
       return false;
     }
   }
-  if (job.format == Format::Xlsx && opened.output->direct()) {
-    complain(opened.output->path(), "xlsx output needs a regular file");
+  if (formatInfo(job.format).needsFile && opened.output->direct()) {
+    complain(opened.output->path(),
+             std::string(formatInfo(job.format).name) + " output needs a regular file");
     opened.output->abandon();
     return false;
   }
@@ -262,13 +263,6 @@ bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst
     if (!measureFirst || !writer.anotherPass()) return true;
     reader.returnToMark();
   }
-}
-
-void useFormatDefaults(Job& job) {
-  job.write.render.isoDates = job.format == Format::Csv || job.format == Format::Tsv ||
-                              job.format == Format::Json || job.format == Format::Jsonl;
-  // Only the grid shortens numbers to its columns.
-  job.write.render.fullPrecision = job.format != Format::Grid;
 }
 
 std::string stemOf(const std::string& input) {

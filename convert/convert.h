@@ -17,6 +17,7 @@ namespace sc5view {
 
 enum class Destination { StandardOutput, File, Directory };
 
+// What converts every input: made by planJob (plan.h), which checks it.
 struct Job {
   Format format = Format::Grid;
   Destination destination = Destination::StandardOutput;
@@ -29,11 +30,6 @@ struct Job {
   sc5host::ReadProgress* progress = nullptr;
   std::atomic<int>* packing = nullptr;  // workbooks being packed now
 };
-
-// The rendering the job's format takes: ISO 8601 dates and times in the
-// data formats (CSV, TSV, JSON, JSON Lines), and general numbers at full
-// precision everywhere but the grid.
-void useFormatDefaults(Job& job);
 
 class Committer;
 

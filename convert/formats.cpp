@@ -1,6 +1,7 @@
 // The format table and its lookups.
 #include "formats.h"
 
+#include <cctype>
 #include <filesystem>
 
 namespace sc5view {
@@ -16,15 +17,24 @@ std::unique_ptr<FormatWriter> makeXlsxWriter(Output&, const WriteOptions&);
 namespace {
 
 // clang-format off
+constexpr unsigned kDelimited = kTakesBom | kTakesSafeCsv | kRendersText;
 constexpr FormatInfo kFormats[] = {
-    // format        name    extensions           sheet per file  extent  writer
-    {Format::Grid, "grid", {".txt", nullptr},   false,          true,   &makeGridWriter},
-    {Format::Csv,  "csv",  {".csv", nullptr},   true,           false,  &makeCsvWriter},
-    {Format::Tsv,  "tsv",  {".tsv", ".tab"},    true,           false,  &makeTsvWriter},
-    {Format::Json, "json", {".json", nullptr},  false,          false,  &makeJsonWriter},
-    {Format::Jsonl, "jsonl", {".jsonl", ".ndjson"}, false,      false,  &makeJsonLinesWriter},
-    {Format::Html, "html", {".html", ".htm"},   false,          true,   &makeHtmlWriter},
-    {Format::Xlsx, "xlsx", {".xlsx", nullptr},  false,          false,  &makeXlsxWriter},
+    // format     name     extensions             sheet per  extent iso    full   UTF-8  file   shares packs
+    //                                            file              dates  prec.  only   only   stream book
+    {Format::Grid,  "grid",  {".txt", nullptr},     false,     true,  false, false, false, false, true,  false,
+     kRendersText | kTakesWidth, &makeGridWriter},
+    {Format::Csv,   "csv",   {".csv", nullptr},     true,      false, true,  true,  false, false, false, false,
+     kDelimited | kTakesDelimiter, &makeCsvWriter},
+    {Format::Tsv,   "tsv",   {".tsv", ".tab"},      true,      false, true,  true,  false, false, false, false,
+     kDelimited, &makeTsvWriter},
+    {Format::Json,  "json",  {".json", nullptr},    false,     false, true,  true,  true,  false, false, false,
+     kRendersText, &makeJsonWriter},
+    {Format::Jsonl, "jsonl", {".jsonl", ".ndjson"}, false,     false, true,  true,  true,  false, false, false,
+     kRendersText, &makeJsonLinesWriter},
+    {Format::Html,  "html",  {".html", ".htm"},     false,     true,  false, true,  true,  false, false, false,
+     kRendersText, &makeHtmlWriter},
+    {Format::Xlsx,  "xlsx",  {".xlsx", nullptr},    false,     false, false, true,  true,  true,  false, true,
+     0, &makeXlsxWriter},
 };
 // clang-format on
 
@@ -37,8 +47,13 @@ const FormatInfo& formatInfo(Format format) {
 }
 
 const FormatInfo* formatNamed(std::string_view name) {
-  for (const FormatInfo& info : kFormats)
-    if (name == info.name) return &info;
+  for (const FormatInfo& info : kFormats) {
+    const std::string_view known = info.name;
+    bool same = name.size() == known.size();
+    for (size_t i = 0; same && i < name.size(); ++i)
+      same = std::tolower(static_cast<unsigned char>(name[i])) == known[i];
+    if (same) return &info;
+  }
   return nullptr;
 }
 
@@ -49,6 +64,12 @@ const FormatInfo* formatOfPath(const std::string& path) {
     for (const char* known : info.extensions)
       if (known != nullptr && extension == known) return &info;
   return nullptr;
+}
+
+std::vector<const FormatInfo*> allFormats() {
+  std::vector<const FormatInfo*> all;
+  for (const FormatInfo& info : kFormats) all.push_back(&info);
+  return all;
 }
 
 std::vector<std::string> formatNames() {

@@ -64,7 +64,7 @@ void convertTo(const sc5view::FormatInfo& format, const std::vector<uint8_t>& fi
   Counter counter{0, kAllowance + kBytesPerInputByte * file.size(), format.name};
   std::unique_ptr<sc5view::Output> output;
   std::string workbook;
-  if (format.format == sc5view::Format::Xlsx) {
+  if (format.needsFile) {
     const char* directory = std::getenv("TMPDIR");
     workbook = std::string(directory != nullptr ? directory : "/tmp") + "/fuzz_convert.xlsx";
     output = sc5view::Output::file(workbook, error);

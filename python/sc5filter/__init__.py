@@ -62,7 +62,7 @@ __version__ = "1.0.0"
 
 Source = Union[str, bytes, "os.PathLike[str]", bytearray, memoryview, IO[bytes]]
 
-ENCODINGS = ("cp437", "cp850", "latin1", "raw")
+ENCODINGS = _sc5filter.ENCODINGS  # "cp437", "cp850", "latin1", "raw"
 
 
 class NotSuperCalc5Error(ValueError):

@@ -8,7 +8,8 @@ Failure = tuple[str, int, str]
 # (kind, value, text, style, decimals, thousands, align, stored)
 CellFields = tuple[str, object, str, Optional[str], int, bool, str, float]
 
-FORMATS: list[str]
+FORMATS: dict[str, tuple[str, ...]]  # name: the extensions of its outputs, the first naming them
+ENCODINGS: tuple[str, ...]
 KINDS: list[str]  # value kinds by their codes
 FAILURES: list[str]  # "format", "too-large", "truncated", "system", "memory"
 
@@ -30,6 +31,8 @@ def sheet_columns(
     workbook: _Workbook, sheet: int, raw: bool
 ) -> tuple[Optional[tuple[numpy.ndarray, numpy.ndarray, list[tuple[int, int, str]]]],
            Optional[Failure]]: ...
-def convert(input: str, directory: str, format: str, module: str, raw: bool, encoding: str,
-            date_format: str, time_format: str) -> tuple[bool, list[str]]: ...
+# options: raw, encoding, date_format, time_format, sheets, columns.
+def plan(format: str, directory: str, options: dict) -> Optional[str]: ...
+def convert(input: str, directory: str, format: str, module: str,
+            options: dict) -> tuple[bool, list[str]]: ...
 def module_path(path: str) -> str: ...

@@ -75,9 +75,7 @@ def find_inputs(sources: Iterable[str], lists: Iterable[str] = ()) -> list:
 def _outputs(directory: str, stem: str, formats: Iterable[str]) -> list:
     """The files a conversion of `stem` put in `directory`: NAME.ext and the
     further sheets and pages, NAME.sheetN.ext and NAME.pageN.ext."""
-    extensions = {"grid": ".txt", "csv": ".csv", "tsv": ".tsv", "json": ".json", "jsonl": ".jsonl",
-                  "html": ".html", "xlsx": ".xlsx"}
-    wanted = "|".join(re.escape(extensions[f]) for f in formats)
+    wanted = "|".join(re.escape(_sc5filter.FORMATS[f][0]) for f in formats)
     pattern = re.compile(re.escape(stem) + r"(\.(sheet|page)\d+)?(" + wanted + ")")
     try:
         names = os.listdir(directory)
@@ -107,8 +105,7 @@ def convert_one(path: str, output: str, formats: list, options: dict) -> dict:
         errors = []
         for fmt in formats:
             ok, said = _sc5filter.convert(path, output, fmt, _module_path(options.get("module")),
-                                          options.get("raw", False), options.get("encoding", "cp437"),
-                                          options.get("date_format", ""), options.get("time_format", ""))
+                                          _request(options))
             if not ok:
                 errors += [message for message in said if message not in errors]
         record["outputs"] = _outputs(output, os.path.splitext(os.path.basename(path))[0], formats)
@@ -122,6 +119,22 @@ def convert_one(path: str, output: str, formats: list, options: dict) -> dict:
         record["error"] = f"{type(error).__name__}: {error}"
     record["seconds"] = round(time.monotonic() - started, 6)
     return record
+
+
+def _request(options: dict) -> dict:
+    """The conversion's own options (those sc5view takes) of a batch's options."""
+    return {key: value for key, value in options.items() if key != "module"}
+
+
+def check(formats: Iterable[str], output: str, options: dict) -> None:
+    """Raises ValueError with sc5view's message when sc5view would refuse
+    to convert to one of the formats with these options (its usage errors)."""
+    for fmt in formats:
+        if fmt not in _sc5filter.FORMATS:
+            raise ValueError(f"unknown format {fmt!r} (one of {', '.join(_sc5filter.FORMATS)})")
+        problem = _sc5filter.plan(fmt, output, _request(options))
+        if problem is not None:
+            raise ValueError(problem)
 
 
 def _done(manifests: Iterable[str]) -> dict:
@@ -153,15 +166,13 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
     from dask.distributed import Client, LocalCluster, as_completed
 
     formats = list(formats)
-    for fmt in formats:
-        if fmt not in _sc5filter.FORMATS:
-            raise ValueError(f"unknown format {fmt!r} (one of {', '.join(_sc5filter.FORMATS)})")
+    options = {"raw": raw, "encoding": encoding, "date_format": date_format,
+               "time_format": time_format, "module": os.path.abspath(module) if module else None}
+    check(formats, output, options)
     manifest = manifest or os.path.join(output, "MANIFEST.jsonl")
     partial = manifest + ".partial"
     os.makedirs(os.path.dirname(os.path.abspath(manifest)), exist_ok=True)
     done = _done([manifest, partial])
-    options = {"raw": raw, "encoding": encoding, "date_format": date_format,
-               "time_format": time_format, "module": os.path.abspath(module) if module else None}
     counts = {"converted": 0, "truncated": 0, "failed": 0, "skipped": 0}
     started = time.monotonic()
     with open(partial + ".new", "w", encoding="utf-8", errors="surrogateescape") as log:
@@ -247,7 +258,7 @@ def main(argv=None) -> int:
     parser.add_argument("--workers", type=int, help="worker processes of the local cluster")
     parser.add_argument("--manifest", help="manifest file (OUTPUT/MANIFEST.jsonl by default)")
     parser.add_argument("--raw", action="store_true", help="values as stored")
-    parser.add_argument("--encoding", default="cp437", choices=["cp437", "cp850", "latin1", "raw"])
+    parser.add_argument("--encoding", default="cp437", choices=list(_sc5filter.ENCODINGS))
     parser.add_argument("--date-format", default="", help="strftime pattern for dates")
     parser.add_argument("--time-format", default="", help="strftime pattern for times of day")
     parser.add_argument("--module", help="the filter module to load")
@@ -255,6 +266,12 @@ def main(argv=None) -> int:
     args = parser.parse_args(argv)
     if not args.inputs and not args.list:
         parser.error("no inputs given")
+    try:  # what sc5view refuses is a usage error here too
+        check(args.formats or ["csv"], args.output,
+              {"raw": args.raw, "encoding": args.encoding, "date_format": args.date_format,
+               "time_format": args.time_format})
+    except ValueError as refused:
+        parser.error(str(refused))
 
     def report(entry, counts):
         if entry["status"] in ("failed", "truncated") and not args.quiet:

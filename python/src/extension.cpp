@@ -13,7 +13,9 @@
 #include <mutex>
 
 #include "convert.h"
+#include "encoding.h"
 #include "formats.h"
+#include "plan.h"
 #include "reading.h"
 
 namespace py = pybind11;
@@ -202,35 +204,69 @@ py::tuple sheetColumns(const std::shared_ptr<PyWorkbook>& workbook, int sheet, b
   return py::make_tuple(py::make_tuple(values, kinds, objects, specials), py::none());
 }
 
+// The request `sc5view -t FORMAT -o DIRECTORY/` makes, with the options
+// given by their Python names; one thread a conversion, as a worker of a
+// batch has a core.
+sc5view::Request requestOf(const std::string& format, const std::string& directory,
+                           const py::dict& options) {
+  sc5view::Request request;
+  request.format = format;
+  request.output = directory.empty() || directory.back() == '/' ? directory : directory + "/";
+  request.threads = 1;
+  for (const auto& [key, value] : options) {
+    const std::string name = py::str(key);
+    if (name == "raw") {
+      request.raw = value.cast<bool>();
+    } else if (name == "encoding") {
+      request.encoding = value.cast<std::string>();
+    } else if (name == "date_format") {
+      request.dateFormat = value.cast<std::string>();
+    } else if (name == "time_format") {
+      request.timeFormat = value.cast<std::string>();
+    } else if (name == "sheets") {
+      for (const auto& sheet : value.cast<py::list>())
+        request.sheets.push_back(py::str(sheet).cast<std::string>());
+    } else if (name == "columns") {
+      request.columns = value.cast<std::string>();
+    } else {
+      throw py::type_error("unknown conversion option: " + name);
+    }
+  }
+  return request;
+}
+
+// Why a conversion of this request cannot be made (sc5view's message for
+// its usage error), or None.
+py::object plan(const std::string& format, const std::string& directory, const py::dict& options) {
+  sc5view::Request request = requestOf(format, directory, options);
+  request.inputs = {"input.sc5"};
+  sc5view::Job job;
+  std::string error;
+  if (sc5view::planJob(request, job, error)) return py::none();
+  return py::str(error);
+}
+
 // Workbooks written by one process one at a time: the workbook library
 // reads the clock through the C library's shared gmtime buffer.
 std::mutex workbookLock;
 
 // Converts `input` into `directory` as `sc5view -t FORMAT -o DIRECTORY/`
-// does; returns the messages sc5view would print (none on success).
+// does; returns the messages sc5view would print (none on success).  A
+// request sc5view refuses raises ValueError with sc5view's message.
 py::tuple convert(const std::string& input, const std::string& directory, const std::string& format,
-                  const std::string& modulePath, bool raw, const std::string& encoding,
-                  const std::string& dateFormat, const std::string& timeFormat) {
-  const sc5view::FormatInfo* info = sc5view::formatNamed(format);
-  if (info == nullptr) throw py::value_error("unknown format: " + format);
+                  const std::string& modulePath, const py::dict& options) {
+  sc5view::Request request = requestOf(format, directory, options);
+  request.inputs = {input};
   sc5view::Job job;
-  job.format = info->format;
-  job.destination = sc5view::Destination::Directory;
-  job.output = directory;
-  job.inputs = {input};
-  sc5view::useFormatDefaults(job);
-  job.write.render.raw = raw;
-  job.write.render.dateFormat = dateFormat;
-  job.write.render.timeFormat = timeFormat;
-  if (!sc5host::encodingByName(encoding, job.write.encoding))
-    throw py::value_error("unknown encoding: " + encoding);
+  std::string error;
+  if (!sc5view::planJob(request, job, error)) throw py::value_error(error);
   const sc5host::Module& module = moduleFor(modulePath);
   std::vector<std::string> messages;
   bool ok = false;
   {
     py::gil_scoped_release unlocked;
     std::unique_lock<std::mutex> hold(workbookLock, std::defer_lock);
-    if (job.format == sc5view::Format::Xlsx) hold.lock();
+    if (sc5view::formatInfo(job.format).packsWorkbook) hold.lock();
     ok = sc5view::convertFile(module, input, job,
                               [&](const std::string& file, const std::string& what) {
                                 messages.push_back(file + ": " + what);
@@ -251,6 +287,7 @@ PYBIND11_MODULE(_sc5filter, m) {
   m.def("open_workbook", &openWorkbook);
   m.def("open_rows", &openRows);
   m.def("sheet_columns", &sheetColumns);
+  m.def("plan", &plan);
   m.def("convert", &convert);
   m.def("module_path", [](const std::string& path) { return moduleFor(path).path; });
   // The value kinds by their codes (the kinds of sheet_columns).
@@ -263,7 +300,17 @@ PYBIND11_MODULE(_sc5filter, m) {
   for (int code = 1; code < sc5host::kFailureCodes; ++code)
     failures.append(sc5host::failureName(static_cast<sc5host::FailureCode>(code)));
   m.attr("FAILURES") = failures;
-  py::list formats;
-  for (const std::string& name : sc5view::formatNames()) formats.append(name);
+  // The formats by name, each with the extensions of its outputs (the
+  // first names them), in the table's order; the code pages by name.
+  py::dict formats;
+  for (const sc5view::FormatInfo* info : sc5view::allFormats()) {
+    py::list extensions;
+    for (const char* extension : info->extensions)
+      if (extension != nullptr) extensions.append(extension);
+    formats[info->name] = py::tuple(extensions);
+  }
   m.attr("FORMATS") = formats;
+  py::list encodings;
+  for (const sc5host::EncodingName& encoding : sc5host::kEncodings) encodings.append(encoding.name);
+  m.attr("ENCODINGS") = py::tuple(encodings);
 }

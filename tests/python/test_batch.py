@@ -7,6 +7,8 @@ batch through the remote path."""
 import filecmp
 import json
 import os
+import pathlib
+import re
 import shutil
 import socket
 import subprocess
@@ -135,3 +137,43 @@ def test_a_scheduler_and_workers_in_their_own_processes(archive):
             process.terminate()
         for process in started:
             process.wait(timeout=30)
+
+
+def test_the_batch_accepts_and_refuses_what_sc5view_does(tmp_path):
+    # A text with byte 0x82, which "raw" would copy into the output unchanged.
+    source = tmp_path / "e.sc5"
+    data = bytearray((pathlib.Path(EXAMPLES) / "budget.sc5").read_bytes())
+    data[data.index(b"Rent")] = 0x82
+    source.write_bytes(bytes(data))
+    cases = [  # format, batch options, the same as sc5view options
+        ("json", {"encoding": "raw"}, ["--encoding", "raw"]),
+        ("jsonl", {"encoding": "raw"}, ["--encoding", "raw"]),
+        ("html", {"encoding": "raw"}, ["--encoding", "raw"]),
+        ("xlsx", {"raw": True}, ["--raw"]),
+        ("xlsx", {"date_format": "%d.%m.%Y"}, ["--date-format", "%d.%m.%Y"]),
+        ("csv", {"encoding": "raw"}, ["--encoding", "raw"]),
+        ("json", {"raw": True, "time_format": "%H.%M"}, ["--raw", "--time-format", "%H.%M"]),
+    ]
+    for fmt, options, flags in cases:
+        out = tmp_path / f"out-{fmt}-{len(flags)}"
+        sc5view = subprocess.run([SC5VIEW, "-q", "-t", fmt, *flags, "-o", f"{out}/", str(source)],
+                                 capture_output=True, text=True)
+        said = sc5view.stderr.splitlines()[0].removeprefix("sc5view: ") if sc5view.stderr else None
+        if sc5view.returncode == 2:
+            with pytest.raises(ValueError, match=re.escape(said)):
+                batch.run([str(source)], str(out) + "-batch", [fmt], **options)
+            cli = [sys.executable, "-m", "sc5filter.batch", "-t", fmt, "-o", str(out) + "-cli"]
+            cli += [flag.replace("_", "-") for flag in flags]
+            refused = subprocess.run(cli + [str(source)], capture_output=True, text=True)
+            assert refused.returncode == 2 and said in refused.stderr, (fmt, flags, refused.stderr)
+            assert not os.path.exists(str(out) + "-cli")  # refused before anything is written
+        else:
+            assert sc5view.returncode == 0, sc5view.stderr
+            batch.check([fmt], str(out), options)  # accepted alike
+    # The bypass that was: raw bytes into a document that must be UTF-8.
+    refused = subprocess.run([sys.executable, "-m", "sc5filter.batch", "-t", "json", "--encoding",
+                              "raw", "-o", str(tmp_path / "bypass"), str(source)],
+                             capture_output=True, text=True)
+    assert refused.returncode == 2
+    assert "--encoding raw cannot be used with json, which is always UTF-8" in refused.stderr
+    assert "converted" not in refused.stderr

@@ -128,9 +128,13 @@ bool run(const sc5host::Module& module, const Job& job, int jobs, bool quiet) {
 int main(int argc, char** argv) {
   Options options;
   if (const int status = parseOptions(argc, argv, options); status >= 0) return status;
+  std::string error;
+  const bool view = wantsView(options, isatty(STDOUT_FILENO) != 0, error);
+  if (!error.empty()) return usageError(error);
+  Job job;
+  if (!planJob(options.request, job, error)) return usageError(error);
 
   sc5host::Module module;
-  std::string error;
   if (!sc5host::loadModule(options.modulePath, module, error)) {
     std::fprintf(stderr, "sc5view: %s\n", error.c_str());
     return 1;
@@ -142,21 +146,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "sc5view: cannot write to standard output: %s\n", std::strerror(errno));
       return 1;
     }
-    if (options.inputs.empty()) return 0;
+    if (job.inputs.empty()) return 0;
   }
-
-  const bool view = wantsView(options, isatty(STDOUT_FILENO) != 0, error);
-  if (!error.empty()) return usageError(error);
-  Job job;
-  if (!planJob(options, job, error)) return usageError(error);
   if (view) {
     ViewOptions shown;
     shown.encoding = job.write.encoding;
-    return runViewer(module, options.inputs.front(), shown);
+    return runViewer(module, job.inputs.front(), shown);
   }
   if (!makeOutputDirectory(job, error)) {
     std::fprintf(stderr, "sc5view: %s\n", error.c_str());
     return 1;
   }
-  return run(module, job, options.jobs, options.quiet) ? 0 : 1;
+  return run(module, job, options.request.jobs, options.quiet) ? 0 : 1;
 }

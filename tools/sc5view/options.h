@@ -1,24 +1,18 @@
-// The command line: parsed into Options as the user gave them, then planned
-// into the Job that converts every input.
+// The command line: parsed into Options as the user gave them; the
+// conversion they ask for is planned by convert/plan.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "convert.h"
+#include "plan.h"
 
 namespace sc5view {
 
 struct Options {
-  std::vector<std::string> inputs;
-  std::string to, output, columns, encoding = "cp437", delimiter = ",", modulePath, dateFormat,
-                                   timeFormat;
-  std::vector<int> sheets;  // 1-based
-  bool listSheets = false, raw = false, bom = false, info = false, quiet = false, safeCsv = false,
-       view = false, noView = false;
-  int jobs = 1;
-  int width = 0;    // the grid's line width; 0: unlimited
-  int threads = 0;  // for one input's conversion; 0: as the machine has cores
+  Request request;  // what to convert, and how
+  std::string modulePath;
+  bool info = false, quiet = false, view = false, noView = false;
 };
 
 // Shows a usage error: one line in plain words, the usage line and where to
@@ -33,12 +27,5 @@ int parseOptions(int argc, char** argv, Options& options);
 // for one file shown on a terminal (no -t, -o, --list-sheets or --info);
 // false with `error` set for --view where it cannot be.
 bool wantsView(const Options& options, bool terminal, std::string& error);
-
-// The job the options describe; false with `error` for a usage error.
-bool planJob(const Options& options, Job& job, std::string& error);
-
-// Creates the output directory a job names, if any; false with `error`
-// giving the system's reason.
-bool makeOutputDirectory(const Job& job, std::string& error);
 
 }  // namespace sc5view

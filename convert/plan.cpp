@@ -1,0 +1,168 @@
+// Planning a conversion: each rule a request must meet, in the order a user
+// would want to hear of them, then the job.
+#include "plan.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include "cell_ref.h"
+#include "encoding.h"
+#include "formats.h"
+
+namespace sc5view {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Options that mean something for some formats only.
+struct OptionRule {
+  const char* name;
+  bool (*given)(const Request&);
+  unsigned needs;  // the FormatOption a format takes it by
+};
+
+const OptionRule kOptionRules[] = {
+    {"--delimiter", [](const Request& r) { return r.delimiter != ","; }, kTakesDelimiter},
+    {"--bom", [](const Request& r) { return r.bom; }, kTakesBom},
+    {"--safe-csv", [](const Request& r) { return r.safeCsv; }, kTakesSafeCsv},
+    {"--raw", [](const Request& r) { return r.raw; }, kRendersText},
+    {"--date-format", [](const Request& r) { return !r.dateFormat.empty(); }, kRendersText},
+    {"--time-format", [](const Request& r) { return !r.timeFormat.empty(); }, kRendersText},
+    {"--width", [](const Request& r) { return r.width != 0; }, kTakesWidth},
+};
+
+std::string formatList() {
+  std::string names;
+  for (const std::string& name : formatNames()) names += (names.empty() ? "" : ", ") + name;
+  return names;
+}
+
+// The rendering a format takes: ISO 8601 dates and times in the data
+// formats, and general numbers at full precision everywhere but the grid.
+void useFormatDefaults(const FormatInfo& format, Job& job) {
+  job.write.render.isoDates = format.isoDates;
+  job.write.render.fullPrecision = format.fullPrecision;
+}
+
+}  // namespace
+
+bool planJob(const Request& r, Job& job, std::string& error) {
+  job = {};
+  // --info with files describes them: the file, then its sheets.
+  job.listSheets = r.listSheets || r.describe;
+  job.describe = r.describe;
+  job.inputs = r.inputs;
+  if (std::count(r.inputs.begin(), r.inputs.end(), "-") > 1) {
+    error = "standard input (-) can be read only once";
+    return false;
+  }
+  const FormatInfo* named = nullptr;
+  if (!r.format.empty() && (named = formatNamed(r.format)) == nullptr) {
+    error = "unknown format " + r.format + " (one of " + formatList() + ")";
+    return false;
+  }
+  if (!sc5host::encodingByName(r.encoding, job.write.encoding)) {
+    error = "unknown encoding " + r.encoding;
+    return false;
+  }
+  const std::string delimiter = r.delimiter == "\\t" ? "\t" : r.delimiter;
+  if (delimiter.size() != 1) {
+    error = "--delimiter takes one character, or \\t";
+    return false;
+  }
+  if (delimiter == "\"" || delimiter == "\r" || delimiter == "\n") {
+    error = "--delimiter cannot be a quote or a line end: the CSV could not be read back";
+    return false;
+  }
+  if (!r.columns.empty() && !sc5host::parseColumnRange(r.columns, job.write.range)) {
+    error = "--columns: not a range of the columns A to IV: " + r.columns;
+    return false;
+  }
+  for (const std::string& sheet : r.sheets) {
+    int index = 0;
+    if (!sc5host::parseSheet(sheet, index)) {
+      error = "--sheet: not a sheet's number (1 to 255) or name (Sheet1 to Sheet255): " + sheet;
+      return false;
+    }
+    job.sheets.push_back(index);
+  }
+
+  // Where the outputs go, and in which format.
+  std::error_code ignored;
+  if (r.output.empty() || r.output == "-") {
+    job.destination = Destination::StandardOutput;
+  } else if (fs::is_directory(r.output, ignored) || r.output.back() == '/') {
+    job.destination = Destination::Directory;
+    job.output = r.output;
+  } else {
+    if (r.inputs.size() > 1) {
+      error =
+          "-o: " + std::to_string(r.inputs.size()) + " inputs need a directory for their outputs";
+      return false;
+    }
+    job.destination = Destination::File;
+    job.output = r.output;
+  }
+  // The format named, else the output file's extension, else the grid.
+  const FormatInfo* format = named != nullptr                       ? named
+                             : job.destination == Destination::File ? formatOfPath(r.output)
+                                                                    : nullptr;
+  if (format == nullptr) format = &formatInfo(Format::Grid);
+  job.format = format->format;
+  useFormatDefaults(*format, job);
+
+  // The file's bytes unchanged would make documents that a UTF-8 format's
+  // readers refuse.
+  if (format->utf8Only && job.write.encoding == sc5host::Encoding::Raw && !job.listSheets) {
+    error = std::string("--encoding raw cannot be used with ") + format->name +
+            ", which is always UTF-8";
+    return false;
+  }
+  if (format->needsFile && job.destination == Destination::StandardOutput && !job.listSheets) {
+    error = std::string(format->name) + " output needs -o FILE or -o DIR";
+    return false;
+  }
+  if (!job.listSheets)
+    for (const OptionRule& option : kOptionRules)
+      if (option.given(r) && (format->options & option.needs) == 0) {
+        error = std::string(option.name) + " does nothing for " + format->name + " output";
+        return false;
+      }
+  // One stream holds one input's document; a CSV or TSV stream one sheet.
+  const bool oneStream = job.destination != Destination::Directory && !job.listSheets;
+  if (oneStream && r.inputs.size() > 1 && !format->sharesStream) {
+    error = std::to_string(r.inputs.size()) + " inputs cannot share one " + format->name +
+            " output; use -o DIR/ for an output each";
+    return false;
+  }
+  if (oneStream && format->sheetPerFile && r.sheets.size() > 1) {
+    error = std::string("one ") + format->name +
+            " output holds one sheet; use -o DIR/ for a file per sheet";
+    return false;
+  }
+
+  job.write.render.raw = r.raw;
+  job.write.render.dateFormat = r.dateFormat;
+  job.write.render.timeFormat = r.timeFormat;
+  job.write.width = static_cast<size_t>(r.width);
+  // Files in parallel (-j) use the cores already.
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  job.write.threads = r.threads > 0 ? r.threads : r.jobs > 1 ? 1 : std::min(cores, 4);
+  job.write.delimiter = delimiter[0];
+  job.write.bom = r.bom;
+  job.write.safeCsv = r.safeCsv;
+  return true;
+}
+
+bool makeOutputDirectory(const Job& job, std::string& error) {
+  if (job.destination != Destination::Directory) return true;
+  std::error_code failed;
+  fs::create_directories(job.output, failed);
+  if (!failed) return true;
+  error = job.output + ": cannot make the directory: " + failed.message();
+  return false;
+}
+
+}  // namespace sc5view
