@@ -75,8 +75,9 @@ void convertTo(const sc5view::FormatInfo& format, const std::vector<uint8_t>& fi
   }
   sc5view::WriteOptions options;
   options.range = kColumns;
-  options.render.isoDates = format.format != sc5view::Format::Grid;
-  options.render.fullPrecision = format.format != sc5view::Format::Grid;
+  // The rendering sc5view gives the format.
+  options.render.isoDates = format.isoDates;
+  options.render.fullPrecision = format.fullPrecision;
   auto writer = format.makeWriter(*output, options);
   writer->beginFile("fuzz.sc5");
   while (sc5view::writeSheet(reader, *writer, format.needsExtent)) {
