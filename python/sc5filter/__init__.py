@@ -187,6 +187,7 @@ class Sheet:
         self._workbook = workbook
         self.index: int = index
         self.number: int = index + 1
+        self.name: str = _sc5filter.sheet_name(index)  # "Sheet1", as sc5view names it
         self.columns: list = [Column(h, w) for h, w in columns]
         self.nrows: int = rows
         self.cells: int = cells
@@ -233,11 +234,15 @@ class Workbook:
             "module": _sc5filter.module_path(module_path),
         }
 
-    def sheet(self, number: int) -> Sheet:
-        """The sheet of this number (from 1)."""
-        if not 1 <= number <= len(self.sheets):
-            raise IndexError(f"{self.name}: has no sheet {number} (it has {len(self.sheets)})")
-        return self.sheets[number - 1]
+    def sheet(self, number: Union[int, str]) -> Sheet:
+        """The sheet of this number (from 1) or name ("Sheet2", or "2"), as
+        sc5view's --sheet takes it."""
+        index = number - 1 if isinstance(number, int) else _sc5filter.sheet_index(number)
+        if index is None:
+            raise ValueError(f"{self.name}: not a sheet's number or name: {number!r}")
+        if not 0 <= index < len(self.sheets):
+            raise IndexError(f"{self.name}: has no sheet {index + 1} (it has {len(self.sheets)})")
+        return self.sheets[index]
 
     def __enter__(self):
         return self
@@ -283,10 +288,10 @@ def open(source: Source, encoding: str = "cp437", *, module=None, strict: bool =
     return workbook
 
 
-def read_sheet(source: Union[Source, Workbook], sheet: int = 1, raw: bool = False,
+def read_sheet(source: Union[Source, Workbook], sheet: Union[int, str] = 1, raw: bool = False,
                header: Optional[int] = None, encoding: str = "cp437", *, module=None,
                strict: bool = True) -> "pandas.DataFrame":
-    """One sheet (numbered from 1) as a pandas DataFrame.
+    """One sheet (its number from 1, or its name, "Sheet2") as a pandas DataFrame.
 
     One column per sheet column, named by its heading (A, B, ...) or, with
     header=N, by the texts of row N (from 0), the rows after it the data.

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 
+#include "cell_ref.h"
 #include "convert.h"
 #include "encoding.h"
 #include "formats.h"
@@ -289,6 +290,12 @@ PYBIND11_MODULE(_sc5filter, m) {
   m.def("sheet_columns", &sheetColumns);
   m.def("plan", &plan);
   m.def("convert", &convert);
+  m.def("sheet_index", [](const std::string& text) -> py::object {
+    int index = 0;
+    if (!sc5host::parseSheet(text, index)) return py::none();
+    return py::int_(index);
+  });
+  m.def("sheet_name", &sc5host::sheetName);
   m.def("module_path", [](const std::string& path) { return moduleFor(path).path; });
   // The value kinds by their codes (the kinds of sheet_columns).
   py::list kinds;

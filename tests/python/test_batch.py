@@ -153,6 +153,8 @@ def test_the_batch_accepts_and_refuses_what_sc5view_does(tmp_path):
         ("xlsx", {"date_format": "%d.%m.%Y"}, ["--date-format", "%d.%m.%Y"]),
         ("csv", {"encoding": "raw"}, ["--encoding", "raw"]),
         ("json", {"raw": True, "time_format": "%H.%M"}, ["--raw", "--time-format", "%H.%M"]),
+        ("csv", {"sheets": ["Q1"]}, ["--sheet", "Q1"]),
+        ("csv", {"sheets": ["Sheet1"]}, ["--sheet", "Sheet1"]),
     ]
     for fmt, options, flags in cases:
         out = tmp_path / f"out-{fmt}-{len(flags)}"

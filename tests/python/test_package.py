@@ -150,6 +150,20 @@ def test_a_header_row_names_the_columns():
         sc5filter.read_sheet(os.path.join(EXAMPLES, "quarters.sc5"), header=9)
 
 
+def test_sheets_by_number_or_by_name():
+    path = os.path.join(EXAMPLES, "quarters.sc5")
+    book = sc5filter.open(path)
+    assert [sheet.name for sheet in book.sheets] == ["Sheet1", "Sheet2", "Sheet3"]
+    for name in (2, "2", "Sheet2", "sheet2"):
+        assert book.sheet(name) is book.sheets[1]
+    pandas.testing.assert_frame_equal(sc5filter.read_sheet(path, "Sheet3"),
+                                      sc5filter.read_sheet(path, 3))
+    with pytest.raises(IndexError, match="has no sheet 9"):
+        book.sheet("Sheet9")
+    with pytest.raises(ValueError, match="not a sheet's number or name: 'Q1'"):
+        book.sheet("Q1")
+
+
 def test_paths_bytes_and_file_objects_read_the_same():
     path = os.path.join(EXAMPLES, "quarters.sc5")
     with open(path, "rb") as f:

@@ -239,6 +239,26 @@ class Selection(unittest.TestCase):
         result = run("-t", "csv", "--sheet", "3", example("quarters.sc5"))
         self.assertEqual(result.stdout.decode(), "Q3 1988,,,\r\n(not yet reported),,,\r\n")
 
+    def test_sheets_by_number_or_by_name(self):
+        quarters = example("quarters.sc5")
+        second = run("-t", "csv", "--sheet", "2", quarters)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        for name in ("Sheet2", "sheet2", "SHEET2"):
+            with self.subTest(name):
+                self.assertEqual(run("-t", "csv", "--sheet", name, quarters).stdout, second.stdout)
+        both = run("-t", "json", "--sheet", "Sheet3", "--sheet", "1", quarters)
+        self.assertEqual([s["name"] for s in json.loads(both.stdout)["sheets"]], ["Sheet1", "Sheet3"])
+        missing = run("-t", "csv", "--sheet", "Sheet9", quarters)
+        self.assertEqual(missing.returncode, 1)
+        self.assertIn(b"has no sheet 9 (it has 3)", missing.stderr)
+        for wrong in ("Q1", "Sheet0", "0", "256", "Sheet 2"):
+            with self.subTest(wrong):
+                refused = run("-t", "csv", "--sheet", wrong, quarters)
+                self.assertEqual(refused.returncode, 2)
+                self.assertTrue(refused.stderr.decode().startswith(
+                    "sc5view: --sheet: not a sheet's number (1 to 255) or name (Sheet1 to Sheet255): "
+                    + wrong + "\n"), refused.stderr)
+
     def test_missing_sheet_is_an_error(self):
         result = run("-t", "csv", "--sheet", "4", example("quarters.sc5"))
         self.assertEqual(result.returncode, 1)
