@@ -175,6 +175,22 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
   return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
+// With --columns, says so of a sheet of which no stored cell lies in the
+// range (its output is then empty), since nothing else would.
+void noteEmptyRange(const Job& job, const std::string& input, int sheet, int64_t cellsBefore,
+                    const sc5host::Reader& reader, const Complain& complain) {
+  const sc5host::ColumnRange& range = job.write.range;
+  const sc5host::ColumnRange every;
+  if ((range.first == every.first && range.last == every.last) ||
+      reader.storedCells() != cellsBefore)
+    return;
+  const std::string columns =
+      columnHeading(range.first) +
+      (range.last != range.first ? ":" + columnHeading(range.last) : std::string());
+  complain(displayName(input),
+           "sheet " + std::to_string(sheet + 1) + " has no cells in columns " + columns);
+}
+
 // What one input's sheets came to.
 struct SheetsRead {
   bool ok = true;  // every output written so far
@@ -192,10 +208,14 @@ SheetsRead writeWholeFile(sc5host::Reader& reader, const Job& job, const std::st
   int written = 0;
   for (;; ++result.sheets) {
     const bool wanted = selected(job, result.sheets) && !(format.sheetPerFile && written > 0);
+    const int64_t cellsBefore = reader.storedCells();
     const bool more =
         wanted ? writeSheet(reader, *whole.writer, format.needsExtent) : reader.readSheet(skip);
     if (!more) break;
-    if (wanted) ++written;
+    if (wanted) {
+      ++written;
+      noteEmptyRange(job, input, result.sheets, cellsBefore, reader, complain);
+    }
     if (!writtenSoFar(whole, complain)) return {false, result.sheets + 1};
   }
   if (format.sheetPerFile && job.sheets.empty() && result.sheets > 1)
@@ -223,11 +243,13 @@ SheetsRead writeSheetPerFile(sc5host::Reader& reader, const Job& job, const std:
     const std::string suffix = sheet == 0 ? "" : ".sheet" + std::to_string(sheet + 1);
     if (!openOutput(job, base + suffix + format.extensions[0], input, one, complain))
       return {false, sheet};
+    const int64_t cellsBefore = reader.storedCells();
     if (!writeSheet(reader, *one.writer, format.needsExtent)) {
       one.output->abandon();
       outputs.pop_back();
       break;
     }
+    noteEmptyRange(job, input, sheet, cellsBefore, reader, complain);
     if (reader.inputFailed()) break;
     if (!completeOutput(one, complain)) return {false, sheet + 1};
     // Past the first few, each sheet's file is synced and closed as it

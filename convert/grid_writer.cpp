@@ -37,7 +37,8 @@ class GridWriter : public FormatWriter {
       bands_ = bandsOf(options_.width);
     }
     const auto [from, to] = bands_[band_];
-    bandFirst_ = columns_.starts[from];
+    // A range with no column of the sheet in it shows no column at all.
+    bandFirst_ = from < columns_.starts.size() ? columns_.starts[from] : columns_.total;
     bandColumns_ =
         (to < columns_.starts.size() ? columns_.starts[to] : columns_.total) - bandFirst_;
     if (sheets_++ > 0) output_->put('\n');

@@ -6,6 +6,7 @@
 // "time"), value as stored, the text as shown, for numbers the display
 // format by name with its decimals and separators, and the alignment as CSS
 // names it.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -159,8 +160,11 @@ class JsonWriter : public JsonBase {
     output_->write(sheets_++ > 0 ? ",\n{" : "\n{");
     output_->write("\"index\":" + std::to_string(sheet.index + 1) + ",\"name\":\"" +
                    sc5host::sheetName(sheet.index) + "\",\"columns\":[");
-    for (size_t i = 0; i < sheet.columns.size(); ++i) {
-      output_->write(i > 0 ? ",{\"heading\":\"" : "{\"heading\":\"");
+    // The announced columns within the range (--columns), as CSV has them.
+    const size_t first = options_.range.first;
+    const size_t end = std::min<size_t>(sheet.columns.size(), size_t{options_.range.last} + 1);
+    for (size_t i = first; i < end; ++i) {
+      output_->write(i > first ? ",{\"heading\":\"" : "{\"heading\":\"");
       output_->write(sheet.columns[i].heading);
       output_->write("\",\"width\":" + std::to_string(sheet.columns[i].width) + "}");
     }

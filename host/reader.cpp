@@ -33,8 +33,9 @@ struct Reader::State {
   int32_t rowEnd = -1;
   std::string text;
   uint32_t textAlignment = 0;
-  int64_t delivered = 0;  // positions, for how often progress is told
-  int64_t stored = 0;     // stored cells not yet told
+  int64_t delivered = 0;    // positions, for how often progress is told
+  int64_t stored = 0;       // stored cells not yet told
+  int64_t storedCells = 0;  // stored cells delivered since the file was opened
   uint64_t toldBytes = 0;
 
   State(const Routines& r, std::unique_ptr<InputFile> in, ColumnRange columns,
@@ -67,7 +68,10 @@ struct Reader::State {
     cell.row = row;
     cell.column = column;
     if (sink != nullptr) sink->cell(cell);
-    if (cell.kind != CellKind::Empty) ++stored;
+    if (cell.kind != CellKind::Empty) {
+      ++stored;
+      ++storedCells;
+    }
     constexpr int64_t kProgressStep = 1 << 16;
     if (++delivered % kProgressStep == 0) tellProgress();
     if (++column > rowEnd) {
@@ -299,6 +303,8 @@ void Reader::markSheet() { state_->mark = place(); }
 void Reader::returnToMark() { returnTo(state_->mark); }
 
 int Reader::truncatedSheet() const { return state_->truncatedSheet; }
+
+int64_t Reader::storedCells() const { return state_->storedCells; }
 
 bool Reader::inputFailed() const { return state_->input->failed; }
 const Failure& Reader::failure() const { return state_->input->failure; }

@@ -74,6 +74,9 @@ class Reader {
   // The first sheet (0-based) inside which the module read past the end of
   // the file: the file is cut short there.  -1 when none.
   int truncatedSheet() const;
+  // Stored (non-empty) cells delivered since the file was opened, every
+  // reading of a sheet counted.
+  int64_t storedCells() const;
   // A system read error met while reading (the module sees it as the end),
   // and what it was ("read error: ...").
   bool inputFailed() const;

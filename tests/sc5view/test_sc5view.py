@@ -259,6 +259,24 @@ class Selection(unittest.TestCase):
                     "sc5view: --sheet: not a sheet's number (1 to 255) or name (Sheet1 to Sheet255): "
                     + wrong + "\n"), refused.stderr)
 
+    def test_columns_narrow_json_and_an_empty_range_is_said(self):
+        budget = example("budget.sc5")
+        document = json.loads(run("-t", "json", "--columns", "B:C", budget).stdout)
+        self.assertEqual([c["heading"] for c in document["sheets"][0]["columns"]], ["B", "C"])
+        self.assertEqual({c["ref"][0] for c in document["sheets"][0]["cells"]}, {"B", "C"})
+        # Columns past those the sheet has: every format writes its empty
+        # frame (the grid once crashed here), exit 0, and says why.
+        note = f"sc5view: {budget}: sheet 1 has no cells in columns F:G\n"
+        expected = {"grid": b"budget.sc5: Sheet1\n(no cells)\n", "csv": b"",
+                    "json": b'{"file":"budget.sc5","format":"SuperCalc 5","sheets":[\n'
+                            b'{"index":1,"name":"Sheet1","columns":[],"cells":[]}\n]}\n'}
+        for fmt, output in expected.items():
+            with self.subTest(fmt):
+                result = run("--no-view", "-t", fmt, "--columns", "F:G", budget)
+                self.assertEqual((result.returncode, result.stdout, result.stderr.decode()),
+                                 (0, output, note))
+        self.assertEqual(run("-t", "csv", "--columns", "A:B", budget).stderr, b"")
+
     def test_missing_sheet_is_an_error(self):
         result = run("-t", "csv", "--sheet", "4", example("quarters.sc5"))
         self.assertEqual(result.returncode, 1)
