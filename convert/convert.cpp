@@ -80,7 +80,7 @@ bool openOutput(const Job& job, const std::string& path, const std::string& inpu
     }
   }
   if (formatInfo(job.format).needsFile && opened.output->direct()) {
-    complain(opened.output->path(),
+    complain(path == "-" ? std::string("(standard output)") : path,
              std::string(formatInfo(job.format).name) + " output needs a regular file");
     opened.output->abandon();
     return false;

@@ -115,6 +115,12 @@ std::unique_ptr<Output> Output::file(const std::string& path, std::string& error
   return out;
 }
 
+bool Output::writesDirectly(const std::string& path) {
+  struct stat existing {};
+  return namesStandardOutput(path) || (stat(path.c_str(), &existing) == 0 &&
+                                       !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode));
+}
+
 std::unique_ptr<Output> Output::memory() {
   std::unique_ptr<Output> out(new Output);
   out->memory_ = true;

@@ -27,6 +27,9 @@ class Output {
   static std::unique_ptr<Output> stream(std::FILE* stream, const std::string& name);
   // Opens `path` for writing as above; null with `error` set.
   static std::unique_ptr<Output> file(const std::string& path, std::string& error);
+  // True when file(path) would write directly: a name of standard output,
+  // or an existing device, FIFO or socket.
+  static bool writesDirectly(const std::string& path);
   // Holds the bytes in memory until they are moved to another output.
   static std::unique_ptr<Output> memory();
   // Writes the bytes held so far to `to` and holds none.

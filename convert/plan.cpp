@@ -9,6 +9,7 @@
 #include "cell_ref.h"
 #include "encoding.h"
 #include "formats.h"
+#include "output.h"
 
 namespace sc5view {
 
@@ -32,6 +33,15 @@ const OptionRule kOptionRules[] = {
     {"--time-format", [](const Request& r) { return !r.timeFormat.empty(); }, kRendersText},
     {"--width", [](const Request& r) { return r.width != 0; }, kTakesWidth},
 };
+
+std::string extensionList() {
+  std::string extensions;
+  for (const FormatInfo* format : allFormats())
+    for (const char* extension : format->extensions)
+      if (extension != nullptr)
+        extensions += (extensions.empty() ? "" : " ") + std::string(extension);
+  return extensions;
+}
 
 std::string formatList() {
   std::string names;
@@ -105,10 +115,30 @@ bool planJob(const Request& r, Job& job, std::string& error) {
     job.destination = Destination::File;
     job.output = r.output;
   }
-  // The format named, else the output file's extension, else the grid.
-  const FormatInfo* format = named != nullptr                       ? named
-                             : job.destination == Destination::File ? formatOfPath(r.output)
-                                                                    : nullptr;
+  // The format named, else the output file's extension, else the grid.  A
+  // file's extension that names another format than -t, or none at all,
+  // is refused: the output would not be what its name says.  A listing
+  // is text whatever its name.
+  const FormatInfo* format = named;
+  const bool toFile = job.destination == Destination::File && !job.listSheets;
+  const bool direct = toFile && Output::writesDirectly(r.output);
+  if (toFile && !direct) {
+    const FormatInfo* byName = formatOfPath(r.output);
+    const std::string extension = fs::path(r.output).extension().string();
+    if (named != nullptr && byName != nullptr && byName != named) {
+      error = "-o " + r.output + " names " + byName->name + " output, not " + named->name +
+              " (-t " + named->name + ")";
+      return false;
+    }
+    if (named == nullptr && byName == nullptr) {
+      error = extension.empty() ? "-o " + r.output + ": no extension names its format; -o " +
+                                      r.output + "/ for a directory, or -t FORMAT for a file"
+                                : "-o " + r.output + ": " + extension + " names no format (" +
+                                      extensionList() + "); -t FORMAT chooses one";
+      return false;
+    }
+    if (format == nullptr) format = byName;
+  }
   if (format == nullptr) format = &formatInfo(Format::Grid);
   job.format = format->format;
   useFormatDefaults(*format, job);
@@ -122,6 +152,12 @@ bool planJob(const Request& r, Job& job, std::string& error) {
   }
   if (format->needsFile && job.destination == Destination::StandardOutput && !job.listSheets) {
     error = std::string(format->name) + " output needs -o FILE or -o DIR";
+    return false;
+  }
+  if (format->needsFile && direct) {
+    error = "-o " + r.output + ": " + format->name +
+            " output needs a regular file (it is written by seeking), not a device, a pipe or "
+            "standard output";
     return false;
   }
   if (!job.listSheets)

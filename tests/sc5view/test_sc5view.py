@@ -378,6 +378,42 @@ class Errors(unittest.TestCase):
                 self.assertEqual(lines[1:], ["usage: sc5view [OPTIONS] FILE...",
                                              "Try 'sc5view --help' for more information."])
 
+    def test_an_output_name_must_agree_with_its_format(self):
+        budget = example("budget.sc5")
+        with tempfile.TemporaryDirectory() as d:
+            refused = [  # arguments, the message
+                (["-o", "newdir"], "-o {d}/newdir: no extension names its format; -o {d}/newdir/ "
+                                   "for a directory, or -t FORMAT for a file"),
+                (["-o", "x.unknownext"], "-o {d}/x.unknownext: .unknownext names no format (.txt .csv "
+                                         ".tsv .tab .json .jsonl .ndjson .html .htm .xlsx); "
+                                         "-t FORMAT chooses one"),
+                (["-o", "x.xlsx", "-t", "csv"], "-o {d}/x.xlsx names xlsx output, not csv (-t csv)"),
+                (["-o", "x.csv", "-t", "tsv"], "-o {d}/x.csv names csv output, not tsv (-t tsv)"),
+            ]
+            for args, said in refused:
+                with self.subTest(args=args):
+                    args = [os.path.join(d, a) if a.startswith(("x.", "new")) else a for a in args]
+                    result = run(*args, budget)
+                    self.assertEqual(result.returncode, 2)
+                    self.assertEqual(result.stderr.decode().splitlines()[0],
+                                     "sc5view: " + said.format(d=d))
+                    self.assertEqual(os.listdir(d), [])
+            # The same names with -t where the extension agrees or names no format.
+            for args, fmt in ((["-o", "x.TAB", "-t", "tsv"], "tsv"), (["-o", "X.Json"], "json"),
+                              (["-o", "plain", "-t", "csv"], "csv"), (["-o", "x.dat", "-t", "jsonl"], "jsonl")):
+                with self.subTest(args=args):
+                    path = os.path.join(d, args[1])
+                    self.assertEqual(run(args[0], path, *args[2:], budget).returncode, 0)
+                    with open(path, "rb") as f:
+                        self.assertEqual(f.read(), run("-t", fmt, budget).stdout)
+        # A device takes any format, the grid without -t; a workbook needs a file.
+        self.assertEqual(run("-o", "/dev/null", budget).returncode, 0)
+        xlsx = run("-t", "xlsx", "-o", "/dev/stdout", budget)
+        self.assertEqual(xlsx.returncode, 2)
+        self.assertEqual(xlsx.stderr.decode().splitlines()[0],
+                         "sc5view: -o /dev/stdout: xlsx output needs a regular file (it is written by "
+                         "seeking), not a device, a pipe or standard output")
+
     def test_names_in_any_case_and_a_tab_delimiter(self):
         budget = example("budget.sc5")
         self.assertEqual(run("--to", "CSV", "--encoding", "CP437", budget).stdout,
