@@ -171,6 +171,10 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
                        std::to_string(base.year) + " (Julian Day " + std::to_string(dateBase) +
                        ")\n");
   }
+  if (job.listing != nullptr) {
+    job.listing->write(text);
+    return job.listing->failure().empty();
+  }
   std::fputs(text.c_str(), stdout);
   return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
@@ -287,6 +291,14 @@ bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst
   }
 }
 
+std::unique_ptr<Output> openListing(const Job& job, std::string& error) {
+  if (isAnInput(job.output, job.inputs)) {
+    error = "refusing to write over an input";
+    return nullptr;
+  }
+  return Output::file(job.output, error);
+}
+
 std::string stemOf(const std::string& input) {
   return input == "-" ? std::string("stdin") : fs::path(input).stem().string();
 }
@@ -313,8 +325,10 @@ bool convertFile(const sc5host::Module& module, const std::string& input, const 
   };
   if (job.listSheets) {
     if (!listSheets(reader, job, input)) {
-      complain(displayName(input),
-               std::string("cannot write to standard output: ") + std::strerror(errno));
+      complain(job.listing != nullptr ? job.listing->path() : displayName(input),
+               job.listing != nullptr
+                   ? job.listing->failure()
+                   : std::string("cannot write to standard output: ") + std::strerror(errno));
       return false;
     }
     return !truncated();

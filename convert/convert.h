@@ -29,6 +29,7 @@ struct Job {
   std::vector<std::string> inputs;  // every input, never to be written over
   sc5host::ReadProgress* progress = nullptr;
   std::atomic<int>* packing = nullptr;  // workbooks being packed now
+  Output* listing = nullptr;            // where listSheets writes; null: standard output
 };
 
 class Committer;
@@ -37,6 +38,10 @@ class Committer;
 // completed outputs are committed here, or by `committer` when given.
 bool convertFile(const sc5host::Module& module, const std::string& input, const Job& job,
                  const Complain& complain, Committer* committer = nullptr);
+
+// The file a listing (-o FILE with --list-sheets or --info) is written to;
+// null with `error` for an input or a file that cannot be written.
+std::unique_ptr<Output> openListing(const Job& job, std::string& error);
 
 // Reads the reader's next sheet into `writer`, measuring it first (a second
 // read from a saved position) when `measureFirst`; false after the last.

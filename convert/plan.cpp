@@ -107,13 +107,18 @@ bool planJob(const Request& r, Job& job, std::string& error) {
     job.destination = Destination::Directory;
     job.output = r.output;
   } else {
-    if (r.inputs.size() > 1) {
+    if (r.inputs.size() > 1 && !job.listSheets) {
       error =
           "-o: " + std::to_string(r.inputs.size()) + " inputs need a directory for their outputs";
       return false;
     }
     job.destination = Destination::File;
     job.output = r.output;
+  }
+  if (job.listSheets && job.destination == Destination::Directory) {
+    error = std::string(r.describe ? "--info" : "--list-sheets") +
+            " writes one listing: -o FILE, or standard output";
+    return false;
   }
   // The format named, else the output file's extension, else the grid.  A
   // file's extension that names another format than -t, or none at all,

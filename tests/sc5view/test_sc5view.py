@@ -286,6 +286,30 @@ class Selection(unittest.TestCase):
         out = run("--list-sheets", example("quarters.sc5")).stdout.decode().splitlines()
         self.assertEqual(out[1], example("quarters.sc5") + ": sheet 2: 3 columns (A:C), 3 rows, 9 cells")
 
+    def test_list_sheets_and_info_write_to_the_output_given(self):
+        inputs = [example("budget.sc5"), example("quarters.sc5")]
+        with tempfile.TemporaryDirectory() as d:
+            listing = os.path.join(d, "sheets.txt")
+            result = run("--list-sheets", "-o", listing, *inputs)
+            self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
+            with open(listing, "rb") as f:
+                self.assertEqual(f.read(), run("--list-sheets", *inputs).stdout)
+            info = run("--info", "-o", listing, inputs[0])
+            self.assertEqual((info.returncode, info.stdout), (0, b""))
+            with open(listing, "rb") as f:
+                self.assertEqual(f.read(), run("--info", inputs[0]).stdout)
+            into = run("--list-sheets", "-o", d + "/", *inputs)
+            self.assertEqual(into.returncode, 2)
+            self.assertTrue(into.stderr.startswith(
+                b"sc5view: --list-sheets writes one listing: -o FILE, or standard output\n"))
+            copy = os.path.join(d, "copy.sc5")
+            shutil.copy(inputs[0], copy)
+            over = run("--list-sheets", "-o", copy, copy)
+            self.assertEqual((over.returncode, over.stderr.decode()),
+                             (1, f"sc5view: {copy}: refusing to write over an input\n"))
+            with open(copy, "rb") as f, open(inputs[0], "rb") as g:
+                self.assertEqual(f.read(), g.read())
+
     def test_files_larger_than_the_read_buffer(self):
         # Over a mebibyte: the host file refills its buffer in the middle of
         # records; standard input holds the whole file in memory instead.

@@ -139,15 +139,31 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sc5view: %s\n", error.c_str());
     return 1;
   }
+  // A listing to -o FILE: the module's items first, then each input's
+  // sheets, put in place once all are written.
+  std::unique_ptr<Output> listing;
+  if (job.listSheets && job.destination == Destination::File) {
+    listing = openListing(job, error);
+    if (!listing) {
+      std::fprintf(stderr, "sc5view: %s: %s\n", job.output.c_str(), error.c_str());
+      return 1;
+    }
+    job.listing = listing.get();
+  }
   if (options.info) {
-    for (const std::string& line : sc5host::describeModule(module))
-      std::printf("%s\n", line.c_str());
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    for (const std::string& line : sc5host::describeModule(module)) {
+      if (listing) {
+        listing->write(line + "\n");
+      } else {
+        std::printf("%s\n", line.c_str());
+      }
+    }
+    if (!listing && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
       std::fprintf(stderr, "sc5view: cannot write to standard output: %s\n", std::strerror(errno));
       return 1;
     }
-    if (job.inputs.empty()) return 0;
   }
+  if (job.inputs.empty() && !listing) return 0;
   if (view) {
     ViewOptions shown;
     shown.encoding = job.write.encoding;
@@ -157,5 +173,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sc5view: %s\n", error.c_str());
     return 1;
   }
-  return run(module, job, options.request.jobs, options.quiet) ? 0 : 1;
+  bool ok = job.inputs.empty() || run(module, job, options.request.jobs, options.quiet);
+  if (listing && !listing->commit(error)) {
+    std::fprintf(stderr, "sc5view: %s: %s\n", job.output.c_str(), error.c_str());
+    ok = false;
+  }
+  return ok ? 0 : 1;
 }
