@@ -29,6 +29,7 @@ const OptionRule kOptionRules[] = {
     {"--bom", [](const Request& r) { return r.bom; }, kTakesBom},
     {"--safe-csv", [](const Request& r) { return r.safeCsv; }, kTakesSafeCsv},
     {"--raw", [](const Request& r) { return r.raw; }, kRendersText},
+    {"--values", [](const Request& r) { return r.values; }, kRendersText},
     {"--date-format", [](const Request& r) { return !r.dateFormat.empty(); }, kRendersText},
     {"--time-format", [](const Request& r) { return !r.timeFormat.empty(); }, kRendersText},
     {"--width", [](const Request& r) { return r.width != 0; }, kTakesWidth},
@@ -171,6 +172,19 @@ bool planJob(const Request& r, Job& job, std::string& error) {
         error = std::string(option.name) + " does nothing for " + format->name + " output";
         return false;
       }
+  // --raw writes every number, dates and times too, as stored: a pattern
+  // for them would do nothing, and --values is the way to plain numbers
+  // with dates as dates.
+  if (r.raw && r.values) {
+    error = "--raw and --values cannot be used together (--raw writes dates as serials)";
+    return false;
+  }
+  if (r.raw && (!r.dateFormat.empty() || !r.timeFormat.empty())) {
+    error = std::string(r.dateFormat.empty() ? "--time-format" : "--date-format") +
+            " does nothing with --raw, which writes dates and times as serials; --values writes "
+            "plain numbers with dates and times as dates";
+    return false;
+  }
   // One stream holds one input's document; a CSV or TSV stream one sheet.
   const bool oneStream = job.destination != Destination::Directory && !job.listSheets;
   if (oneStream && r.inputs.size() > 1 && !format->sharesStream) {
@@ -185,6 +199,7 @@ bool planJob(const Request& r, Job& job, std::string& error) {
   }
 
   job.write.render.raw = r.raw;
+  job.write.render.values = r.values;
   job.write.render.dateFormat = r.dateFormat;
   job.write.render.timeFormat = r.timeFormat;
   job.write.width = static_cast<size_t>(r.width);

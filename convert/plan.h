@@ -21,7 +21,7 @@ struct Request {
   std::string columns;              // "B:F"; empty: every column
   std::string encoding = "cp437";
   bool raw = false;     // values as stored: shortest numbers, date serials
-  bool values = false;  // numbers as stored, dates and times as dates
+  bool values = false;  // numbers as stored, dates and times as dates (ISO 8601 in data formats)
   std::string dateFormat, timeFormat;
   std::string delimiter = ",";  // one character, or "\t"
   bool bom = false;

@@ -275,6 +275,7 @@ void appendNumber(std::string& out, double value, const Display& display, int32_
                   const RenderOptions& options) {
   if (options.raw) return appendShortest(out, value);
   const NumberFormat format = numberFormat(display);
+  if (options.values && !isDateOrTime(format)) return appendShortest(out, value);
   switch (format.style) {
     case NumberStyle::General:
       return appendGeneral(out, value, options.fullPrecision ? kFullGeneral : kShownGeneral);

@@ -11,6 +11,7 @@ namespace sc5host {
 
 struct RenderOptions {
   bool raw = false;        // values as stored: shortest round-trip numbers, date serials
+  bool values = false;     // numbers as stored (shortest round-trip), dates and times as shown
   std::string dateFormat;  // strftime pattern replacing the file's date styles
   std::string timeFormat;  // likewise for times of day
   bool isoDates = false;   // ISO 8601 dates unless dateFormat is given

@@ -159,14 +159,15 @@ def _done(manifests: Iterable[str]) -> dict:
 
 def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), *,
         lists: Iterable[str] = (), scheduler: Optional[str] = None, workers: Optional[int] = None,
-        manifest: Optional[str] = None, raw: bool = False, encoding: str = "cp437",
+        manifest: Optional[str] = None, raw: bool = False, values: bool = False,
+        encoding: str = "cp437",
         date_format: str = "", time_format: str = "", sheets: Iterable[str] = (),
         module: Optional[str] = None, in_flight: int = 0, report=None) -> dict:
     """Converts every input to every format; returns the counts by status."""
     from dask.distributed import Client, LocalCluster, as_completed
 
     formats = list(formats)
-    options = {"raw": raw, "encoding": encoding, "date_format": date_format,
+    options = {"raw": raw, "values": values, "encoding": encoding, "date_format": date_format,
                "time_format": time_format, "sheets": [str(s) for s in sheets],
                "module": os.path.abspath(module) if module else None}
     check(formats, output, options)
@@ -260,7 +261,9 @@ def main(argv=None) -> int:
     parser.add_argument("--manifest", help="manifest file (OUTPUT/MANIFEST.jsonl by default)")
     parser.add_argument("--sheet", action="append", default=[], dest="sheets",
                         help="only this sheet: its number from 1 or its name, Sheet2 (repeatable)")
-    parser.add_argument("--raw", action="store_true", help="values as stored")
+    parser.add_argument("--raw", action="store_true", help="values as stored (dates as serials)")
+    parser.add_argument("--values", action="store_true",
+                        help="numbers as stored, dates and times as dates")
     parser.add_argument("--encoding", default="cp437", choices=list(_sc5filter.ENCODINGS))
     parser.add_argument("--date-format", default="", help="strftime pattern for dates")
     parser.add_argument("--time-format", default="", help="strftime pattern for times of day")
@@ -271,7 +274,8 @@ def main(argv=None) -> int:
         parser.error("no inputs given")
     try:  # what sc5view refuses is a usage error here too
         check(args.formats or ["csv"], args.output,
-              {"raw": args.raw, "encoding": args.encoding, "date_format": args.date_format,
+              {"raw": args.raw, "values": args.values, "encoding": args.encoding,
+               "date_format": args.date_format,
                "time_format": args.time_format, "sheets": args.sheets})
     except ValueError as refused:
         parser.error(str(refused))
@@ -282,7 +286,8 @@ def main(argv=None) -> int:
 
     counts = run(args.inputs, args.output, args.formats or ["csv"], lists=args.list,
                  scheduler=args.scheduler, workers=args.workers, manifest=args.manifest,
-                 raw=args.raw, encoding=args.encoding, date_format=args.date_format,
+                 raw=args.raw, values=args.values, encoding=args.encoding,
+                 date_format=args.date_format,
                  time_format=args.time_format, sheets=args.sheets, module=args.module,
                  report=report)
     print(f"sc5filter.batch: {counts['converted']} converted, {counts['truncated']} truncated, "

@@ -218,6 +218,8 @@ sc5view::Request requestOf(const std::string& format, const std::string& directo
     const std::string name = py::str(key);
     if (name == "raw") {
       request.raw = value.cast<bool>();
+    } else if (name == "values") {
+      request.values = value.cast<bool>();
     } else if (name == "encoding") {
       request.encoding = value.cast<std::string>();
     } else if (name == "date_format") {

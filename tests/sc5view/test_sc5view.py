@@ -61,6 +61,31 @@ class Formats(unittest.TestCase):
         rows = list(csv.reader(io.StringIO(shown.stdout.decode())))
         self.assertEqual(rows[0], ['say "hi"', "", "a,b", ""])
 
+    def test_values_give_plain_numbers_with_dates_as_dates(self):
+        with tempfile.TemporaryDirectory() as d:
+            source = os.path.join(d, "classes.sc5")
+            subprocess.run([SC5MAKE, os.path.join(os.path.dirname(__file__), "display_classes.txt"),
+                            source], check=True)
+            column = lambda *options: [row[1] for row in csv.reader(io.StringIO(
+                run("-t", "csv", *options, source).stdout.decode()))][:18]
+            values, raw = column("--values"), column("--raw")
+            dotted = column("--values", "--date-format", "%d.%m.%Y", "--time-format", "%H.%M")
+            refused = [run("-t", "csv", *options, source)
+                       for options in (["--raw", "--date-format", "%d.%m.%Y"], ["--raw", "--values"])]
+        # currency, separators, percent and scientific as the numbers stored
+        self.assertEqual(values[5:9], ["-1234.5678", "1234567.891", "0.125", "0.000123"])
+        self.assertEqual(values[5:9], raw[5:9])
+        self.assertEqual(values[9:16], ["1990-01-01"] * 5 + ["18:00:00", "12:00:00"])
+        self.assertEqual(raw[9:16], ["32874"] * 5 + ["0.75", "0.5"])  # serials
+        self.assertEqual(dotted[9:16], ["01.01.1990"] * 5 + ["18.00", "12.00"])
+        self.assertEqual(values[16:18], ["#ERR", "#INF"])
+        for result in refused:
+            self.assertEqual(result.returncode, 2)
+        self.assertTrue(refused[0].stderr.startswith(
+            b"sc5view: --date-format does nothing with --raw, which writes dates and times as "
+            b"serials; --values writes plain numbers with dates and times as dates\n"))
+        self.assertTrue(refused[1].stderr.startswith(b"sc5view: --raw and --values cannot be used together"))
+
     def test_tsv_delimiter_and_bom(self):
         tsv = run("-t", "tsv", "--sheet", "2", example("quarters.sc5")).stdout
         self.assertEqual(tsv.decode().splitlines()[1], "North\t1315\t20,211.25")

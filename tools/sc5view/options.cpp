@@ -46,7 +46,10 @@ int parseOptions(int argc, char** argv, Options& o) {
                  "repeatable")
       ->allow_extra_args(false);
   app.add_option("--columns", r.columns, "Only these columns, as B:F");
-  app.add_flag("--raw", r.raw, "Values exactly as stored instead of as shown");
+  app.add_flag("--raw", r.raw, "Values exactly as stored instead of as shown (dates as serials)");
+  app.add_flag("--values", r.values,
+               "Numbers as stored (no currency signs, separators or percent), dates and times as "
+               "dates (ISO 8601 in CSV, TSV, JSON and JSON Lines, or --date-format's)");
   app.add_option("--date-format", r.dateFormat,
                  "strftime pattern for dates (ISO 8601 %Y-%m-%d in CSV, TSV, JSON and JSON Lines "
                  "by default)");
