@@ -174,10 +174,13 @@ class HtmlWriter : public FormatWriter {
   }
 
   // A stored cell of the shown columns as its table cell: its alignment, a
-  // repeated text as often as it fits, and a text wider than its column
-  // clipped with the whole of it as the title.  Made in `out` itself (the
-  // text first, the markup after it, then moved down over it), so that it
-  // costs no allocation once `out` has grown.
+  // repeated text as often as it fits, a text wider than its column
+  // clipped with the whole of it as the title, and a number wider than its
+  // column shown as the grid shows it (shortened, or # where even that does
+  // not fit) with its whole text as the title: a clipped number would read
+  // as another number.  Made in `out` itself (the text first, the markup
+  // after it, then moved down over it), so that it costs no allocation
+  // once `out` has grown, but for a number that is shortened.
   void renderCell(std::string& out, const sc5host::Cell& cell, int32_t dateBase) const override {
     const int32_t index = cell.column - first_;
     if (cell.kind == CellKind::Empty || index < 0 || index >= static_cast<int32_t>(widths_.size()))
@@ -185,6 +188,13 @@ class HtmlWriter : public FormatWriter {
     const size_t width = widths_[static_cast<size_t>(index)];
     const size_t start = out.size();
     appendCellText(out, cell, dateBase, options_);
+    std::string whole;  // a shortened number's text
+    if (cell.kind == CellKind::Number &&
+        displayWidth(std::string_view(out).substr(start)) > width) {
+      whole.assign(out, start);
+      out.resize(start);
+      out += sc5host::fitNumber(cell.value, cell.display, dateBase, options_.render, width);
+    }
     const size_t once = out.size() - start;
     if (cell.kind == CellKind::Text && cell.alignment == FxAlignRepeat && once > 0) {
       const size_t shown = displayWidth(std::string_view(out).substr(start, once));
@@ -197,17 +207,17 @@ class HtmlWriter : public FormatWriter {
     if (cell.kind == CellKind::Text && cell.alignment == FxAlignRight) align = "r";
     if (cell.kind != CellKind::Text && cell.alignment == FxAlignLeft) align = "l";
     if (cell.alignment == FxAlignCentre) align = "c";
-    // Room for the markup and the text escaped twice (six bytes at most
-    // for one), so that the view of the text stays where it is.
-    out.reserve(out.size() + 12 * size + 40);
+    // Room for the markup, the text escaped and its title escaped (six
+    // bytes at most for one), so that the view of the text stays where it is.
+    out.reserve(out.size() + 6 * size + 6 * std::max(size, whole.size()) + 40);
     const std::string_view text(out.data() + start, size);
     const bool clipped = displayWidth(text) > width;
     out += "<td class=\"";
     out += align;
     out += '"';
-    if (clipped) {
+    if (clipped || !whole.empty()) {
       out += " title=\"";
-      appendEscaped(out, text);
+      appendEscaped(out, whole.empty() ? text : std::string_view(whole));
       out += '"';
     }
     out += '>';

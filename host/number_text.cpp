@@ -249,13 +249,14 @@ std::string fitNumber(double value, const Display& display, int32_t dateBase,
   if (shown.size() <= width) return shown;
   if (!options.raw && numberFormat(display).style == NumberStyle::General && std::isfinite(value)) {
     // Fewer decimals while every whole digit stays, then E notation with
-    // fewer digits.
+    // fewer digits, from the digits the number was written with.
+    const GeneralStyle& style = options.fullPrecision ? kFullGeneral : kShownGeneral;
     const int exponent = value == 0 ? 0 : shortestDecimal(value).exponent;
-    for (int digits = kShownGeneral.digits - 1; digits > exponent && digits >= 1; --digits) {
-      shown = general(value, {digits, kShownGeneral.lowest, kShownGeneral.highest});
+    for (int digits = style.digits - 1; digits > exponent && digits >= 1; --digits) {
+      shown = general(value, {digits, style.lowest, style.highest});
       if (shown.size() <= width) return shown;
     }
-    for (int digits = kShownGeneral.digits; digits >= 1; --digits) {
+    for (int digits = style.digits; digits >= 1; --digits) {
       shown = general(value, {digits, 1000, 1000});  // every exponent in E notation
       if (shown.size() <= width) return shown;
     }

@@ -31,7 +31,8 @@ std::string renderNumber(double value, const Display& display, int32_t dateBase,
 std::string shortestNumber(double value);
 // The number as a column of `width` characters shows it: its text when it
 // fits; a general number shortened to fit (fewer decimals while every
-// whole digit stays, then E notation with fewer digits); else `width` #.
+// whole digit stays, then E notation with fewer digits, from the 10 or,
+// with fullPrecision, 15 digits it is written with); else `width` #.
 std::string fitNumber(double value, const Display& display, int32_t dateBase,
                       const RenderOptions& options, size_t width);
 // Markers of the special values.

@@ -17,11 +17,13 @@ EXAMPLES = os.environ["EXAMPLES"]
 CHROMIUM = shutil.which("chromium") or shutil.which("chromium-browser")
 
 # Measures what the browser laid out: each table's column headings' widths,
-# and the texts of its cells, into a <pre> that --dump-dom then shows.
+# and the whole text each cell holds (its title, where the column shows it
+# clipped or shortened), into a <pre> that --dump-dom then shows.
 MEASURE = """<script>
 const tables = [...document.querySelectorAll("table")].map(table => ({
   widths: [...table.querySelectorAll("thead th")].slice(1).map(h => h.getBoundingClientRect().width),
-  texts: [...table.querySelectorAll("tbody td")].map(td => td.textContent).filter(t => t !== ""),
+  texts: [...table.querySelectorAll("tbody td")].map(td => td.title || td.textContent)
+    .filter(t => t !== ""),
 }));
 const pre = document.createElement("pre");
 pre.id = "measured";
@@ -78,7 +80,9 @@ class Browser(unittest.TestCase):
             path = os.path.join(d, "big.sc5")
             subprocess.run([GENERATE, "dense", "150000", path], check=True, capture_output=True)
             whole = run_html(path)
-            expected = [html.unescape(t) for t in re.findall(r"<td[^>]*>([^<]+)</td>", whole)]
+            # Each cell's whole text: its title where it has one.
+            expected = [html.unescape((re.findall(r'title="([^"]*)"', attributes) or [text])[0])
+                        for attributes, text in re.findall(r"<td([^>]*)>([^<]+)</td>", whole)]
             subprocess.run([SC5VIEW, "-t", "html", "-o", os.path.join(d, "out") + "/", path],
                            check=True)
             pages, shown, name = [], [], "big.html"

@@ -6,6 +6,7 @@ import csv
 import io
 import json
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -129,6 +130,23 @@ class Formats(unittest.TestCase):
         self.assertEqual(kinds["B16"], ("time", "time"))
         self.assertEqual((kinds["B17"], kinds["B18"]), (("error", None), ("infinity", None)))
         self.assertEqual(kinds["B19"], ("text", None))
+
+    def test_html_shows_a_number_too_wide_for_its_column_as_the_grid_does(self):
+        # Clipped, 1234567890123 read 123456789012 and $123,456,789.13 read
+        # $123,456,789.1: another number.  Shortened as the grid shortens (to
+        # the column's width, which an HTML cell shows whole), # where even
+        # that does not fit, the whole number in the title.
+        with tempfile.TemporaryDirectory() as d:
+            path = make(d, "wide_numbers", "file 2 6\nsheet\ncolumn A 12\ncolumn B 14\ncolumn C 9\n"
+                        "column D 9\ncolumn E 5\ncolumn F 3\nrow 1\nA number 1234567890123\n"
+                        "B number 123456789.125 fmt=0x20\nC number 0.30000000000000004\n"
+                        "D number 0.3333333333333333\nE number 123456789\nF number 123456789\n")
+            page = run("-t", "html", path).stdout.decode()
+        row = re.search(r"<tr><th>1</th>(.*)</tr>", page).group(1)
+        self.assertEqual(re.findall(r'<td class="r"(?: title="([^"]*)")?>([^<]*)</td>', row), [
+            ("1234567890123", "1.234568E+12"), ("$123,456,789.13", "##############"),
+            ("", "0.3"), ("0.333333333333333", "0.3333333"), ("123456789", "1E+08"),
+            ("123456789", "###")])
 
     def test_html_keeps_widths_and_titles_clipped_texts(self):
         page = run("-t", "html", example("budget.sc5")).stdout.decode()
