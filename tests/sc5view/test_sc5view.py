@@ -87,6 +87,15 @@ class Formats(unittest.TestCase):
             b"serials; --values writes plain numbers with dates and times as dates\n"))
         self.assertTrue(refused[1].stderr.startswith(b"sc5view: --raw and --values cannot be used together"))
 
+    def test_tsv_quotes_only_the_fields_that_need_it(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = make(d, "tabs", 'file 2 4\nsheet\nrow 1\nA label "a\tb"\nB label "say ""hi"""\n'
+                                   'C label "plain, with a comma"\nD number 1.5\n')
+            tsv = run("-t", "tsv", path).stdout.decode()
+        self.assertEqual(tsv, '"a\tb"\t"say ""hi"""\tplain, with a comma\t1.5\n')
+        self.assertEqual(next(csv.reader(io.StringIO(tsv), dialect="excel-tab")),
+                         ["a\tb", 'say "hi"', "plain, with a comma", "1.5"])
+
     def test_tsv_delimiter_and_bom(self):
         tsv = run("-t", "tsv", "--sheet", "2", example("quarters.sc5")).stdout
         self.assertEqual(tsv.decode().splitlines()[1], "North\t1315\t20,211.25")
