@@ -29,7 +29,7 @@ constexpr FormatInfo kFormats[] = {
      kDelimited, &makeTsvWriter},
     {Format::Json,  "json",  {".json", nullptr},    false,     false, true,  true,  true,  false, false, false,
      kRendersText, &makeJsonWriter},
-    {Format::Jsonl, "jsonl", {".jsonl", ".ndjson"}, false,     false, true,  true,  true,  false, false, false,
+    {Format::Jsonl, "jsonl", {".jsonl", ".ndjson"}, false,     false, true,  true,  true,  false, true,  false,
      kRendersText, &makeJsonLinesWriter},
     {Format::Html,  "html",  {".html", ".htm"},     false,     true,  false, true,  true,  false, false, false,
      kRendersText, &makeHtmlWriter},

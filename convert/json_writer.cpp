@@ -1,8 +1,8 @@
 // JSON and JSON Lines.  JSON: one document per file, streamed: every sheet
 // with its columns and its non-empty cells.  JSON Lines: one line per row
-// that holds cells, {"sheet":1,"row":3,"cells":[...]}, readable line by line
-// in flat memory.  A cell object is the same in both: reference, row,
-// column, kind (a number shown as a date or a time of day is a "date" or a
+// that holds cells, {"file":"a.sc5","sheet":1,"row":3,"cells":[...]},
+// readable line by line in flat memory, and several files in one stream.  A cell object is the same
+// in both: reference, row, column, kind (a number shown as a date or a time of day is a "date" or a
 // "time"), value as stored, the text as shown, for numbers the display
 // format by name with its decimals and separators, and the alignment as CSS
 // names it.
@@ -122,7 +122,27 @@ class JsonBase : public FormatWriter {
   std::unique_ptr<FormatWriter> runOf(Output& to) const {
     auto writer = std::make_unique<Format>(to, options_);
     writer->state_ = state_;
+    writer->file_ = file_;
     return writer;
+  }
+
+  // `text` as a JSON string, its quotes included.
+  static std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (!kEscaped[byte]) {
+        out += c;
+      } else if (byte == '"' || byte == '\\') {
+        out += '\\';
+        out += c;
+      } else {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+        out += escape;
+      }
+    }
+    return out + '"';
   }
 
   // What a sheet's start and its cells set: the date base, and the cells
@@ -133,6 +153,7 @@ class JsonBase : public FormatWriter {
     int64_t cells = 0;
     int32_t row = -1;  // the row of the open line, -1 for none
   } state_;
+  std::string file_;  // JSON Lines: the input's name as a JSON string
 };
 
 class JsonWriter : public JsonBase {
@@ -194,6 +215,8 @@ class JsonLinesWriter : public JsonBase {
     if (cell.kind != CellKind::Empty) state_.row = cell.row;
   }
 
+  void beginFile(const std::string& name) override { file_ = quoted(sc5host::validUtf8(name)); }
+
   void sheetStart(const sc5host::SheetStart& sheet) override {
     state_ = {};
     state_.dateBase = sheet.dateBase;
@@ -205,7 +228,9 @@ class JsonLinesWriter : public JsonBase {
     if (cell.row != state_.row) {
       endLine();
       state_.row = cell.row;
-      output_->write("{\"sheet\":");
+      output_->write("{\"file\":");
+      output_->write(file_);
+      output_->write(",\"sheet\":");
       number(state_.sheet);
       output_->write(",\"row\":");
       number(cell.row + 1);

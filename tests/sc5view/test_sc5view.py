@@ -186,6 +186,26 @@ class Formats(unittest.TestCase):
         self.assertEqual([c for r in rows for c in r["cells"]],
                          [c for s in document["sheets"] for c in s["cells"]])
 
+    def test_json_lines_of_several_files_share_one_stream(self):
+        inputs = [example("budget.sc5"), example("quarters.sc5")]
+        result = run("-t", "jsonl", *inputs)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        rows = [json.loads(line) for line in result.stdout.decode().splitlines()]
+        self.assertEqual(list(rows[0])[:4], ["file", "sheet", "row", "cells"])
+        alone = [run("-t", "jsonl", path).stdout.decode().splitlines() for path in inputs]
+        self.assertEqual(result.stdout.decode().splitlines(), alone[0] + alone[1])
+        first = len(alone[0])
+        self.assertEqual([(r["file"], r["sheet"], r["row"]) for r in rows[first - 1:first + 2]],
+                         [("budget.sc5", 1, 12), ("quarters.sc5", 1, 1), ("quarters.sc5", 1, 2)])
+        # A name that is not UTF-8 is still valid UTF-8 in the field.
+        with tempfile.TemporaryDirectory() as d:
+            name = os.path.join(d.encode(), b"caf\xe9.sc5")
+            shutil.copy(example("quarters.sc5"), name)
+            line = subprocess.run([SC5VIEW, "-t", "jsonl", name], capture_output=True).stdout
+        self.assertEqual(json.loads(line.splitlines()[0])["file"], "caf\ufffd.sc5")
+        # JSON is one document of one file: several inputs need a directory.
+        self.assertEqual(run("-t", "json", *inputs).returncode, 2)
+
     def test_utf8_formats_are_always_valid_utf8(self):
         with tempfile.TemporaryDirectory() as d:
             name = os.path.join(d.encode(), b"caf\xe9.sc5")  # a Latin-1 file name
