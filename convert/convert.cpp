@@ -86,6 +86,7 @@ bool openOutput(const Job& job, const std::string& path, const std::string& inpu
     return false;
   }
   WriteOptions options = job.write;
+  options.followsAnother = path == "-" && job.streamed != nullptr && (*job.streamed)++ > 0;
   options.created = creationTime(input);
   options.packing = job.packing;
   if (!opened.output->direct()) {

@@ -41,7 +41,8 @@ class GridWriter : public FormatWriter {
     bandFirst_ = from < columns_.starts.size() ? columns_.starts[from] : columns_.total;
     bandColumns_ =
         (to < columns_.starts.size() ? columns_.starts[to] : columns_.total) - bandFirst_;
-    if (sheets_++ > 0) output_->put('\n');
+    // A blank line between sheets, and between files in one stream.
+    if (sheets_++ > 0 || options_.followsAnother) output_->put('\n');
     output_->write(name_ + ": " + sc5host::sheetName(sheet.index));
     if (bands_.size() > 1)
       output_->write(" (columns " + columnHeading(first_ + static_cast<int32_t>(from)) + ":" +

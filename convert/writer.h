@@ -38,7 +38,8 @@ struct WriteOptions {
   sc5host::Encoding encoding = sc5host::Encoding::Cp437;
   char delimiter = ',';
   bool bom = false;
-  bool safeCsv = false;  // texts read as formulas by spreadsheets get a leading '
+  bool safeCsv = false;         // texts read as formulas by spreadsheets get a leading '
+  bool followsAnother = false;  // another input's output came before in the same stream
 
   sc5host::ColumnRange range;
   Pages pages;       // unset: one page whatever its size

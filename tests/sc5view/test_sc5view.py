@@ -227,6 +227,22 @@ class Formats(unittest.TestCase):
         with open(os.path.join(EXPECTED, "budget.grid"), "rb") as f:
             self.assertEqual(result.stdout, f.read())
 
+    def test_grid_of_several_files_puts_a_blank_line_between_them(self):
+        inputs = [example("quarters.sc5"), example("budget.sc5"), example("wide.sc5")]
+        alone = [run("--no-view", path).stdout for path in inputs]
+        together = run("--no-view", *inputs)
+        self.assertEqual(together.returncode, 0, together.stderr)
+        # As between the sheets of one file: one blank line.
+        self.assertEqual(together.stdout, b"\n".join(alone))
+        self.assertIn(b" 2 (not yet reported)\n\nbudget.sc5: Sheet1\n", together.stdout)
+        # A file that fails is no part of the stream: no blank line for it.
+        with tempfile.TemporaryDirectory() as d:
+            bad = os.path.join(d, "bad.sc5")
+            with open(bad, "wb") as f:
+                f.write(b"not a spreadsheet at all")
+            result = run("--no-view", bad, inputs[1], bad, inputs[2])
+        self.assertEqual(result.stdout, alone[1] + b"\n" + alone[2])
+
     def test_grid_in_column_bands_of_a_width(self):
         result = run("--width", "40", example("budget.sc5"))
         self.assertEqual(result.returncode, 0, result.stderr)
