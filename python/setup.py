@@ -1,26 +1,55 @@
-"""The compiled half for pip: the same sources CMake builds it from (the
-host library and the conversion, one folder up), linked with the
-workbook library.  The filter module itself is not part of the wheel: it
-is found where it is installed (SC5FILTER_INSTALL_MODULE at build time,
+"""The compiled half for pip: python/src with the C++ sources it is built
+on (the public header, the host library and the conversion), every .cpp of
+their folders as CMake builds them, linked with the workbook library.
+
+In the repository those folders are one level up; a source distribution
+carries copies of them in native/, so that it builds on its own.  The
+filter module itself is not part of the wheel: it is found where it is
+installed (SC5FILTER_INSTALL_MODULE at build time,
 /usr/local/lib/sc5filter/libsc5filter.so unless set) or through the
 SC5FILTER_MODULE environment variable."""
 
 import glob
 import os
+import shutil
 
-from pybind11.setup_helpers import Pybind11Extension
+from pybind11.setup_helpers import ParallelCompile, Pybind11Extension
 from setuptools import setup
+from setuptools.command.sdist import sdist
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.relpath(os.path.dirname(HERE), HERE)
+# The folders of C++ the extension is built from, below TREE.
+FOLDERS = ("include", "host", "convert")
+TREE = "native" if os.path.isdir(os.path.join(HERE, "native")) else ".."
 MODULE = os.environ.get("SC5FILTER_INSTALL_MODULE", "/usr/local/lib/sc5filter/libsc5filter.so")
 
-setup(ext_modules=[Pybind11Extension(
-    "sc5filter._sc5filter",
-    sorted(glob.glob("src/*.cpp")) + sorted(glob.glob(os.path.join(ROOT, "host", "*.cpp")))
-    + sorted(glob.glob(os.path.join(ROOT, "convert", "*.cpp"))),
-    include_dirs=[os.path.join(ROOT, d) for d in ("include", "host", "convert")],
-    define_macros=[("SC5FILTER_INSTALL_MODULE", '"' + MODULE + '"')],
-    libraries=["xlsxwriter", "dl"],
-    cxx_std=20,
-)])
+
+def sources(folder):
+    """Every .cpp of a folder, relative to this file, as setuptools takes them."""
+    return sorted(os.path.relpath(path, HERE) for path in glob.glob(os.path.join(HERE, folder, "*.cpp")))
+
+
+class SourceDistribution(sdist):
+    """An sdist that holds the C++ folders it builds from, under native/."""
+
+    def make_release_tree(self, base_dir, files):
+        super().make_release_tree(base_dir, files)
+        for folder in FOLDERS:
+            shutil.copytree(os.path.join(HERE, TREE, folder), os.path.join(base_dir, "native", folder),
+                            ignore=shutil.ignore_patterns("CMakeLists.txt", "*.in"))
+
+
+# The sources compile side by side (SC5_BUILD_JOBS, else one a core).
+ParallelCompile("SC5_BUILD_JOBS").install()
+
+setup(
+    ext_modules=[Pybind11Extension(
+        "sc5filter._sc5filter",
+        sources("src") + sources(os.path.join(TREE, "host")) + sources(os.path.join(TREE, "convert")),
+        include_dirs=[os.path.join(TREE, folder) for folder in FOLDERS] + ["src"],
+        define_macros=[("SC5FILTER_INSTALL_MODULE", '"' + MODULE + '"')],
+        libraries=["xlsxwriter", "dl"],
+        cxx_std=20,
+    )],
+    cmdclass={"sdist": SourceDistribution},
+)

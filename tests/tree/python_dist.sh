@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The Python package from its own source tree, offline, with Debian's build
+# tools: an sdist made by python3-build, a wheel made by pip from that sdist
+# alone (outside the checkout), that wheel installed and reading a file, and
+# pip install of the python/ folder as a checkout has it.  Without a network
+# where the machine lets a process leave it (unshare), and never an index.
+#   python_dist.sh ROOT MODULE
+set -euo pipefail
+root=$(cd "$1" && pwd)
+module=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+offline=()
+if unshare -rn true 2>/dev/null; then offline=(unshare -rn); fi
+export PIP_NO_INDEX=1 PIP_DISABLE_PIP_VERSION_CHECK=1
+
+# A checkout's folders the package builds on; pip and build write in place.
+mkdir "$work/checkout"
+cp -r "$root/include" "$root/host" "$root/convert" "$root/python" "$work/checkout/"
+/usr/bin/python3 -m venv --system-site-packages "$work/venv"
+py="$work/venv/bin/python"
+
+"${offline[@]}" "$py" -m build --sdist --no-isolation --outdir "$work/dist" "$work/checkout/python" >/dev/null
+sdist=$(ls "$work/dist"/sc5filter-*.tar.gz)
+listing=$(tar tzf "$sdist")
+for needed in native/include/sc5filter.h native/host/reader.cpp native/convert/plan.cpp src/reading.h setup.py; do
+  grep -q "/$needed\$" <<<"$listing" || { echo "python_dist: the sdist lacks $needed"; exit 1; }
+done
+
+# The sdist alone, far from the checkout.
+mkdir "$work/elsewhere"
+cp "$sdist" "$work/elsewhere/"
+(cd "$work/elsewhere" && "${offline[@]}" "$py" -m pip wheel -q --no-deps --no-build-isolation \
+  -w wheels "$(basename "$sdist")")
+"$py" -m pip install -q --no-deps "$work/elsewhere"/wheels/sc5filter-*.whl
+(cd "$work/elsewhere" && SC5FILTER_MODULE="$module" "$py" -c "
+import sc5filter
+frame = sc5filter.read_sheet('$root/examples/budget.sc5')
+assert frame.shape == (12, 5), frame.shape
+assert sc5filter.__file__.startswith('$work/venv/'), sc5filter.__file__
+print('python_dist: the wheel built from the sdist reads', frame.shape)")
+
+# pip install of the checkout's python/ folder, into a venv of its own.
+/usr/bin/python3 -m venv --system-site-packages "$work/venv2"
+"${offline[@]}" "$work/venv2/bin/pip" install -q --no-build-isolation "$work/checkout/python"
+(cd "$work" && SC5FILTER_MODULE="$module" venv2/bin/python -c "
+import sc5filter
+print('python_dist: pip install of python/ reads', sc5filter.read_sheet('$root/examples/budget.sc5').shape)")
