@@ -5,10 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "cell_ref.h"
 #include "extent.h"
 #include "host_file.h"
 #include "number_text.h"
-#include "writer.h"
 
 namespace sc5py {
 
@@ -90,7 +90,7 @@ bool openWorkbook(const sc5host::Module& module, Source source, sc5host::Encodin
         sc5view::shownWidths(measure.sheet, shown.first, shown.end);
     for (int32_t c = shown.first; c < shown.end; ++c)
       info.columns.push_back(
-          {sc5view::columnHeading(c), widths[static_cast<size_t>(c - shown.first)]});
+          {sc5host::columnHeading(c), widths[static_cast<size_t>(c - shown.first)]});
     info.index = measure.sheet.index;
     info.firstColumn = shown.first;
     info.rows = measure.extent.rows;
