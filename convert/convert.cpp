@@ -189,9 +189,11 @@ void noteEmptyRange(const Job& job, const std::string& input, int sheet, int64_t
   if ((range.first == every.first && range.last == every.last) ||
       reader.storedCells() != cellsBefore)
     return;
-  const std::string columns =
-      columnHeading(range.first) +
-      (range.last != range.first ? ":" + columnHeading(range.last) : std::string());
+  std::string columns = columnHeading(range.first);
+  if (range.last != range.first) {
+    columns += ':';
+    columns += columnHeading(range.last);
+  }
   complain(displayName(input),
            "sheet " + std::to_string(sheet + 1) + " has no cells in columns " + columns);
 }

@@ -39,8 +39,10 @@ std::string extensionList() {
   std::string extensions;
   for (const FormatInfo* format : allFormats())
     for (const char* extension : format->extensions)
-      if (extension != nullptr)
-        extensions += (extensions.empty() ? "" : " ") + std::string(extension);
+      if (extension != nullptr) {
+        if (!extensions.empty()) extensions += ' ';
+        extensions += extension;
+      }
   return extensions;
 }
 
