@@ -100,14 +100,29 @@ inline int32_t currentPosition(const FilterState& state) {
 // The part of repositioning for a target outside the window.
 int16_t repositionOutside(FilterState& state, int32_t target);
 
-// Moves to the file offset `target`.  A target inside the window,
-// [windowOffset, windowOffset + windowFill) in 32-bit offsets, costs no host
-// call; any other target empties the window there and positions the host
-// file.  An end that wraps past 2^31 - 1 leaves no target inside.  Returns 0,
-// or -1 when the host's seek failed.
-inline int16_t repositionTo(FilterState& state, int32_t target) {
+// True when `target` lies in the window, [windowOffset, windowOffset +
+// windowFill) in 32-bit offsets, where repositioning costs no host call.  An
+// end that wraps past 2^31 - 1 leaves no target inside.
+inline bool insideWindow(const FilterState& state, int32_t target) {
   const int32_t windowEnd = addWrapping(state.windowOffset, state.windowFill);
-  if (state.windowOffset <= target && target < windowEnd) {
+  return state.windowOffset <= target && target < windowEnd;
+}
+
+// True when the last `count` bytes read all lie in the window, so that
+// stepping back over them stays inside it: the same as insideWindow of the
+// current position less `count`, for a count of 1 or more.  A window used up
+// past the end (windowLeft below 0) is empty, and an end that wraps past
+// 2^31 - 1 leaves nothing inside.
+inline bool lastReadInWindow(const FilterState& state, int count) {
+  return state.windowLeft >= 0 && state.windowFill - state.windowLeft >= count &&
+         state.windowOffset <= INT32_MAX - state.windowFill;
+}
+
+// Moves to the file offset `target`.  A target inside the window costs no
+// host call; any other target empties the window there and positions the
+// host file.  Returns 0, or -1 when the host's seek failed.
+inline int16_t repositionTo(FilterState& state, int32_t target) {
+  if (insideWindow(state, target)) {
     const int32_t inWindow = target - state.windowOffset;
     state.windowLeft = static_cast<int16_t>(state.windowFill - inWindow);
     state.cursor = state.window + inWindow;

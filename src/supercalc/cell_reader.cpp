@@ -177,7 +177,7 @@ bool storeValue(CellRecord& cell, const FilterState& state) {
   return exponent == 0x7FF;
 }
 
-void readCell(ProcBlock& proc) {
+void readCell(ProcBlock& proc, AttributeMemo& memo) {
   FilterState& state = proc.state;
   readRecordHeader(state);
   if (state.recordType == CellAtColumnRecord) {
@@ -192,8 +192,12 @@ void readCell(ProcBlock& proc) {
     callDataCell(proc, &empty);
     return;
   }
-  AttributeMemo memo;
   readLocatedCell(proc, memo);
+}
+
+void readCell(ProcBlock& proc) {
+  AttributeMemo memo;
+  readCell(proc, memo);
 }
 
 void readLocatedCell(ProcBlock& proc, AttributeMemo& memo) {
