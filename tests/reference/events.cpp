@@ -110,8 +110,7 @@ std::string firstDifference(const std::vector<Event>& module, const std::vector<
     if (i >= module.size() && i >= reference.size()) break;
     out += format(" %s %6zu m ", i == at ? ">" : " ", i) +
            (i < module.size() ? describe(module[i]) : "(none)") + "\n";
-    out +=
-        format("          r ") + (i < reference.size() ? describe(reference[i]) : "(none)") + "\n";
+    out += "          r " + (i < reference.size() ? describe(reference[i]) : "(none)") + "\n";
   }
   return out;
 }
