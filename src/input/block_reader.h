@@ -77,8 +77,26 @@ inline int16_t readRecordLength(FilterState& state) {
   return static_cast<int16_t>(((first - 0x80) << 8) | second);
 }
 
-// Sets recordType (type form), recordLength and headerSize.
+// Sets recordType (type form), recordLength and headerSize.  While the
+// window holds three more bytes the header's bytes are taken at once: the
+// same bytes and the same state as the byte reads.
 inline void readRecordHeader(FilterState& state) {
+  if (state.windowLeft >= 3) [[likely]] {
+    const uint8_t* at = state.cursor;
+    state.recordType = at[0];
+    const uint8_t first = at[1];
+    int16_t taken = 2;
+    if (first < 0x80) {
+      state.recordLength = first;
+    } else {
+      state.recordLength = static_cast<int16_t>(((first - 0x80) << 8) | at[2]);
+      taken = 3;
+    }
+    state.headerSize = static_cast<uint8_t>(taken);
+    state.cursor = at + taken;
+    state.windowLeft = static_cast<int16_t>(state.windowLeft - taken);
+    return;
+  }
   state.recordType = readByte(state);
   state.recordLength = readRecordLength(state);
 }
