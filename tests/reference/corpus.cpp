@@ -87,6 +87,16 @@ std::vector<Script> corpusScripts(const std::vector<uint8_t>& file) {
     s.last = range.last;
     scripts.push_back(s);
   }
+  // A position restored just below 2^31 with seeks past the end refused:
+  // the window there is filled from where the host stands, and its end
+  // wraps past 2^31 - 1, where no offset counts as inside it.
+  for (uint32_t resume : {0x7FFFFE00u, 0x7FFFFF00u}) {
+    Script s;
+    s.refuseSeeksPastEnd = true;
+    s.rawPosition = true;
+    for (int i = 0; i < 4; ++i) s.position[i] = static_cast<uint8_t>(resume >> (8 * i));
+    scripts.push_back(s);
+  }
   {
     Script s;
     s.answerRange = true;
