@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "state/blocks.h"
 
@@ -69,8 +70,13 @@ const ResolvedPair& resolveAndRemember(FilterState& state, bool codeForm, uint8_
                                        uint8_t secondaryByte, AttributeMemo& memo, uint64_t key,
                                        int slot);
 
-// A pair held in two adjacent bytes of the reading state, kind first.
-inline uint64_t pairBits(const uint8_t* kind) { return uint64_t{kind[0]} | uint64_t{kind[1]} << 8; }
+// The pair whose kind byte lies at `kindOffset` of the reading state, its
+// detail byte right after it: both bytes as one number, for a memo key.
+inline uint64_t pairBits(const FilterState& state, std::size_t kindOffset) {
+  uint16_t bits;
+  std::memcpy(&bits, reinterpret_cast<const unsigned char*>(&state) + kindOffset, sizeof bits);
+  return bits;
+}
 
 // The current cell's completed pair into cellKind and cellDetail: its own
 // pair decoded from its format bytes (decodePair), completed from its row,
@@ -89,8 +95,9 @@ inline const ResolvedPair& resolveCellAttributes(FilterState& state, bool codeFo
                                          uint64_t{state.columnDetails[state.gridColumn]} << 8
                                    : 0;
   const uint64_t key = uint64_t{codeForm} | uint64_t{formatByte} << 1 |
-                       uint64_t{secondaryByte & 0x0Fu} << 9 | pairBits(&state.rowKind) << 13 |
-                       column << 29 | pairBits(&state.sheetKind) << 45;
+                       uint64_t{secondaryByte & 0x0Fu} << 9 |
+                       pairBits(state, offsetof(FilterState, rowKind)) << 13 | column << 29 |
+                       pairBits(state, offsetof(FilterState, sheetKind)) << 45;
   const auto slot = static_cast<int>((key * 0x9E3779B97F4A7C15u) >> 58);
   if ((memo.filled & uint64_t{1} << slot) != 0 && memo.keys[slot] == key) {
     const ResolvedPair& found = memo.entries[slot];
