@@ -1,11 +1,13 @@
-// Writes the seed corpus of both fuzz targets: files of every record type
+// Writes the seed corpus of the fuzz targets: files of every record type
 // and cell kind, several sheets and long texts, each behind a few host
-// behaviours; and position records taken from a real read.
+// behaviours; position records taken from a real read; and the
+// differential corpus's files behind a few host scripts.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "reference/corpus.h"
 #include "sc5build/builder.h"
 #include "sc5build/generator.h"
 
@@ -23,10 +25,11 @@ void write(const std::filesystem::path& path, const Bytes& control, const Bytes&
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
-  const std::filesystem::path files = argv[1], positions = argv[2];
+  if (argc != 4) return 2;
+  const std::filesystem::path files = argv[1], positions = argv[2], references = argv[3];
   std::filesystem::create_directories(files);
   std::filesystem::create_directories(positions);
+  std::filesystem::create_directories(references);
   const Bytes behaviours[] = {
       {0, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 3, 1, 1, 0, 0, 0},   {2, 0, 0, 0, 0, 50, 0, 0},
       {3, 0, 4, 0, 0, 0, 0, 0}, {0, 0, 0, 1, 2, 255, 0, 0}, {1, 0, 255, 3, 1, 1, 1, 3},
@@ -62,6 +65,23 @@ int main(int argc, char** argv) {
     position[10] = static_cast<uint8_t>(i == 0 ? 0xFF : i * 3);
     write(positions / ("position-" + std::to_string(i)), position, behaviours[i % 6]);
   }
-  std::printf("corpus: %d files, 8 positions\n", n);
+  // Host scripts of the reference target (see sc5ref::scriptFromBytes): plain;
+  // reads of 7 with a pause after every cell resumed in a fresh block; the
+  // step back's two seeks failing; seeks past the end refused with a range;
+  // reads of 511 with the fifth read failing.
+  const Bytes scripts[] = {
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0x11, 0},
+      {0, 5, 3, 0, 0, 0, 0, 0, 0, 0, 0}, {8, 0, 0, 0, 0, 0, 1, 1, 2, 0, 0},
+      {3, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0},
+  };
+  const std::vector<sc5ref::CorpusFile> differential = sc5ref::corpusFiles();
+  int seeds = 0;
+  for (size_t i = 0; i < differential.size(); ++i) {
+    write(references / ("plain-" + std::to_string(i)), scripts[0], differential[i].bytes);
+    write(references / ("scripted-" + std::to_string(i)), scripts[1 + i % 4],
+          differential[i].bytes);
+    seeds += 2;
+  }
+  std::printf("corpus: %d files, 8 positions, %d differential seeds\n", n, seeds);
   return 0;
 }

@@ -77,8 +77,26 @@ inline int16_t readRecordLength(FilterState& state) {
   return static_cast<int16_t>(((first - 0x80) << 8) | second);
 }
 
-// Sets recordType (type form), recordLength and headerSize.
+// Sets recordType (type form), recordLength and headerSize.  While the
+// window holds three more bytes the header's bytes are taken at once: the
+// same bytes and the same state as the byte reads.
 inline void readRecordHeader(FilterState& state) {
+  if (state.windowLeft >= 3) [[likely]] {
+    const uint8_t* at = state.cursor;
+    state.recordType = at[0];
+    const uint8_t first = at[1];
+    int16_t taken = 2;
+    if (first < 0x80) {
+      state.recordLength = first;
+    } else {
+      state.recordLength = static_cast<int16_t>(((first - 0x80) << 8) | at[2]);
+      taken = 3;
+    }
+    state.headerSize = static_cast<uint8_t>(taken);
+    state.cursor = at + taken;
+    state.windowLeft = static_cast<int16_t>(state.windowLeft - taken);
+    return;
+  }
   state.recordType = readByte(state);
   state.recordLength = readRecordLength(state);
 }
@@ -100,14 +118,29 @@ inline int32_t currentPosition(const FilterState& state) {
 // The part of repositioning for a target outside the window.
 int16_t repositionOutside(FilterState& state, int32_t target);
 
-// Moves to the file offset `target`.  A target inside the window,
-// [windowOffset, windowOffset + windowFill) in 32-bit offsets, costs no host
-// call; any other target empties the window there and positions the host
-// file.  An end that wraps past 2^31 - 1 leaves no target inside.  Returns 0,
-// or -1 when the host's seek failed.
-inline int16_t repositionTo(FilterState& state, int32_t target) {
+// True when `target` lies in the window, [windowOffset, windowOffset +
+// windowFill) in 32-bit offsets, where repositioning costs no host call.  An
+// end that wraps past 2^31 - 1 leaves no target inside.
+inline bool insideWindow(const FilterState& state, int32_t target) {
   const int32_t windowEnd = addWrapping(state.windowOffset, state.windowFill);
-  if (state.windowOffset <= target && target < windowEnd) {
+  return state.windowOffset <= target && target < windowEnd;
+}
+
+// True when the last `count` bytes read all lie in the window, so that
+// stepping back over them stays inside it: the same as insideWindow of the
+// current position less `count`, for a count of 1 or more.  A window used up
+// past the end (windowLeft below 0) is empty, and an end that wraps past
+// 2^31 - 1 leaves nothing inside.
+inline bool lastReadInWindow(const FilterState& state, int count) {
+  return state.windowLeft >= 0 && state.windowFill - state.windowLeft >= count &&
+         state.windowOffset <= INT32_MAX - state.windowFill;
+}
+
+// Moves to the file offset `target`.  A target inside the window costs no
+// host call; any other target empties the window there and positions the
+// host file.  Returns 0, or -1 when the host's seek failed.
+inline int16_t repositionTo(FilterState& state, int32_t target) {
+  if (insideWindow(state, target)) {
     const int32_t inWindow = target - state.windowOffset;
     state.windowLeft = static_cast<int16_t>(state.windowFill - inWindow);
     state.cursor = state.window + inWindow;

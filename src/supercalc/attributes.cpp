@@ -154,15 +154,17 @@ void inheritAttributes(FilterState& state) {
   state.cellDetail = detail;
 }
 
-void resolveAndRemember(FilterState& state, bool codeForm, uint8_t formatByte,
-                        uint8_t secondaryByte, AttributeMemo& memo, uint64_t key, int slot) {
+const ResolvedPair& resolveAndRemember(FilterState& state, bool codeForm, uint8_t formatByte,
+                                       uint8_t secondaryByte, AttributeMemo& memo, uint64_t key,
+                                       int slot) {
   const AttributePair own = decodePair(codeForm, formatByte, secondaryByte);
   state.cellKind = own.kind;
   state.cellDetail = own.detail;
   inheritAttributes(state);
   memo.keys[slot] = key;
-  memo.pairs[slot] = {state.cellKind, state.cellDetail};
+  memo.entries[slot] = {{state.cellKind, state.cellDetail}, numberDisplay(state)};
   memo.filled |= uint64_t{1} << slot;
+  return memo.entries[slot];
 }
 
 namespace {
@@ -250,6 +252,14 @@ void mapDisplay(CellRecord& cell, const FilterState& state) {
     }
   }
   if (entry.alignLeft) cell.alignment = FxAlignLeft;
+}
+
+NumberDisplay numberDisplay(const FilterState& state) {
+  CellRecord cell{};
+  cell.alignment = numberAlignment(state);
+  const uint32_t alignment = cell.alignment;
+  mapDisplay(cell, state);
+  return {alignment, cell.displayKind, cell.displayFlags, cell.displayParam, cell.alignment};
 }
 
 }  // namespace sc5

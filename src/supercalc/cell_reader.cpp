@@ -19,11 +19,15 @@ namespace {
 constexpr int32_t kTextPiece = 128;
 constexpr uint8_t kDoubleQuote = 0x22;
 
-enum class Outcome { Text, Number, Delivered };
+// A pending number is delivered after the rest of the body is passed over:
+// with the display of its resolved pair, or, for a date, of the pair with
+// the date class.
+enum class Outcome { Text, Number, Date, Delivered };
 
 struct Cell {
   ProcBlock& proc;
   FilterState& state;
+  const ResolvedPair* resolved;
   CellRecord record;
   TextCellHeader header;
   int16_t consumed;
@@ -107,15 +111,16 @@ void readLongTextTail(Cell& cell, int headLength) {
   if (headLength < kLongTextHeadSize) state.cellText[headLength] = '\0';
 }
 
-Outcome readNumber(Cell& cell) {
-  cell.record.alignment = numberAlignment(cell.state);
+// The date class leaves the detail byte, and so numberAlignment, as it was.
+Outcome readNumber(Cell& cell, Outcome pending) {
+  cell.record.alignment = cell.resolved->number.alignment;
   if (storeValue(cell.record, cell.state)) {
     cell.record.cellType = FxCellSpecial;
     callDataCell(cell.proc, &cell.record);
     return Outcome::Delivered;
   }
   cell.record.cellType = FxCellNumber;
-  return Outcome::Number;
+  return pending;
 }
 
 Outcome readValue(Cell& cell) {
@@ -126,8 +131,8 @@ Outcome readValue(Cell& cell) {
   switch (state.valueBytes[kValueTypeByte]) {
     case ValueDate:
       state.cellKind = static_cast<uint8_t>((state.cellKind & 0xF0) | kDateClass);
-      return readNumber(cell);
-    case ValueNumber: return readNumber(cell);
+      return readNumber(cell, Outcome::Date);
+    case ValueNumber: return readNumber(cell, Outcome::Number);
     case ValueShortText: {
       cell.header.alignment = textAlignment(kDoubleQuote, state);
       const int copied = copyValueText(state, 1, 8);
@@ -144,7 +149,7 @@ Outcome readValue(Cell& cell) {
     }
     case ValueError:
     case ValueErrorAlt:
-      cell.record.alignment = numberAlignment(state);
+      cell.record.alignment = cell.resolved->number.alignment;
       cell.record.cellType = FxCellSpecial;
       callDataCell(cell.proc, &cell.record);
       return Outcome::Delivered;
@@ -177,7 +182,7 @@ bool storeValue(CellRecord& cell, const FilterState& state) {
   return exponent == 0x7FF;
 }
 
-void readCell(ProcBlock& proc) {
+void readCell(ProcBlock& proc, AttributeMemo& memo) {
   FilterState& state = proc.state;
   readRecordHeader(state);
   if (state.recordType == CellAtColumnRecord) {
@@ -192,13 +197,17 @@ void readCell(ProcBlock& proc) {
     callDataCell(proc, &empty);
     return;
   }
-  AttributeMemo memo;
   readLocatedCell(proc, memo);
+}
+
+void readCell(ProcBlock& proc) {
+  AttributeMemo memo;
+  readCell(proc, memo);
 }
 
 void readLocatedCell(ProcBlock& proc, AttributeMemo& memo) {
   FilterState& state = proc.state;
-  Cell cell{proc, state, {}, {}, 0};
+  Cell cell{proc, state, nullptr, {}, {}, 0};
   cell.record.size = sizeof(CellRecord);
   cell.header.size = sizeof(TextCellHeader);
   state.cellText[0] = '\0';
@@ -209,7 +218,7 @@ void readLocatedCell(ProcBlock& proc, AttributeMemo& memo) {
   const uint8_t format = leading[1];
   const uint8_t form = leading[2];
   // The cell's own pair, completed from its row, column and sheet.
-  resolveCellAttributes(state, form == kCellCodeForm, format, flags, memo);
+  cell.resolved = &resolveCellAttributes(state, form == kCellCodeForm, format, flags, memo);
   cell.consumed = kCellLeadingBytes;
 
   Outcome outcome = Outcome::Text;
@@ -223,6 +232,13 @@ void readLocatedCell(ProcBlock& proc, AttributeMemo& memo) {
   passOver(state, int32_t{state.recordLength} - cell.consumed);
 
   if (outcome == Outcome::Number) {
+    const NumberDisplay& number = cell.resolved->number;
+    cell.record.displayKind = number.kind;
+    cell.record.displayFlags = number.flags;
+    cell.record.displayParam = number.param;
+    cell.record.alignment = number.displayedAlignment;
+    callDataCell(proc, &cell.record);
+  } else if (outcome == Outcome::Date) {
     mapDisplay(cell.record, state);
     callDataCell(proc, &cell.record);
   } else if (outcome == Outcome::Text) {

@@ -13,11 +13,12 @@ namespace sc5 {
 struct AttributeMemo;
 
 // On entry the file stands at a record's type byte; on return at the next
-// record's (provided the body held what the content path read).
+// record's (provided the body held what the content path read).  The
+// walk's attribute memo serves the cells of one read call.
+void readCell(ProcBlock& proc, AttributeMemo& memo);
 void readCell(ProcBlock& proc);
-// The same for a cell record whose header the grid walk has read (the
-// file stands after it: its type, length and column are in the state),
-// with the walk's attribute memo.
+// The same for a cell record whose header has just been read (the file
+// stands after it: its type, length and column are in the state).
 void readLocatedCell(ProcBlock& proc, AttributeMemo& memo);
 
 // Copies value bytes 0-7 into the record's value; true when the double's

@@ -58,14 +58,40 @@ void readRowRecord(FilterState& state) {
   passOver(state, length - consumed);
 }
 
+// The file at the type byte of the cell just located, as the next reader
+// (or a saved position) needs it.
+void stepBackOverHeader(FilterState& state) {
+  (void)repositionBy(state, -state.headerSize);
+  state.recordLength = 0;
+}
+
+// Reads the located cell at the walk's position.  Its header, read by the
+// locate, lies wholly in the window when the step back to its type byte
+// stays inside it: reading the header again there costs no host call and
+// gives the same bytes, so the cell is read on from where the file stands.
+// A header that began in an earlier window is stepped back over and read
+// again, with the host calls that takes, and what the host gives then is
+// what is read.
+void readStoredCell(ProcBlock& proc, AttributeMemo& memo) {
+  FilterState& state = proc.state;
+  if (lastReadInWindow(state, state.headerSize)) {
+    readLocatedCell(proc, memo);
+    return;
+  }
+  stepBackOverHeader(state);
+  readCell(proc, memo);
+}
+
 void readSheetEnd(FilterState& state) {
   (void)repositionBy(state, state.recordLength);
   state.recordRow = static_cast<int16_t>(state.lastRow + 1);
 }
 
 // Reads the cell stream forward to the first cell record at or after the
-// walk's position within the range and leaves the file after its header
-// (its type, length and column in the state).
+// walk's position within the range.  The walk goes on from the cell's type
+// byte; this leaves the file after its header (its type, length and column
+// in the state), and the caller steps back over it (stepBackOverHeader)
+// unless it reads the cell from there.
 int16_t locateNextCell(FilterState& state, uint16_t first, uint16_t last) {
   for (;;) {
     readRecordHeader(state);
@@ -158,11 +184,10 @@ void readCells(ProcBlock& proc) {
       if (state.gridRow < state.pendingRow || state.gridColumn < state.pendingColumn) {
         // The cell lies further on: the walk stands at its type byte again,
         // where the next position (or a saved one) locates it.
-        (void)repositionBy(state, -state.headerSize);
-        state.recordLength = 0;
+        stepBackOverHeader(state);
         callDataCell(proc, &empty);
       } else {
-        readLocatedCell(proc, memo);  // its header read once, by the locate
+        readStoredCell(proc, memo);
       }
       delivered = true;
     }

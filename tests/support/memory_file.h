@@ -28,6 +28,10 @@ struct MemoryFile {
   int failSeekAt = 0;  // likewise for seek; negative offsets always fail
   bool failAllReads = false;
   bool failSeeksPastData = false;  // a seek beyond the last byte fails
+  std::vector<int> failReadCalls;  // more failing reads and seeks, by number
+  std::vector<int> failSeekCalls;
+  std::vector<uint32_t> failReadsFrom;  // a read from one of these positions fails
+  std::vector<int32_t> failSeeksTo;     // a seek to one of these offsets fails
 
   int reads = 0;
   int seeks = 0;
