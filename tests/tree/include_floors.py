@@ -5,7 +5,7 @@ The layers, from the ground up: the public header (include/), the module
 (src/), the host library (host/), the conversion (convert/); on them the
 front ends (tools/sc5view, python/, fuzz/, bench/, tests/, examples/),
 which never include one another, with the file builder (tools/sc5build) and
-the test hosts (tests/support) beside them for the tests, fuzz, bench and
+the test hosts (tests/support) and the reference reader (tests/reference) beside them for the tests, fuzz, bench and
 sc5make.  A file includes only its own layer and the layers it stands on;
 no two parts (a header with its source: committer.h and committer.cpp)
 include each other, nor does any longer cycle close; and the module's
@@ -27,17 +27,18 @@ BELOW = {
     "convert": {"include", "host", "convert"},
     "sc5build": {"include", "sc5build"},
     "support": {"include", "src", "host", "sc5build", "support"},
+    "reference": {"include", "sc5build", "support", "reference"},
     "sc5view": {"include", "host", "convert", "sc5view"},
     "sc5make": {"include", "host", "sc5build", "sc5make"},
     "python": {"include", "host", "convert", "python"},
-    "fuzz": {"include", "src", "host", "convert", "sc5build", "support", "fuzz"},
+    "fuzz": {"include", "src", "host", "convert", "sc5build", "support", "reference", "fuzz"},
     "bench": {"include", "src", "host", "convert", "sc5build", "support", "bench"},
-    "tests": {"include", "src", "host", "convert", "sc5build", "support", "tests"},
+    "tests": {"include", "src", "host", "convert", "sc5build", "support", "reference", "tests"},
     "examples": {"include", "examples"},
 }
 # A layer by the folder it is, the longest first.
 FOLDERS = [("tools/sc5build", "sc5build"), ("tools/sc5view", "sc5view"), ("tools/sc5make", "sc5make"),
-           ("tests/support", "support"), ("include", "include"), ("src", "src"), ("host", "host"),
+           ("tests/support", "support"), ("tests/reference", "reference"), ("include", "include"), ("src", "src"), ("host", "host"),
            ("convert", "convert"), ("python/src", "python"), ("fuzz", "fuzz"), ("bench", "bench"),
            ("tests", "tests"), ("examples", "examples")]
 # Where a quoted include is looked for after the including file's own folder.
