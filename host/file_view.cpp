@@ -33,9 +33,68 @@ bool containsFolded(const std::string& haystack, const std::string& needle) {
                      }) != haystack.end();
 }
 
+// The file's global part as the module's open walks it: the signature, a
+// first record, then records passed over up to the sheet directory, whose
+// body holds a 4-byte offset per sheet.
+constexpr uint32_t kSignatureSize = 12;
+constexpr int kDirectoryRecord = 33;
+constexpr uint32_t kLargestDirectory = 1020;
+
+class Bytes {
+ public:
+  explicit Bytes(sc5host::InputFile& input) : input_(input) {}
+  // The byte at the reading position, or -1 at the end (or a failure).
+  int next() {
+    uint8_t byte = 0;
+    uint32_t count = 0;
+    if (input_.host.read(&input_.host, &byte, 1, &count) != 0 || count != 1) return -1;
+    ++offset_;
+    return byte;
+  }
+  void skip(uint32_t length) {
+    offset_ += length;
+    input_.host.seek(&input_.host, 0,
+                     static_cast<int32_t>(std::min<uint64_t>(offset_, 0x7FFFFFFF)));
+  }
+
+ private:
+  sc5host::InputFile& input_;
+  uint64_t offset_ = 0;
+};
+
 }  // namespace
 
+int sheetsInDirectory(sc5host::InputFile& input) {
+  input.host.seek(&input.host, 0, 0);
+  Bytes bytes(input);
+  int sheets = 0;
+  for (uint32_t i = 0; i < kSignatureSize; ++i)
+    if (bytes.next() < 0) sheets = -1;
+  while (sheets == 0) {
+    const int type = bytes.next();
+    int length = bytes.next();
+    if (type < 0 || length < 0) break;
+    if (length >= 0x80) {
+      const int low = bytes.next();
+      if (low < 0) break;
+      length = (length - 0x80) * 256 + low;
+    }
+    const auto size = static_cast<uint32_t>(length);
+    if (type == kDirectoryRecord) {
+      if (size > 0 && size % 4 == 0 && size <= kLargestDirectory)
+        sheets = static_cast<int>(size / 4);
+      break;
+    }
+    bytes.skip(size);
+  }
+  input.host.seek(&input.host, 0, 0);
+  input.readPastEnd = false;
+  return std::max(sheets, 0);
+}
+
 struct FileView::State : sc5host::CellSink {
+  sc5host::InputFile* input;  // owned by the reader
+  int directorySheets;
   sc5host::Reader reader;
   sc5host::Encoding encoding;
   std::vector<SheetMarks> sheets;
@@ -43,28 +102,32 @@ struct FileView::State : sc5host::CellSink {
   int current = -1;
   int started = -1;      // the sheet the reader started last
   bool reading = false;  // paused inside the current sheet
+  bool partial = false;  // paused inside row nextRow, part of it delivered
   int32_t nextRow = 0;   // the row it delivers next
   int64_t rowsRead = 0;
   int32_t positionsPerMark;
+  int truncated = -1;
 
   // What the reading is for.
   int32_t wantFirst = 0;
   int32_t wantLast = -1;
   std::vector<ViewRow>* out = nullptr;
-  const std::string* needle = nullptr;
-  const Shown* shown = nullptr;
-  int32_t fromRow = 0;
-  int32_t fromColumn = 0;
-  bool found = false;
-  int32_t foundRow = 0;
-  int32_t foundColumn = 0;
+  const Visitor* visit = nullptr;
+  int32_t scanFirst = 0;
+  int32_t scanLast = -1;
+  bool stopped = false;  // the visitor asked to stop
 
   int32_t completed = -1;  // the row the last cell completed
+  bool atRowEnd = true;    // the last cell delivered completed its row
   bool pauseNow = false;
 
-  State(const sc5host::Module& module, std::unique_ptr<sc5host::InputFile> input,
+  State(const sc5host::Module& module, std::unique_ptr<sc5host::InputFile> in,
         sc5host::Encoding code, int32_t perMark)
-      : reader(module, std::move(input)), encoding(code), positionsPerMark(perMark) {}
+      : input(in.get()),
+        directorySheets(sheetsInDirectory(*in)),
+        reader(module, std::move(in)),
+        encoding(code),
+        positionsPerMark(perMark) {}
 
   SheetMarks& marks() { return sheets[static_cast<size_t>(current)]; }
   int32_t lastPosition() const {
@@ -101,16 +164,14 @@ struct FileView::State : sc5host::CellSink {
         if (static_cast<size_t>(cell.column) < row.size())
           row[static_cast<size_t>(cell.column)] = viewCell(cell);
       }
-      if (needle != nullptr && !found &&
-          (cell.row > fromRow || (cell.row == fromRow && cell.column > fromColumn)) &&
-          containsFolded((*shown)(viewCell(cell)), *needle)) {
-        found = true;
-        foundRow = cell.row;
-        foundColumn = cell.column;
+      if (visit != nullptr && !stopped && cell.row >= scanFirst && cell.row <= scanLast &&
+          !(*visit)(cell)) {
+        stopped = true;
         pauseNow = true;
       }
     }
-    if (cell.column >= lastPosition()) {
+    atRowEnd = cell.column >= lastPosition();
+    if (atRowEnd) {
       completed = cell.row;
       ++rowsRead;
       if ((cell.row + 1) % m.perMark == 0 || cell.row >= wantLast) pauseNow = true;
@@ -123,14 +184,24 @@ struct FileView::State : sc5host::CellSink {
     return now;
   }
 
+  // A read past the end of the file belongs to the sheet being read: the
+  // file is cut short inside it.
+  void noteEnd() {
+    if (!input->readPastEnd) return;
+    input->readPastEnd = false;
+    if (truncated < 0 || started < truncated) truncated = started;
+  }
+
   // Starts the current sheet from its beginning; false when there is no
   // sheet there (past the last one).
   bool restart() {
     reader.returnTo(marks().before);
     started = current;
     reading = reader.startSheet(*this);
+    noteEnd();
     nextRow = 0;
     completed = -1;
+    partial = false;
     return reading;
   }
 
@@ -140,42 +211,48 @@ struct FileView::State : sc5host::CellSink {
     SheetMarks& m = marks();
     const auto j = std::min<size_t>(static_cast<size_t>(row / m.perMark), m.marks.size() - 1);
     const int32_t markRow = static_cast<int32_t>(j) * m.perMark;
-    if (reading && started == current && nextRow <= row && nextRow >= markRow) return;
+    const bool onTheWay = nextRow < row || (nextRow == row && !partial);
+    if (reading && started == current && onTheWay && nextRow >= markRow) return;
     if (started != current || j == 0) restart();
     if (j > 0) {
       reader.resumeSheet(m.marks[j], *this);
       reading = true;
+      partial = false;
       nextRow = markRow;
       completed = markRow - 1;
     }
   }
 
-  // Reads on until the rows asked for are complete, something is found,
-  // `progress` says stop, or the sheet ends.
-  void readOn(const std::function<bool(int32_t)>* progress = nullptr) {
+  // Reads on until the rows asked for are complete, the visitor stops,
+  // `progress` says stop (false) or the sheet ends.
+  bool readOn(const Progress* progress = nullptr) {
     SheetMarks& m = marks();
     while (reading) {
-      if (!reader.continueSheet()) {
+      const bool paused = reader.continueSheet();
+      noteEnd();
+      if (!paused) {
         reading = false;  // past the sheet's end, where the next sheet begins
         m.ended = true;
         m.after = reader.place();
         if (m.after.finished) allKnown = true;  // that was the last sheet
-        return;
+        return true;
       }
       nextRow = completed + 1;
-      if (nextRow % m.perMark == 0) {
+      partial = !atRowEnd;
+      if (!partial && nextRow % m.perMark == 0) {
         const auto j = static_cast<size_t>(nextRow / m.perMark);
         if (j == m.marks.size()) m.marks.push_back(reader.place());
-        if (progress != nullptr && !(*progress)(nextRow)) return;
+        if (progress != nullptr && *progress && !(*progress)(nextRow)) return false;
       }
-      if (found || completed >= wantLast) return;
+      if (stopped || completed >= wantLast) return true;
     }
+    return true;
   }
 
   void clearRequest() {
     out = nullptr;
-    needle = nullptr;
-    shown = nullptr;
+    visit = nullptr;
+    stopped = false;
     wantFirst = 0;
     wantLast = -1;
   }
@@ -199,6 +276,7 @@ bool FileView::open(sc5host::Failure& error) {
   return true;
 }
 
+int FileView::sheetCount() const { return std::max(state_->directorySheets, sheetsKnown()); }
 int FileView::sheetsKnown() const { return static_cast<int>(state_->sheets.size()); }
 bool FileView::allSheetsKnown() const { return state_->allKnown; }
 int FileView::sheet() const { return state_->current; }
@@ -207,6 +285,11 @@ int32_t FileView::positions() const { return state_->lastPosition() + 1; }
 bool FileView::endKnown() const { return state_->marks().ended; }
 int64_t FileView::rowsRead() const { return state_->rowsRead; }
 int32_t FileView::rowsPerMark() const { return state_->marks().perMark; }
+int FileView::truncatedSheet() const { return state_->truncated; }
+const std::string& FileView::readError() const {
+  static const std::string kNone;
+  return state_->input->failed ? state_->input->failure.message : kNone;
+}
 
 int32_t FileView::rowsSeen() const { return state_->marks().lastRow + 1; }
 
@@ -216,6 +299,8 @@ int32_t FileView::columnsSeen() const {
   const SheetMarks& m = state_->marks();
   return std::max<int32_t>(static_cast<int32_t>(m.start.columns.size()), m.lastColumn + 1);
 }
+
+ViewCell FileView::viewCell(const sc5host::Cell& cell) const { return state_->viewCell(cell); }
 
 bool FileView::selectSheet(int sheet) {
   State& s = *state_;
@@ -262,25 +347,77 @@ void FileView::readToEnd() {
   s.clearRequest();
 }
 
-bool FileView::find(const std::string& needle, int32_t row, int32_t column, const Shown& shown,
-                    const std::function<bool(int32_t)>& progress, int32_t& foundRow,
-                    int32_t& foundColumn) {
+FileView::ScanEnd FileView::scan(int32_t first, int32_t last, const Visitor& visit,
+                                 const Progress& progress) {
   State& s = *state_;
-  if (needle.empty()) return false;
-  s.goTo(row);
-  s.needle = &needle;
-  s.shown = &shown;
-  s.fromRow = row;
-  s.fromColumn = column;
-  s.found = false;
-  s.wantLast = kMaxRows;
-  s.readOn(&progress);
-  const bool found = s.found;
-  foundRow = s.foundRow;
-  foundColumn = s.foundColumn;
-  s.found = false;
+  SheetMarks& m = s.marks();
+  if (last < first || (m.ended && first > m.lastRow)) return ScanEnd::Finished;
+  s.goTo(first);
+  s.visit = &visit;
+  s.scanFirst = first;
+  s.scanLast = last;
+  s.wantLast = last;
+  const bool went = s.readOn(&progress);
+  const bool stopped = s.stopped;
   s.clearRequest();
+  return stopped ? ScanEnd::Stopped : went ? ScanEnd::Finished : ScanEnd::Interrupted;
+}
+
+bool FileView::find(const std::string& needle, int32_t row, int32_t column, const Shown& shown,
+                    const Progress& progress, int32_t& foundRow, int32_t& foundColumn) {
+  if (needle.empty()) return false;
+  bool found = false;
+  const Visitor visit = [&](const sc5host::Cell& cell) {
+    if (cell.row == row && cell.column <= column) return true;
+    if (!containsFolded(shown(viewCell(cell)), needle)) return true;
+    found = true;
+    foundRow = cell.row;
+    foundColumn = cell.column;
+    return false;
+  };
+  scan(row, kMaxRows, visit, progress);
   return found;
+}
+
+bool FileView::readAhead(int64_t positions) {
+  State& s = *state_;
+  const int shown = s.current;
+  int target = -1;
+  if (!s.marks().ended) {
+    target = shown;
+  } else {
+    for (size_t k = 0; k < s.sheets.size() && target < 0; ++k)
+      if (!s.sheets[k].ended) target = static_cast<int>(k);
+  }
+  if (target < 0) {
+    if (s.allKnown) return false;
+    // The next sheet begins where the last one met ends.
+    const Place before = s.sheets.back().after;
+    s.current = static_cast<int>(s.sheets.size());
+    s.sheets.emplace_back().before = before;
+    if (!s.restart()) {
+      s.sheets.pop_back();
+      s.allKnown = true;
+      s.started = -1;
+      s.current = shown;
+      return false;
+    }
+    target = s.current;
+  }
+  s.current = target;
+  SheetMarks& m = s.marks();
+  // On from the furthest point reached: where the reader stands in this
+  // sheet, or its last mark.
+  const int32_t lastMark = static_cast<int32_t>(m.marks.size() - 1) * m.perMark;
+  const int32_t from = s.reading && s.started == target ? std::max(s.nextRow, lastMark) : lastMark;
+  const auto budget =
+      static_cast<int32_t>(std::clamp<int64_t>(positions / (s.lastPosition() + 1), 1, kMaxRows));
+  s.goTo(from);
+  s.wantLast = std::min(kMaxRows, from + budget - 1);
+  s.readOn();
+  s.clearRequest();
+  s.current = shown;
+  return true;
 }
 
 }  // namespace sc5view

@@ -8,7 +8,8 @@
 // asked for, so a file of any size opens after reading one screen, and any
 // row is a restore plus at most rowsPerMark rows away once it has been
 // passed.  Sheets are found by reading on; rows past the last stored cell
-// are empty.
+// are empty.  The number of sheets is known from the start: the file's
+// sheet directory lists them.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,12 @@ using ViewRow = std::vector<ViewCell>;  // every position of the row, from colum
 // The rows of a sheet a file has at most.
 inline constexpr int32_t kMaxRows = sc5host::kGridRows;
 
+// The number of sheets the file's directory lists, read as the module's
+// open reads it (the signature, the first record, then records up to the
+// directory); 0 when there is no directory to read.  Leaves the input at
+// its start.
+int sheetsInDirectory(sc5host::InputFile& input);
+
 class FileView {
  public:
   // A mark every `positionsPerMark` grid positions (rows of any width):
@@ -52,6 +59,8 @@ class FileView {
   // Opens the file and starts its first sheet; false with `error` set.
   bool open(sc5host::Failure& error);
 
+  // The sheets the file's directory lists.
+  int sheetCount() const;
   // Sheets met so far, and whether that is all of them.
   int sheetsKnown() const;
   bool allSheetsKnown() const;
@@ -76,14 +85,40 @@ class FileView {
   // The last column holding a cell met so far (-1 for none).
   int32_t lastColumnSeen() const;
 
+  // Told the row a long reading has reached, at each mark; false stops it.
+  using Progress = std::function<bool(int32_t row)>;
+  // Told each stored cell (its text the file's bytes, valid during the
+  // call); false ends the scan after it.
+  using Visitor = std::function<bool(const sc5host::Cell&)>;
+  enum class ScanEnd { Finished, Stopped, Interrupted };
+  // Every stored cell of rows first .. last of the current sheet, in row
+  // order, to `visit`; `progress` (when given) decides at each mark
+  // whether to go on.
+  ScanEnd scan(int32_t first, int32_t last, const Visitor& visit,
+               const Progress& progress = nullptr);
+  // The cell as the view holds it: a text in UTF-8.
+  ViewCell viewCell(const sc5host::Cell& cell) const;
+
   // The first cell after (row, column), in row order, whose text as the
   // grid shows it (`shown`) contains `needle`, case-insensitively.
   // `progress` is told the row reached now and then and stops the search
   // when it returns false.  False when none (or stopped).
   using Shown = std::function<std::string(const ViewCell&)>;
   bool find(const std::string& needle, int32_t row, int32_t column, const Shown& shown,
-            const std::function<bool(int32_t row)>& progress, int32_t& foundRow,
-            int32_t& foundColumn);
+            const Progress& progress, int32_t& foundRow, int32_t& foundColumn);
+
+  // Reads on where nothing has been read yet, about `positions` grid
+  // positions (the current sheet first, then every sheet in turn), so that
+  // the view learns the whole file while nobody types; false once every
+  // sheet has been read to its end.
+  bool readAhead(int64_t positions);
+
+  // How the module's reading ended early, as the converters say it: the
+  // first sheet inside which it read past the end of the file (-1 when
+  // none so far), and a system read error met ("read error: ..."; empty
+  // when none).
+  int truncatedSheet() const;
+  const std::string& readError() const;
 
   // Rows read since the file was opened, for the benchmark and the tests.
   int64_t rowsRead() const;

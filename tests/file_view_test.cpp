@@ -2,10 +2,17 @@
 // sheet changes and searches, restored from marks, are the rows a straight
 // read delivers; the first screen reads only itself, and a jump after the
 // first pass reads at most a mark's worth of rows more than it shows.
+// Scans visit exactly the stored cells of their rows; the sheet count is
+// the directory's from the start; reading ahead learns every sheet and
+// where a cut file ends, as the converters say it.
 #include "file_view.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <random>
 
@@ -38,13 +45,18 @@ struct Straight : sc5host::CellSink {
   }
 };
 
-Straight straightRead(const Bytes& bytes) {
+struct StraightRead : Straight {
+  int truncatedSheet = -1;
+};
+
+StraightRead straightRead(const Bytes& bytes) {
   sc5host::Reader reader(builtModule(), sc5host::memoryInput(bytes));
   sc5host::Failure error;
   EXPECT_TRUE(reader.open(error)) << error.message;
-  Straight straight;
+  StraightRead straight;
   while (reader.readSheet(straight)) {
   }
+  straight.truncatedSheet = reader.truncatedSheet();
   return straight;
 }
 
@@ -139,6 +151,152 @@ TEST(file_view, the_first_screen_reads_itself_and_a_jump_a_mark_at_most) {
     EXPECT_LE(view.rowsRead() - before, view.rowsPerMark() + 40) << first;
     expectRowsMatch(straight.cells, 0, first, rows);
   }
+}
+
+TEST(file_view, a_scan_visits_the_stored_cells_of_its_rows_and_stops_where_told) {
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    sc5build::GeneratorOptions options;
+    options.rows = 80;
+    options.sheets = 1;
+    const Bytes bytes = sc5build::generateFile(seed, options);
+    const Straight straight = straightRead(bytes);
+    sc5view::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437,
+                           40);
+    sc5host::Failure error;
+    ASSERT_TRUE(view.open(error)) << error.message;
+    std::mt19937 random(seed);
+    std::vector<sc5view::ViewRow> rows;
+    for (int step = 0; step < 60; ++step) {
+      const auto first = static_cast<int32_t>(random() % 120);
+      const auto last = first + static_cast<int32_t>(random() % 50);
+      std::vector<std::tuple<int, int, int>> visited, expected;
+      const sc5view::FileView::Visitor all = [&](const sc5host::Cell& cell) {
+        visited.emplace_back(0, cell.row, cell.column);
+        return true;
+      };
+      ASSERT_EQ(view.scan(first, last, all), sc5view::FileView::ScanEnd::Finished);
+      for (const auto& [place, cell] : straight.cells)
+        if (std::get<1>(place) >= first && std::get<1>(place) <= last) expected.push_back(place);
+      EXPECT_EQ(visited, expected) << first << ".." << last;
+      if (expected.size() < 2) continue;
+      // Stopped at a cell inside a row: the rows shown from that row on
+      // are still whole.
+      const auto stopAt = expected[expected.size() / 2];
+      const sc5view::FileView::Visitor untilThere = [&](const sc5host::Cell& cell) {
+        return std::make_tuple(0, cell.row, cell.column) != stopAt;
+      };
+      ASSERT_EQ(view.scan(first, last, untilThere), sc5view::FileView::ScanEnd::Stopped);
+      view.rows(std::get<1>(stopAt), 3, rows);
+      expectRowsMatch(straight.cells, 0, std::get<1>(stopAt), rows);
+    }
+  }
+}
+
+TEST(file_view, progress_can_stop_a_scan_at_a_mark) {
+  sc5build::GeneratorOptions options;
+  options.rows = 400;
+  options.sheets = 1;
+  const Bytes bytes = sc5build::generateFile(5, options);
+  sc5view::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437, 40);
+  sc5host::Failure error;
+  ASSERT_TRUE(view.open(error)) << error.message;
+  std::vector<int32_t> told;
+  const sc5view::FileView::Visitor all = [](const sc5host::Cell&) { return true; };
+  const sc5view::FileView::Progress third = [&](int32_t row) {
+    told.push_back(row);
+    return told.size() < 3;
+  };
+  EXPECT_EQ(view.scan(0, sc5view::kMaxRows, all, third), sc5view::FileView::ScanEnd::Interrupted);
+  ASSERT_EQ(told.size(), 3u);
+  for (size_t i = 0; i < told.size(); ++i)
+    EXPECT_EQ(told[i], static_cast<int32_t>(i + 1) * view.rowsPerMark());
+}
+
+TEST(file_view, the_sheet_count_is_the_directorys_and_reading_ahead_meets_every_sheet) {
+  for (const int sheets : {1, 2, 5}) {
+    SCOPED_TRACE(sheets);
+    sc5build::GeneratorOptions options;
+    options.sheets = sheets;
+    options.rows = 30;
+    const Bytes bytes = sc5build::generateFile(11, options);
+    const Straight straight = straightRead(bytes);
+    ASSERT_EQ(straight.lastRows.size(), static_cast<size_t>(sheets));
+    sc5view::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437,
+                           40);
+    sc5host::Failure error;
+    ASSERT_TRUE(view.open(error)) << error.message;
+    EXPECT_EQ(view.sheetCount(), sheets);
+    EXPECT_EQ(view.sheetsKnown(), 1);
+    int steps = 0;
+    while (view.readAhead(100)) ASSERT_LT(++steps, 10000);
+    EXPECT_TRUE(view.allSheetsKnown());
+    EXPECT_EQ(view.sheetsKnown(), sheets);
+    EXPECT_EQ(view.sheet(), 0);  // reading ahead leaves the sheet shown as it is
+    for (int s = 0; s < sheets; ++s) {
+      ASSERT_TRUE(view.selectSheet(s));
+      EXPECT_TRUE(view.endKnown());
+      EXPECT_EQ(view.rowsSeen(), straight.lastRows[static_cast<size_t>(s)] + 1);
+    }
+  }
+}
+
+TEST(file_view, every_prefix_counts_its_sheets_and_says_where_it_is_cut_as_the_reader_does) {
+  sc5build::GeneratorOptions options;
+  options.rows = 8;
+  const Bytes whole = sc5build::generateFile(3, options);
+  for (size_t length = 0; length <= whole.size(); ++length) {
+    SCOPED_TRACE(length);
+    const Bytes prefix(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(length));
+    sc5view::FileView view(builtModule(), sc5host::memoryInput(prefix), sc5host::Encoding::Cp437,
+                           40);
+    sc5host::Failure error;
+    if (!view.open(error)) {
+      EXPECT_EQ(sc5view::sheetsInDirectory(*sc5host::memoryInput(prefix)), 0);
+      continue;
+    }
+    const StraightRead straight = straightRead(prefix);
+    EXPECT_EQ(view.sheetCount(), static_cast<int>(straight.lastRows.size()));
+    while (view.readAhead(1000)) {
+    }
+    EXPECT_EQ(view.sheetsKnown(), view.sheetCount());
+    EXPECT_EQ(view.truncatedSheet(), straight.truncatedSheet);
+    EXPECT_EQ(view.truncatedSheet() >= 0, length < whole.size());
+    EXPECT_TRUE(view.readError().empty());
+  }
+}
+
+TEST(file_view, a_read_error_ends_the_sheet_and_is_told) {
+  sc5build::GeneratorOptions options;
+  options.sheets = 1;
+  options.rows = 2000;
+  const Bytes bytes = sc5build::generateFile(9, options);
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("file_view_" + std::to_string(getpid()))).string();
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+  sc5host::Failure error;
+  auto input = sc5host::openInput(path, error);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(input) << error.message;
+  input->bytes.resize(4096);  // a read of the file every 4 KiB
+  sc5host::InputFile* file = input.get();
+  sc5view::FileView view(builtModule(), std::move(input), sc5host::Encoding::Cp437, 40);
+  ASSERT_TRUE(view.open(error)) << error.message;
+  std::vector<sc5view::ViewRow> rows;
+  view.rows(0, 10, rows);
+  EXPECT_TRUE(view.readError().empty());
+  // From now on every read fails, as a disk that gives EIO does.
+  const int directory = ::open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(directory, 0);
+  ASSERT_GE(dup2(directory, file->fd), 0);
+  ::close(directory);
+  view.readToEnd();
+  EXPECT_FALSE(view.readError().empty());
+  EXPECT_LT(view.rowsSeen(), 2000);
+  EXPECT_EQ(view.truncatedSheet(), -1);  // not a cut: the converters say "read error"
 }
 
 }  // namespace
