@@ -82,11 +82,11 @@ class Viewer(unittest.TestCase):
         self.assertRegex(lines[0], r"^\s+A\s+B\s+C\s+D\s+E")
         self.assertIn(" 4 Rent              $650.00     $650.00  37.79%  02/01/87", screen)
         self.assertIn("12 Rate of change   2.89E-04 1.5 (revised)", screen)
-        self.assertIn('Sheet1 A1: text "Budget 1987", center', t.status())
+        self.assertIn('Sheet1/1 A1: text "Budget 1987", center', t.status())
         t.keys("Down", "Down", "Down", "Right", "Right")
-        t.wait_for("Sheet1 C4: number 650 shown \"$650.00\", currency 2 decimals")
+        t.wait_for("Sheet1/1 C4: number 650 shown \"$650.00\", currency 2 decimals")
         t.keys("End")
-        t.wait_for('Sheet1 E4: date 31809 shown "02/01/87"')
+        t.wait_for('Sheet1/1 E4: date 31809 shown "02/01/87"')
         t.keys("q")
         t.wait_gone("? help")
 
@@ -94,36 +94,36 @@ class Viewer(unittest.TestCase):
         t = self.start(example("quarters.sc5"))
         t.wait_for("? help")
         cases = [  # keys, what the status line then says
-            (["C-End"], "Sheet1 C4: number 33170.5"),
-            (["C-Home"], "Sheet1 A1: text \"Q1 1988\""),
-            (["g", "B700", "Enter"], "Sheet1 B700: empty"),
-            (["PageUp"], "Sheet1 B683: empty"),
+            (["C-End"], "Sheet1/3 C4: number 33170.5"),
+            (["C-Home"], "Sheet1/3 A1: text \"Q1 1988\""),
+            (["g", "B700", "Enter"], "Sheet1/3 B700: empty"),
+            (["PageUp"], "Sheet1/3 B683: empty"),
             (["g", "zz9", "Enter"], "Not a cell: zz9"),
-            (["Tab"], "Sheet2 A1: text \"Q2 1988\""),
-            (["]"], "Sheet3 A1: text \"Q3 1988\""),
+            (["Tab"], "Sheet2/3 A1: text \"Q2 1988\""),
+            (["]"], "Sheet3/3 A1: text \"Q3 1988\""),
             (["]"], "Sheet3 is the last sheet"),
-            (["BTab"], "Sheet2 A1"),
-            (["["], "Sheet1 A1"),
+            (["BTab"], "Sheet2/3 A1"),
+            (["["], "Sheet1/3 A1"),
         ]
         for keys, said in cases:
             with self.subTest(keys=keys):
                 t.keys(*keys)
                 t.wait_for(said)
         self.assertIn("Sheet1", t.screen())
-        self.assertIn("Sheet3", t.screen())  # the sheet bar names every sheet met
+        self.assertIn("Sheet3", t.screen())  # the sheet bar names every sheet
 
     def test_find_goes_to_each_match_and_says_when_there_is_none(self):
         t = self.start(example("quarters.sc5"))
         t.wait_for("? help")
         t.keys("/", "south", "Enter")
-        t.wait_for('Sheet1 A3: text "South"')
-        t.keys("n")
-        t.wait_for('"south" is not found after A3')
+        t.wait_for('Sheet1/3 A3: text "South"')
+        t.keys("/", "nowhere", "Enter")
+        t.wait_for('"nowhere" is not in Sheet1')
         t.keys("/", "Escape")
         t.keys("?")
         t.wait_for("sc5view: keys")
         t.keys("x")
-        t.wait_for("Sheet1 A3")
+        t.wait_for("Sheet1/3 A3")
 
     def test_the_screen_follows_a_resize(self):
         t = self.start(example("wide.sc5"), width=100, height=20)

@@ -20,7 +20,7 @@
 #include "committer.h"
 #include "options.h"
 #include "progress.h"
-#include "view/viewer.h"
+#include "view/run_view.h"
 
 namespace {
 

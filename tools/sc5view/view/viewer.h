@@ -1,22 +1,154 @@
-// The interactive view: a sheet in the terminal as the spreadsheet showed
-// it, moved around with the keys users know, on files of any size in flat
-// memory (see FileView).
+// The interactive view: a sheet on a Screen as the spreadsheet showed it,
+// moved around with the keys users know (the command table), on files of
+// any size in flat memory (see FileView).  The loop reads a key, runs its
+// command and draws; while nobody types it reads the rest of the file, so
+// that a cut or unreadable file shows, and it watches the file, so that a
+// file changed on disk is read again rather than shown stale.
 #pragma once
 
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "encoding.h"
+#include "file_view.h"
+#include "file_watch.h"
+#include "grid_row.h"
 #include "module.h"
+#include "range_totals.h"
+#include "screen.h"
+#include "search.h"
+#include "status_line.h"
 
 namespace sc5view {
 
-struct ViewOptions {
+struct ViewerOptions {
+  std::string path;  // the file shown; "-" for standard input (never read again)
   sc5host::Encoding encoding = sc5host::Encoding::Cp437;
-  bool colour = true;  // where the terminal has colours (and NO_COLOR is not set)
+  std::string clipboardFile;  // a copy is also written here (SC5VIEW_CLIPBOARD)
+  // How often a long reading shows its progress and looks for Esc; 0: at
+  // every mark.
+  int progressMilliseconds = 100;
+  int32_t positionsPerMark = FileView::kPositionsPerMark;
+  // Grid positions read at a time while nobody types; 0: nothing is read ahead.
+  int64_t readAheadPositions = 1 << 18;
 };
 
-// Shows `input` until the user quits; the exit status (0, or 1 with a
-// message on standard error when the file cannot be shown).
-int runViewer(const sc5host::Module& module, const std::string& input, const ViewOptions& options);
+class Viewer {
+ public:
+  Viewer(const sc5host::Module& module, ViewerOptions options);
+  ~Viewer();
+  Viewer(const Viewer&) = delete;
+  Viewer& operator=(const Viewer&) = delete;
+
+  // Opens the file; false with `error` set.
+  bool open(std::string& error);
+  // Shows it on `screen` until q, or until the screen has no more keys;
+  // the exit status: 1 when the file turned out cut, unreadable or
+  // changed, else 0.
+  int run(Screen& screen);
+  int exitStatus() const;
+  // What is wrong with the file, as the status line says it; empty when
+  // nothing is.
+  std::string fileNote(bool shortened) const;
+  bool quitting() const { return quit_; }
+
+  // ---- the commands' actions
+  void move(int32_t rows, int32_t columns, bool extend);
+  void page(int direction, bool extend);
+  void rowEdge(bool last);
+  void sheetCorner(bool last);
+  void anchor();
+  void dropSelection();
+  void goTo();
+  void changeSheet(int by);
+  void find(bool inColumn);
+  void findAgain(bool forward);
+  void copy(bool stored);
+  void save();
+  void summarize();
+  void help();
+  void quit();
+
+  // ---- what the tests look at
+  int32_t row() const { return row_; }
+  int32_t column() const { return column_; }
+  std::optional<Range> selection() const;
+  const std::string& message() const { return message_; }
+  FileView* file() { return view_.get(); }
+  // The status line as drawn last.
+  const std::string& statusLine() const { return status_; }
+
+ private:
+  // geometry
+  void measure();
+  int32_t columns() const { return static_cast<int32_t>(grid_.widths.size()); }
+  int available() const { return std::max(1, width_ - gutter_); }
+  void sheetChanged();
+  void follow();
+  // drawing (drawing.cpp)
+  void draw();
+  void fetch();
+  void drawHeadings();
+  void drawRows();
+  void drawSheetBar();
+  void drawStatus();
+  std::string statusText();
+  std::vector<StatusPart> cellStatus(std::vector<size_t>& steps);
+  std::vector<StatusPart> rangeStatus(const Range& range, std::vector<size_t>& steps);
+  const ViewCell& cursorCell() const;
+  // work
+  Key nextKey(int milliseconds);
+  void handle(Key key);
+  void idle();
+  bool checkFile();
+  void reopen();
+  void computeTotals();
+  FileView::Progress progress(const std::string& what);
+  std::optional<std::string> prompt(const std::string& label, const std::string& initial = {});
+  void runSearch(bool forward);
+  void say(std::string message) { message_ = std::move(message); }
+  void showPanel(const std::vector<std::string>& lines);
+  std::string sheetName() const;
+
+  const sc5host::Module& module_;
+  Screen* screen_ = nullptr;  // while it runs
+  ViewerOptions options_;
+  std::unique_ptr<FileWatch> watch_;
+  std::unique_ptr<FileView> view_;  // null once a changed file could not be read again
+  std::string refused_;             // why, then
+  int sourceFd_ = -1;               // the file read, open while it is shown
+  bool changed_ = false;            // the file changed under the view
+  bool quit_ = false;
+  bool readingAhead_ = true;
+  Key pending_ = kNoKey;  // a key taken while looking for Esc, still to run
+
+  // geometry and the rows on the screen
+  int height_ = 0, width_ = 0, body_ = 1, gutter_ = 6;
+  GridColumns grid_;
+  std::vector<ViewRow> rows_;
+  bool cached_ = false;
+  int cachedSheet_ = -1, cachedTop_ = -1, cachedCount_ = -1;
+
+  // the cursor and the selection
+  int32_t row_ = 0, column_ = 0, top_ = 0, left_ = 0;
+  std::optional<std::pair<int32_t, int32_t>> anchor_;
+  bool extending_ = false;  // v: moves extend the selection
+
+  // the totals of the selection
+  std::optional<Range> totalled_;  // the range `totals_` holds, complete
+  Totals totals_;
+  bool totalsStopped_ = false;  // Esc stopped the totals of `stoppedAt_`
+  Range stoppedAt_;
+
+  // finding
+  std::optional<Matcher> matcher_;
+  std::optional<int32_t> findColumn_;
+
+  std::string message_;
+  std::string status_;
+};
 
 }  // namespace sc5view

@@ -1,0 +1,27 @@
+// What a copy puts on the clipboard: a cell's text, or a range as TSV (a
+// line per row up to the range's last row holding a cell, every line with
+// a field per column), and the file SC5VIEW_CLIPBOARD names, which gets
+// the same text.
+#pragma once
+
+#include <string>
+
+#include "file_view.h"
+#include "range_totals.h"
+
+namespace sc5view {
+
+// The most text one copy takes: a larger range is saved to a file instead.
+inline constexpr size_t kLargestCopy = 8u << 20;
+
+enum class CopyEnd { Done, TooLarge, Stopped };
+
+// The range as TSV, each cell as shown (or as stored when `stored`); a
+// tab, line end or other control character inside a text becomes a space.
+CopyEnd rangeAsTsv(FileView& view, const Range& range, bool stored, std::string& out,
+                   const FileView::Progress& progress);
+
+// Writes `text` to `path` whole; false with `error` set.
+bool writeClipboardFile(const std::string& path, const std::string& text, std::string& error);
+
+}  // namespace sc5view
