@@ -74,7 +74,16 @@ void RecordingScreen::show() {
   }
 }
 
+bool RecordingScreen::wasSeen(const std::string& text) const {
+  for (const std::string& screen : seen_)
+    if (screen.find(text) != std::string::npos) return true;
+  return false;
+}
+
 Key RecordingScreen::readKey(int) {
+  constexpr size_t kKept = 16;
+  seen_.push_back(this->text());
+  if (seen_.size() > kKept) seen_.pop_front();
   polls_ = 0;
   if (keys_.empty()) return kEndOfInput;
   const Scripted next = keys_.front();

@@ -30,6 +30,10 @@ class RecordingScreen : public Screen {
   const std::string& line(int y) const { return shownLines_.at(static_cast<size_t>(y)); }
   Style styleAt(int y, int x) const;
   int shows() const { return shows_; }
+  // What was on the screen each time a key was asked for (the last few):
+  // a panel that a key closes is seen here.
+  const std::deque<std::string>& seen() const { return seen_; }
+  bool wasSeen(const std::string& text) const;
   // Every text put on the clipboard, in order.
   const std::vector<std::string>& clipboard() const { return clipboard_; }
   bool keysLeft() const { return !keys_.empty(); }
@@ -59,6 +63,7 @@ class RecordingScreen : public Screen {
   std::vector<std::string> shownLines_;
   std::deque<Scripted> keys_;
   std::vector<std::string> clipboard_;
+  std::deque<std::string> seen_;
   int shows_ = 0;
   int polls_ = 0;
 };

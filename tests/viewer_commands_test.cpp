@@ -1,0 +1,271 @@
+// Every command of the view's table, run by its key against the recording
+// screen over a ledger built with sc5build: where the cursor goes, what the
+// selection holds, what the status line, the clipboard, a saved file or a
+// panel then say.  A command added to the table without a case here fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <regex>
+#include <set>
+
+#include "commands.h"
+#include "viewer_fixture.h"
+
+namespace {
+
+using namespace viewer_test;
+using namespace sc5view;
+
+struct Case {
+  const char* command;
+  std::vector<Key> before;  // keys that set the scene
+  std::vector<Key> keys;    // the command's key and what it asks for
+  std::function<void(ViewerTest&, Viewer&, RecordingScreen&)> check;
+};
+
+std::vector<Key> typed(const std::string& text) {
+  std::vector<Key> keys;
+  for (const char c : text) keys.push_back(c == '\n' ? kEnter : static_cast<unsigned char>(c));
+  return keys;
+}
+
+std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+void at(Viewer& v, int32_t row, int32_t column) {
+  EXPECT_EQ(v.row(), row);
+  EXPECT_EQ(v.column(), column);
+}
+
+void says(Viewer& v, const std::string& text) {
+  EXPECT_NE(v.statusLine().find(text), std::string::npos) << v.statusLine();
+}
+
+void selects(Viewer& v, Range range) {
+  ASSERT_TRUE(v.selection().has_value());
+  EXPECT_EQ(*v.selection(), range) << rangeName(*v.selection());
+}
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> kCases = {
+      {"up", typed("gB5\n"), {kUp}, [](auto&, Viewer& v, auto&) { at(v, 3, 1); }},
+      {"down", typed("gB5\n"), {kDown}, [](auto&, Viewer& v, auto&) { at(v, 5, 1); }},
+      {"left", typed("gB5\n"), {kLeft}, [](auto&, Viewer& v, auto&) { at(v, 4, 0); }},
+      {"right", typed("gB5\n"), {kRight}, [](auto&, Viewer& v, auto&) { at(v, 4, 2); }},
+      // 24 lines: 21 rows of cells.
+      {"page-down", {}, {kPageDown}, [](auto&, Viewer& v, auto&) { at(v, 21, 0); }},
+      {"page-up", typed("gA100\n"), {kPageUp}, [](auto&, Viewer& v, auto&) { at(v, 78, 0); }},
+      {"row-start", typed("gC9\n"), {kHome}, [](auto&, Viewer& v, auto&) { at(v, 8, 0); }},
+      {"row-end", typed("gA9\n"), {kEnd}, [](auto&, Viewer& v, auto&) { at(v, 8, 3); }},
+      {"sheet-start", typed("gC99\n"), {kCtrlHome}, [](auto&, Viewer& v, auto&) { at(v, 0, 0); }},
+      {"sheet-end", {}, {kCtrlEnd},
+       [](auto&, Viewer& v, auto&) {
+         at(v, kLedgerRows - 1, 2);
+         says(v, "C300: number 448.5 shown \"$448.50\"");
+       }},
+      {"select-up", typed("gB6\n"), {kShiftUp, kShiftUp},
+       [](auto&, Viewer& v, auto&) {
+         selects(v, {3, 1, 5, 1});
+         says(v, "B4:B6: 3 cells, 3 numbers, sum 12, average 4, min 3, max 5");
+       }},
+      {"select-down", typed("gC2\n"), {kShiftDown, kShiftDown},
+       [](auto&, Viewer& v, auto&) {
+         selects(v, {1, 2, 3, 2});
+         // The revenue column's format: currency, 2 decimals.
+         says(v, "C2:C4: 3 cells, 3 numbers, sum $9.00, average $3.00, min $1.50, max $4.50");
+       }},
+      {"select-left", typed("gC2\n"), {kShiftLeft, kShiftLeft},
+       [](auto&, Viewer& v, auto&) {
+         selects(v, {1, 0, 1, 2});
+         says(v, "A2:C2: 3 cells, 2 numbers, sum 2.5");  // formats differ: general
+       }},
+      {"select-right", typed("gA1\n"), {kShiftRight},
+       [](auto&, Viewer& v, auto&) {
+         selects(v, {0, 0, 0, 1});
+         says(v, "A1:B1: 2 cells, 0 numbers");
+       }},
+      {"anchor", typed("gB2\n"), {'v', kDown, kDown, kRight},
+       [](auto&, Viewer& v, auto&) {
+         selects(v, {1, 1, 3, 2});
+         says(v, "B2:C4: 6 cells, 6 numbers, sum 15, average 2.5, min 1, max 4.5");
+       }},
+      {"anchor", typed("gB2\nv") + std::vector<Key>{kDown}, {'v', kDown},
+       [](auto&, Viewer& v, auto&) {
+         EXPECT_FALSE(v.selection());  // v again ends it: moves just move
+         at(v, 3, 1);
+       }},
+      {"unselect", {kShiftDown, kShiftDown}, {kEscape},
+       [](auto&, Viewer& v, auto&) {
+         EXPECT_FALSE(v.selection());
+         says(v, "A3: text \"South\"");
+       }},
+      {"go-to", {}, typed("gc151\n"),
+       [](auto&, Viewer& v, auto&) {
+         at(v, 150, 2);
+         says(v, "Sheet1/3 C151: number 225 shown \"$225.00\", currency 2 decimals");
+       }},
+      {"go-to", {}, typed("gE1\n"),
+       [](auto&, Viewer& v, auto&) {
+         at(v, 0, 0);
+         says(v, "Sheet1 has columns A to D");
+       }},
+      {"next-sheet", {}, {kTab},
+       [](auto&, Viewer& v, auto&) {
+         EXPECT_EQ(v.file()->sheet(), 1);
+         says(v, "Sheet2/3 A1: text \"Second\"");
+       }},
+      {"next-sheet", {kTab}, {']', ']'},
+       [](auto&, Viewer& v, auto&) {
+         EXPECT_EQ(v.file()->sheet(), 2);
+         says(v, "Sheet3 is the last sheet");
+       }},
+      {"previous-sheet", {kTab, kTab}, {kShiftTab},
+       [](auto&, Viewer& v, auto&) { EXPECT_EQ(v.file()->sheet(), 1); }},
+      {"previous-sheet", {}, {'['},
+       [](auto&, Viewer& v, auto&) {
+         EXPECT_EQ(v.file()->sheet(), 0);
+         says(v, "Sheet1 is the first sheet");
+       }},
+      {"find", {}, typed("/SOUTH\n"),
+       [](auto&, Viewer& v, auto&) {
+         at(v, 2, 0);
+         says(v, "A3: text \"South\"");
+       }},
+      {"find", {}, typed("/~^t.*\\d$\n"), [](auto&, Viewer& v, auto&) { at(v, 150, 0); }},
+      {"find", {}, typed("/~(unclosed\n"),
+       [](auto&, Viewer& v, auto&) {
+         at(v, 0, 0);
+         says(v, "not a regular expression");
+       }},
+      {"find", {}, typed("/$448.5\n"), [](auto&, Viewer& v, auto&) { at(v, 299, 2); }},
+      {"find-in-column", typed("gB1\n"), typed("\\south\n"),
+       [](auto&, Viewer& v, auto&) {
+         at(v, 0, 1);
+         says(v, "\"south\" is not in column B");
+       }},
+      {"find-in-column", typed("gC1\n"), typed("\\~^\\$15\\.\n"),
+       [](auto&, Viewer& v, auto&) { at(v, 10, 2); }},
+      {"find-next", typed("/east\n"), {'n'}, [](auto&, Viewer& v, auto&) { at(v, 6, 0); }},
+      {"find-next", typed("/target\n"), {'n'},
+       [](auto&, Viewer& v, auto&) {
+         at(v, 150, 0);  // around the sheet to itself, with a note
+         says(v, "Went on from the top: \"target\" at A151");
+       }},
+      {"find-previous", typed("/east\nnn"), {'N'}, [](auto&, Viewer& v, auto&) { at(v, 6, 0); }},
+      {"find-previous", typed("/north\n"), {'N'},
+       [](auto&, Viewer& v, auto&) {
+         at(v, 298, 0);  // from A2 back around the start to the last North
+       }},
+      {"copy", typed("gC2\n"), {'y'},
+       [](ViewerTest& t, Viewer& v, RecordingScreen& s) {
+         ASSERT_FALSE(s.clipboard().empty());
+         EXPECT_EQ(s.clipboard().back(), "$1.50");
+         EXPECT_EQ(ViewerTest::read(t.path("clipboard")), "$1.50");
+         says(v, "Copied \"$1.50\"");
+       }},
+      {"copy", typed("gA2\n") + std::vector<Key>{kShiftDown, kShiftRight, kShiftRight}, {'y'},
+       [](ViewerTest& t, Viewer&, RecordingScreen& s) {
+         ASSERT_FALSE(s.clipboard().empty());
+         EXPECT_EQ(s.clipboard().back(), "North\t1\t$1.50\nSouth\t2\t$3.00\n");
+         EXPECT_EQ(ViewerTest::read(t.path("clipboard")), s.clipboard().back());
+       }},
+      {"copy-value", typed("gC2\n"), {'Y'},
+       [](ViewerTest& t, Viewer&, RecordingScreen& s) {
+         ASSERT_FALSE(s.clipboard().empty());
+         EXPECT_EQ(s.clipboard().back(), "1.5");
+         EXPECT_EQ(ViewerTest::read(t.path("clipboard")), "1.5");
+       }},
+      {"copy-value", typed("gB3\n") + std::vector<Key>{kShiftDown, kShiftRight}, {'Y'},
+       [](ViewerTest&, Viewer&, RecordingScreen& s) {
+         ASSERT_FALSE(s.clipboard().empty());
+         EXPECT_EQ(s.clipboard().back(), "2\t3\n3\t4.5\n");
+       }},
+      {"save", typed("gA1\n") + std::vector<Key>{kShiftDown, kShiftDown, kShiftRight},
+       typed("spart.csv\n"),
+       [](ViewerTest& t, Viewer& v, RecordingScreen&) {
+         EXPECT_EQ(ViewerTest::read(t.path("part.csv")), "Region,Units\r\nNorth,1\r\nSouth,2\r\n");
+         says(v, "Saved A1:B3 to part.csv (csv)");
+       }},
+      {"save", {}, typed("ssheet.tsv\n"),
+       [](ViewerTest& t, Viewer& v, RecordingScreen&) {
+         const std::string text = ViewerTest::read(t.path("sheet.tsv"));
+         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kLedgerRows);
+         EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1)),
+                   "Region\tUnits\tRevenue\t\nNorth\t1\t$1.50\t");
+         says(v, "Saved Sheet1 to sheet.tsv (tsv)");
+       }},
+      {"column-summary", typed("gB7\n"), {'i'},
+       [](auto&, Viewer&, RecordingScreen& s) {
+         for (const char* line :
+              {"Column B of Sheet1, rows 1 to 300", "cells       300", "numbers     299",
+               "texts       1", "empty       0", "distinct    300", "minimum     1",
+               "maximum     299", "sum         44850", "mean        150"})
+           EXPECT_TRUE(s.wasSeen(line)) << line << "\n" << s.seen().back();
+       }},
+      {"help", {}, {'?'},
+       [](auto&, Viewer&, RecordingScreen& s) {
+         EXPECT_TRUE(s.wasSeen("sc5view: keys"));
+         EXPECT_TRUE(s.wasSeen("Shift+Up      select a row more upwards")) << s.seen().back();
+       }},
+      {"quit", {}, {'q'}, [](auto&, Viewer& v, auto&) { EXPECT_TRUE(v.quitting()); }},
+  };
+  return kCases;
+}
+
+class Commands : public ViewerTest {};
+
+TEST_F(Commands, every_command_of_the_table_does_what_its_help_says) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.command);
+    const Command* command = nullptr;
+    for (const Command& each : commands())
+      if (std::string(each.name) == c.command) command = &each;
+    ASSERT_NE(command, nullptr) << "no such command";
+    // The case runs the command through one of its keys.
+    EXPECT_TRUE(std::any_of(c.keys.begin(), c.keys.end(),
+                            [&](Key k) { return commandFor(k) == command; }));
+    show(ledger());
+    press(c.before);
+    press(c.keys);
+    c.check(*this, *viewer_, *screen_);
+  }
+}
+
+TEST_F(Commands, every_command_has_a_case_and_no_key_runs_two) {
+  std::set<std::string> tried;
+  for (const Case& c : cases()) tried.insert(c.command);
+  std::set<Key> keys;
+  for (const Command& command : commands()) {
+    EXPECT_TRUE(tried.contains(command.name)) << command.name << " has no case";
+    for (const Key key : command.keys)
+      EXPECT_TRUE(keys.insert(key).second) << keyName(key) << " runs two commands";
+  }
+}
+
+TEST_F(Commands, the_help_screen_lists_every_command_with_its_keys) {
+  show(ledger(), 60, 120);
+  press(std::vector<Key>{'?'});
+  ASSERT_TRUE(screen_->wasSeen("sc5view: keys"));
+  std::string panel;
+  for (const std::string& frame : screen_->seen())
+    if (frame.find("sc5view: keys") != std::string::npos) panel = frame;
+  const auto literal = [](const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+      if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out += '\\';
+      out += c;
+    }
+    return out;
+  };
+  for (const Command& command : commands()) {
+    // A line of the panel: the keys, a gap, the help.
+    const std::regex line("(^|\n)[^\n]* " + literal(keysOf(command)) + " {2,}" +
+                          literal(command.help) + " *($|\n)");
+    EXPECT_TRUE(std::regex_search(panel, line)) << keysOf(command) << ": " << command.help;
+  }
+}
+
+}  // namespace
