@@ -14,13 +14,22 @@ namespace {
 using Place = sc5host::Reader::Place;
 using sc5host::CellKind;
 
+// A position record does not carry the display attributes of the row the
+// module read last: restored, it gives the cells of the first stored row
+// after it whatever row attributes the module read before, until the next
+// row's record.  So each mark keeps that row (its stale row), and rows are
+// read only from a mark whose stale row lies before them.
+constexpr int32_t kStaleUnknown = -2;  // not passed beyond yet
+constexpr int32_t kNoStaleRow = -1;    // no stored cell follows, or the sheet's start
+
 struct SheetMarks {
   sc5host::SheetStart start;
   int32_t perMark = 1;       // rows from one mark to the next
   Place before;              // before the sheet
   Place after;               // after its end, once it has ended
   std::vector<Place> marks;  // marks[j]: before row j * rowsPerMark (marks[0]: the sheet's start)
-  int32_t lastRow = -1;      // of a stored cell, seen so far
+  std::vector<int32_t> staleRows;  // of each mark: the first row holding a stored cell after it
+  int32_t lastRow = -1;            // of a stored cell, seen so far
   int32_t lastColumn = -1;
   bool ended = false;
 };
@@ -120,6 +129,7 @@ struct FileView::State : sc5host::CellSink {
   int32_t completed = -1;  // the row the last cell completed
   bool atRowEnd = true;    // the last cell delivered completed its row
   bool pauseNow = false;
+  int awaiting = -1;  // the mark passed whose stale row the next stored cell gives
 
   State(const sc5host::Module& module, std::unique_ptr<sc5host::InputFile> in,
         sc5host::Encoding code, int32_t perMark)
@@ -139,6 +149,7 @@ struct FileView::State : sc5host::CellSink {
     if (m.marks.empty()) {
       m.start = start;
       m.marks.emplace_back();
+      m.staleRows.push_back(kNoStaleRow);  // a fresh start reads every row record
       m.perMark =
           std::max<int32_t>(1, positionsPerMark / (static_cast<int32_t>(start.columns.size()) + 1));
     }
@@ -157,6 +168,10 @@ struct FileView::State : sc5host::CellSink {
   void cell(const sc5host::Cell& cell) override {
     SheetMarks& m = marks();
     if (cell.kind != CellKind::Empty) {
+      if (awaiting >= 0) {
+        m.staleRows[static_cast<size_t>(awaiting)] = cell.row;
+        awaiting = -1;
+      }
       m.lastRow = std::max(m.lastRow, cell.row);
       m.lastColumn = std::max(m.lastColumn, cell.column);
       if (out != nullptr && cell.row >= wantFirst && cell.row <= wantLast) {
@@ -202,14 +217,18 @@ struct FileView::State : sc5host::CellSink {
     nextRow = 0;
     completed = -1;
     partial = false;
+    awaiting = -1;
     return reading;
   }
 
   // Puts the reader at or before `row` of the current sheet: where it is
-  // when that is on the way, else the nearest mark.
-  void goTo(int32_t row) {
+  // when that is on the way, else the nearest mark from which the cells of
+  // `row` on are delivered as a straight read delivers them (any nearest
+  // mark when nothing read is kept: `exact` false).
+  void goTo(int32_t row, bool exact = true) {
     SheetMarks& m = marks();
-    const auto j = std::min<size_t>(static_cast<size_t>(row / m.perMark), m.marks.size() - 1);
+    auto j = std::min<size_t>(static_cast<size_t>(row / m.perMark), m.marks.size() - 1);
+    while (exact && j > 0 && (m.staleRows[j] == kStaleUnknown || m.staleRows[j] >= row)) --j;
     const int32_t markRow = static_cast<int32_t>(j) * m.perMark;
     const bool onTheWay = nextRow < row || (nextRow == row && !partial);
     if (reading && started == current && onTheWay && nextRow >= markRow) return;
@@ -220,6 +239,7 @@ struct FileView::State : sc5host::CellSink {
       partial = false;
       nextRow = markRow;
       completed = markRow - 1;
+      awaiting = -1;
     }
   }
 
@@ -232,6 +252,8 @@ struct FileView::State : sc5host::CellSink {
       noteEnd();
       if (!paused) {
         reading = false;  // past the sheet's end, where the next sheet begins
+        if (awaiting >= 0) m.staleRows[static_cast<size_t>(awaiting)] = kNoStaleRow;
+        awaiting = -1;
         m.ended = true;
         m.after = reader.place();
         if (m.after.finished) allKnown = true;  // that was the last sheet
@@ -241,7 +263,11 @@ struct FileView::State : sc5host::CellSink {
       partial = !atRowEnd;
       if (!partial && nextRow % m.perMark == 0) {
         const auto j = static_cast<size_t>(nextRow / m.perMark);
-        if (j == m.marks.size()) m.marks.push_back(reader.place());
+        if (j == m.marks.size()) {
+          m.marks.push_back(reader.place());
+          m.staleRows.push_back(kStaleUnknown);
+        }
+        if (j < m.marks.size() && m.staleRows[j] == kStaleUnknown) awaiting = static_cast<int>(j);
         if (progress != nullptr && *progress && !(*progress)(nextRow)) return false;
       }
       if (stopped || completed >= wantLast) return true;
@@ -341,7 +367,7 @@ void FileView::rows(int32_t first, int32_t count, std::vector<ViewRow>& rows) {
 void FileView::readToEnd() {
   State& s = *state_;
   if (s.marks().ended) return;
-  s.goTo(kMaxRows);
+  s.goTo(kMaxRows, false);
   s.wantLast = kMaxRows;
   s.readOn();
   s.clearRequest();
@@ -412,7 +438,7 @@ bool FileView::readAhead(int64_t positions) {
   const int32_t from = s.reading && s.started == target ? std::max(s.nextRow, lastMark) : lastMark;
   const auto budget =
       static_cast<int32_t>(std::clamp<int64_t>(positions / (s.lastPosition() + 1), 1, kMaxRows));
-  s.goTo(from);
+  s.goTo(from, false);
   s.wantLast = std::min(kMaxRows, from + budget - 1);
   s.readOn();
   s.clearRequest();

@@ -25,8 +25,10 @@ namespace {
 
 using sc5build::Bytes;
 
-// (sheet, row, column) -> kind, value bits, text, of every stored cell.
-using Cells = std::map<std::tuple<int, int, int>, std::tuple<int, double, std::string>>;
+// (sheet, row, column) -> kind, value bits, text, display, of every stored cell.
+using Cells =
+    std::map<std::tuple<int, int, int>,
+             std::tuple<int, double, std::string, std::tuple<uint32_t, uint32_t, uint32_t>>>;
 
 struct Straight : sc5host::CellSink {
   Cells cells;
@@ -39,8 +41,10 @@ struct Straight : sc5host::CellSink {
   void cell(const sc5host::Cell& cell) override {
     if (cell.kind == sc5host::CellKind::Empty) return;
     cells[{sheet, cell.row, cell.column}] = {
-        static_cast<int>(cell.kind), cell.kind == sc5host::CellKind::NotANumber ? 0 : cell.value,
-        std::string(cell.text)};
+        static_cast<int>(cell.kind),
+        cell.kind == sc5host::CellKind::NotANumber ? 0 : cell.value,
+        std::string(cell.text),
+        {cell.display.kind, cell.display.flags, cell.display.param}};
     lastRows.back() = std::max(lastRows.back(), cell.row);
   }
 };
@@ -71,12 +75,15 @@ void expectRowsMatch(const Cells& expected, int sheet, int32_t first,
         EXPECT_EQ(cell.kind, sc5host::CellKind::Empty) << sheet << " " << first + r << " " << c;
         continue;
       }
-      const auto& [kind, value, text] = found->second;
+      const auto& [kind, value, text, display] = found->second;
       EXPECT_EQ(static_cast<int>(cell.kind), kind) << sheet << " " << first + r << " " << c;
       if (cell.kind != sc5host::CellKind::NotANumber) {
         EXPECT_EQ(cell.value, value);
       }
       EXPECT_EQ(cell.text, sc5host::toUtf8(text, sc5host::Encoding::Cp437));
+      // The row's display attributes too, which a position record does not carry.
+      EXPECT_EQ(std::make_tuple(cell.display.kind, cell.display.flags, cell.display.param), display)
+          << sheet << " " << first + r << " " << c;
     }
 }
 
@@ -127,7 +134,9 @@ TEST(file_view, jumps_sheets_and_searches_show_what_a_straight_read_delivers) {
   }
 }
 
-TEST(file_view, the_first_screen_reads_itself_and_a_jump_a_mark_at_most) {
+// A jump restores the nearest mark whose first stored row after it lies
+// before the rows shown (see FileView): at most two marks' worth of rows.
+TEST(file_view, the_first_screen_reads_itself_and_a_jump_two_marks_at_most) {
   sc5build::GeneratorOptions options;
   options.sheets = 1;
   options.rows = 3000;
@@ -148,7 +157,7 @@ TEST(file_view, the_first_screen_reads_itself_and_a_jump_a_mark_at_most) {
     const auto first = static_cast<int32_t>(random() % static_cast<unsigned>(view.rowsSeen()));
     const int64_t before = view.rowsRead();
     view.rows(first, 40, rows);
-    EXPECT_LE(view.rowsRead() - before, view.rowsPerMark() + 40) << first;
+    EXPECT_LE(view.rowsRead() - before, 2 * view.rowsPerMark() + 40) << first;
     expectRowsMatch(straight.cells, 0, first, rows);
   }
 }
