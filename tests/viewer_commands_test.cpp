@@ -61,81 +61,113 @@ const std::vector<Case>& cases() {
       {"row-start", typed("gC9\n"), {kHome}, [](auto&, Viewer& v, auto&) { at(v, 8, 0); }},
       {"row-end", typed("gA9\n"), {kEnd}, [](auto&, Viewer& v, auto&) { at(v, 8, 3); }},
       {"sheet-start", typed("gC99\n"), {kCtrlHome}, [](auto&, Viewer& v, auto&) { at(v, 0, 0); }},
-      {"sheet-end", {}, {kCtrlEnd},
+      {"sheet-end",
+       {},
+       {kCtrlEnd},
        [](auto&, Viewer& v, auto&) {
          at(v, kLedgerRows - 1, 2);
          says(v, "C300: number 448.5 shown \"$448.50\"");
        }},
-      {"select-up", typed("gB6\n"), {kShiftUp, kShiftUp},
+      {"select-up",
+       typed("gB6\n"),
+       {kShiftUp, kShiftUp},
        [](auto&, Viewer& v, auto&) {
          selects(v, {3, 1, 5, 1});
          says(v, "B4:B6: 3 cells, 3 numbers, sum 12, average 4, min 3, max 5");
        }},
-      {"select-down", typed("gC2\n"), {kShiftDown, kShiftDown},
+      {"select-down",
+       typed("gC2\n"),
+       {kShiftDown, kShiftDown},
        [](auto&, Viewer& v, auto&) {
          selects(v, {1, 2, 3, 2});
          // The revenue column's format: currency, 2 decimals.
          says(v, "C2:C4: 3 cells, 3 numbers, sum $9.00, average $3.00, min $1.50, max $4.50");
        }},
-      {"select-left", typed("gC2\n"), {kShiftLeft, kShiftLeft},
+      {"select-left",
+       typed("gC2\n"),
+       {kShiftLeft, kShiftLeft},
        [](auto&, Viewer& v, auto&) {
          selects(v, {1, 0, 1, 2});
          says(v, "A2:C2: 3 cells, 2 numbers, sum 2.5");  // formats differ: general
        }},
-      {"select-right", typed("gA1\n"), {kShiftRight},
+      {"select-right",
+       typed("gA1\n"),
+       {kShiftRight},
        [](auto&, Viewer& v, auto&) {
          selects(v, {0, 0, 0, 1});
          says(v, "A1:B1: 2 cells, 0 numbers");
        }},
-      {"anchor", typed("gB2\n"), {'v', kDown, kDown, kRight},
+      {"anchor",
+       typed("gB2\n"),
+       {'v', kDown, kDown, kRight},
        [](auto&, Viewer& v, auto&) {
          selects(v, {1, 1, 3, 2});
          says(v, "B2:C4: 6 cells, 6 numbers, sum 15, average 2.5, min 1, max 4.5");
        }},
-      {"anchor", typed("gB2\nv") + std::vector<Key>{kDown}, {'v', kDown},
+      {"anchor",
+       typed("gB2\nv") + std::vector<Key>{kDown},
+       {'v', kDown},
        [](auto&, Viewer& v, auto&) {
          EXPECT_FALSE(v.selection());  // v again ends it: moves just move
          at(v, 3, 1);
        }},
-      {"unselect", {kShiftDown, kShiftDown}, {kEscape},
+      {"unselect",
+       {kShiftDown, kShiftDown},
+       {kEscape},
        [](auto&, Viewer& v, auto&) {
          EXPECT_FALSE(v.selection());
          says(v, "A3: text \"South\"");
        }},
-      {"go-to", {}, typed("gc151\n"),
+      {"go-to",
+       {},
+       typed("gc151\n"),
        [](auto&, Viewer& v, auto&) {
          at(v, 150, 2);
          says(v, "Sheet1/3 C151: number 225 shown \"$225.00\", currency 2 decimals");
        }},
-      {"go-to", {}, typed("gE1\n"),
+      {"go-to",
+       {},
+       typed("gE1\n"),
        [](auto&, Viewer& v, auto&) {
          at(v, 0, 0);
          says(v, "Sheet1 has columns A to D");
        }},
-      {"next-sheet", {}, {kTab},
+      {"next-sheet",
+       {},
+       {kTab},
        [](auto&, Viewer& v, auto&) {
          EXPECT_EQ(v.file()->sheet(), 1);
          says(v, "Sheet2/3 A1: text \"Second\"");
        }},
-      {"next-sheet", {kTab}, {']', ']'},
+      {"next-sheet",
+       {kTab},
+       {']', ']'},
        [](auto&, Viewer& v, auto&) {
          EXPECT_EQ(v.file()->sheet(), 2);
          says(v, "Sheet3 is the last sheet");
        }},
-      {"previous-sheet", {kTab, kTab}, {kShiftTab},
+      {"previous-sheet",
+       {kTab, kTab},
+       {kShiftTab},
        [](auto&, Viewer& v, auto&) { EXPECT_EQ(v.file()->sheet(), 1); }},
-      {"previous-sheet", {}, {'['},
+      {"previous-sheet",
+       {},
+       {'['},
        [](auto&, Viewer& v, auto&) {
          EXPECT_EQ(v.file()->sheet(), 0);
          says(v, "Sheet1 is the first sheet");
        }},
-      {"find", {}, typed("/SOUTH\n"),
+      {"find",
+       {},
+       typed("/SOUTH\n"),
        [](auto&, Viewer& v, auto&) {
          at(v, 2, 0);
          says(v, "A3: text \"South\"");
        }},
       {"find", {}, typed("/~^t.*\\d$\n"), [](auto&, Viewer& v, auto&) { at(v, 150, 0); }},
-      {"find", {}, typed("/~(unclosed\n"),
+      {"find",
+       {},
+       typed("/~(unclosed\n"),
        [](auto&, Viewer& v, auto&) {
          at(v, 0, 0);
          says(v, "not a regular expression");
@@ -149,36 +181,48 @@ const std::vector<Case>& cases() {
       {"find-in-column", typed("gC1\n"), typed("\\~^\\$15\\.\n"),
        [](auto&, Viewer& v, auto&) { at(v, 10, 2); }},
       {"find-next", typed("/east\n"), {'n'}, [](auto&, Viewer& v, auto&) { at(v, 6, 0); }},
-      {"find-next", typed("/target\n"), {'n'},
+      {"find-next",
+       typed("/target\n"),
+       {'n'},
        [](auto&, Viewer& v, auto&) {
          at(v, 150, 0);  // around the sheet to itself, with a note
          says(v, "Went on from the top: \"target\" at A151");
        }},
       {"find-previous", typed("/east\nnn"), {'N'}, [](auto&, Viewer& v, auto&) { at(v, 6, 0); }},
-      {"find-previous", typed("/north\n"), {'N'},
+      {"find-previous",
+       typed("/north\n"),
+       {'N'},
        [](auto&, Viewer& v, auto&) {
          at(v, 298, 0);  // from A2 back around the start to the last North
        }},
-      {"copy", typed("gC2\n"), {'y'},
+      {"copy",
+       typed("gC2\n"),
+       {'y'},
        [](ViewerTest& t, Viewer& v, RecordingScreen& s) {
          ASSERT_FALSE(s.clipboard().empty());
          EXPECT_EQ(s.clipboard().back(), "$1.50");
          EXPECT_EQ(ViewerTest::read(t.path("clipboard")), "$1.50");
          says(v, "Copied \"$1.50\"");
        }},
-      {"copy", typed("gA2\n") + std::vector<Key>{kShiftDown, kShiftRight, kShiftRight}, {'y'},
+      {"copy",
+       typed("gA2\n") + std::vector<Key>{kShiftDown, kShiftRight, kShiftRight},
+       {'y'},
        [](ViewerTest& t, Viewer&, RecordingScreen& s) {
          ASSERT_FALSE(s.clipboard().empty());
          EXPECT_EQ(s.clipboard().back(), "North\t1\t$1.50\nSouth\t2\t$3.00\n");
          EXPECT_EQ(ViewerTest::read(t.path("clipboard")), s.clipboard().back());
        }},
-      {"copy-value", typed("gC2\n"), {'Y'},
+      {"copy-value",
+       typed("gC2\n"),
+       {'Y'},
        [](ViewerTest& t, Viewer&, RecordingScreen& s) {
          ASSERT_FALSE(s.clipboard().empty());
          EXPECT_EQ(s.clipboard().back(), "1.5");
          EXPECT_EQ(ViewerTest::read(t.path("clipboard")), "1.5");
        }},
-      {"copy-value", typed("gB3\n") + std::vector<Key>{kShiftDown, kShiftRight}, {'Y'},
+      {"copy-value",
+       typed("gB3\n") + std::vector<Key>{kShiftDown, kShiftRight},
+       {'Y'},
        [](ViewerTest&, Viewer&, RecordingScreen& s) {
          ASSERT_FALSE(s.clipboard().empty());
          EXPECT_EQ(s.clipboard().back(), "2\t3\n3\t4.5\n");
@@ -189,7 +233,9 @@ const std::vector<Case>& cases() {
          EXPECT_EQ(ViewerTest::read(t.path("part.csv")), "Region,Units\r\nNorth,1\r\nSouth,2\r\n");
          says(v, "Saved A1:B3 to part.csv (csv)");
        }},
-      {"save", {}, typed("ssheet.tsv\n"),
+      {"save",
+       {},
+       typed("ssheet.tsv\n"),
        [](ViewerTest& t, Viewer& v, RecordingScreen&) {
          const std::string text = ViewerTest::read(t.path("sheet.tsv"));
          EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kLedgerRows);
@@ -197,7 +243,9 @@ const std::vector<Case>& cases() {
                    "Region\tUnits\tRevenue\t\nNorth\t1\t$1.50\t");
          says(v, "Saved Sheet1 to sheet.tsv (tsv)");
        }},
-      {"column-summary", typed("gB7\n"), {'i'},
+      {"column-summary",
+       typed("gB7\n"),
+       {'i'},
        [](auto&, Viewer&, RecordingScreen& s) {
          for (const char* line :
               {"Column B of Sheet1, rows 1 to 300", "cells       300", "numbers     299",
@@ -205,7 +253,9 @@ const std::vector<Case>& cases() {
                "maximum     299", "sum         44850", "mean        150"})
            EXPECT_TRUE(s.wasSeen(line)) << line << "\n" << s.seen().back();
        }},
-      {"help", {}, {'?'},
+      {"help",
+       {},
+       {'?'},
        [](auto&, Viewer&, RecordingScreen& s) {
          EXPECT_TRUE(s.wasSeen("sc5view: keys"));
          EXPECT_TRUE(s.wasSeen("Shift+Up      select a row more upwards")) << s.seen().back();
@@ -225,8 +275,8 @@ TEST_F(Commands, every_command_of_the_table_does_what_its_help_says) {
       if (std::string(each.name) == c.command) command = &each;
     ASSERT_NE(command, nullptr) << "no such command";
     // The case runs the command through one of its keys.
-    EXPECT_TRUE(std::any_of(c.keys.begin(), c.keys.end(),
-                            [&](Key k) { return commandFor(k) == command; }));
+    EXPECT_TRUE(
+        std::any_of(c.keys.begin(), c.keys.end(), [&](Key k) { return commandFor(k) == command; }));
     show(ledger());
     press(c.before);
     press(c.keys);
@@ -266,6 +316,49 @@ TEST_F(Commands, the_help_screen_lists_every_command_with_its_keys) {
                           literal(command.help) + " *($|\n)");
     EXPECT_TRUE(std::regex_search(panel, line)) << keysOf(command) << ": " << command.help;
   }
+}
+
+// g takes host's references; junk (the hardening suite's among it) is
+// refused in words and leaves the cursor where it was.
+TEST_F(Commands, go_to_refuses_junk_references_and_stays) {
+  const char* const junk[] = {
+      "A",
+      "1",
+      "A0",
+      "IW1",
+      "A32769",
+      "A99999",
+      "ZZ1",
+      "AAA1",
+      "ZZZZZZZZZZZZZZZZZZZZ1",
+      "A99999999999999999999",
+      "A-1",
+      "-A1",
+      "A 1",
+      " A1",
+      "A1 ",
+      "1A",
+      "A1B",
+      "A1.5",
+      "A+1",
+      "$A$1",
+      "\xC3\x84"
+      "1",
+      "Sheet2!A1",
+      "A1:B2",
+      "R1C1",
+      "0x10",
+  };
+  show(ledger());
+  press(typed("gC7\n"));
+  for (const char* text : junk) {
+    SCOPED_TRACE(text);
+    press(typed(std::string("g") + text + "\n"));
+    at(*viewer_, 6, 2);
+    says(*viewer_, std::string("Not a cell: ") + text);
+  }
+  press(typed("g" + std::string(5000, 'Z') + "1\n"));
+  at(*viewer_, 6, 2);
 }
 
 }  // namespace

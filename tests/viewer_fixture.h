@@ -39,8 +39,7 @@ inline Bytes ledger() {
                  nextCell(labelBody("Revenue"))};
   for (uint16_t r = 1; r < kLedgerRows; ++r) {
     first.cells.push_back(row(r));
-    first.cells.push_back(
-        cellAt(0, labelBody(r == 150 ? "Target 42" : kRegions[(r - 1) % 3])));
+    first.cells.push_back(cellAt(0, labelBody(r == 150 ? "Target 42" : kRegions[(r - 1) % 3])));
     first.cells.push_back(nextCell(numberBody(r)));
     first.cells.push_back(nextCell(numberBody(r * 1.5)));
   }
