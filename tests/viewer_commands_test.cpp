@@ -9,7 +9,7 @@
 #include <regex>
 #include <set>
 
-#include "commands.h"
+#include "sc5view/view/commands.h"
 #include "viewer_fixture.h"
 
 namespace {

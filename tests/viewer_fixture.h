@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "recording_screen.h"
 #include "sc5build/builder.h"
+#include "sc5view/view/recording_screen.h"
+#include "sc5view/view/viewer.h"
 #include "support/built_module.h"
-#include "viewer.h"
 
 namespace viewer_test {
 

@@ -33,7 +33,8 @@ BELOW = {
     "python": {"include", "host", "convert", "python"},
     "fuzz": {"include", "src", "host", "convert", "sc5build", "support", "reference", "fuzz"},
     "bench": {"include", "src", "host", "convert", "sc5build", "support", "bench"},
-    "tests": {"include", "src", "host", "convert", "sc5build", "support", "reference", "tests"},
+    "tests": {"include", "src", "host", "convert", "sc5build", "support", "reference", "sc5view",
+              "tests"},
     "examples": {"include", "examples"},
 }
 # A layer by the folder it is, the longest first.
