@@ -86,7 +86,7 @@ class ViewerTest : public ::testing::Test {
     const std::string file = path("shown.sc5");
     write(file, bytes);
     options.path = file;
-    options.readAheadPositions = 0;
+    if (!readAhead) options.readAheadPositions = 0;
     if (options.clipboardFile.empty()) options.clipboardFile = path("clipboard");
     screen_ = std::make_unique<sc5view::RecordingScreen>(height, width);
     viewer_ = std::make_unique<sc5view::Viewer>(builtModule(), options);
@@ -101,14 +101,19 @@ class ViewerTest : public ::testing::Test {
     status_ = viewer_->run(*screen_);
     return status_;
   }
-  int press(const std::string& keys) {
-    screen_->type(keys);
+
+  // The same, with `during` typed while the work those keys start reads
+  // on: it comes at that work's `afterPolls`-th look for a key.
+  int press(const std::vector<Key>& keys, Key during, int afterPolls) {
+    for (const Key key : keys) screen_->type(key);
+    screen_->typeDuringWork(during, afterPolls);
     status_ = viewer_->run(*screen_);
     return status_;
   }
 
   const std::string& status() const { return viewer_->statusLine(); }
 
+  bool readAhead = false;  // while nobody types (screen_->idle)
   std::filesystem::path directory_, home_;
   std::unique_ptr<sc5view::RecordingScreen> screen_;
   std::unique_ptr<sc5view::Viewer> viewer_;
