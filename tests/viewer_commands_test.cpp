@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "sc5view/view/commands.h"
 #include "viewer_fixture.h"
@@ -316,6 +318,51 @@ TEST_F(Commands, the_help_screen_lists_every_command_with_its_keys) {
                           literal(command.help) + " *($|\n)");
     EXPECT_TRUE(std::regex_search(panel, line)) << keysOf(command) << ": " << command.help;
   }
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The manual's KEYS section and the README's table of keys are the
+// command table, entry by entry, in its order.
+TEST(commands, the_manual_and_the_readme_list_the_table) {
+  std::vector<std::pair<std::string, std::string>> table;
+  for (const Command& command : commands()) table.emplace_back(keysOf(command), command.help);
+
+  const std::string manual = fileText(SC5_SOURCE_DIR "/doc/sc5view.1");
+  const size_t keys = manual.find(".SH KEYS\n");
+  ASSERT_NE(keys, std::string::npos);
+  std::istringstream section(manual.substr(keys, manual.find("\n.SH ", keys + 1) - keys));
+  std::vector<std::pair<std::string, std::string>> listed;
+  std::string line;
+  while (std::getline(section, line)) {
+    if (line.rfind(".TP", 0) != 0) continue;
+    std::string name, help;
+    std::getline(section, name);
+    std::getline(section, help);
+    ASSERT_EQ(name.rfind(".B ", 0), 0u) << name;
+    name = name.substr(3);
+    // The manual's escapes: \e a backslash, \- a minus.
+    for (const auto& [escape, plain] : {std::pair{"\\e", "\\"}, std::pair{"\\-", "-"}})
+      for (size_t at; (at = name.find(escape)) != std::string::npos;) name.replace(at, 2, plain);
+    listed.emplace_back(name, help);
+  }
+  EXPECT_EQ(listed, table);
+
+  const std::string readme = fileText(SC5_SOURCE_DIR "/README.md");
+  const size_t head = readme.find("| Key | Does |\n|---|---|\n");
+  ASSERT_NE(head, std::string::npos);
+  std::istringstream rows(readme.substr(head));
+  std::getline(rows, line);
+  std::getline(rows, line);
+  std::vector<std::pair<std::string, std::string>> tabled;
+  const std::regex row(R"(^\| `([^`]+)` \| (.+) \|$)");
+  std::smatch parts;
+  while (std::getline(rows, line) && std::regex_match(line, parts, row))
+    tabled.emplace_back(parts[1], parts[2]);
+  EXPECT_EQ(tabled, table);
 }
 
 // g takes host's references; junk (the hardening suite's among it) is
