@@ -32,7 +32,7 @@ BELOW = {
     "sc5make": {"include", "host", "sc5build", "sc5make"},
     "python": {"include", "host", "convert", "python"},
     "fuzz": {"include", "src", "host", "convert", "sc5build", "support", "reference", "fuzz"},
-    "bench": {"include", "src", "host", "convert", "sc5build", "support", "bench"},
+    "bench": {"include", "src", "host", "convert", "sc5build", "support", "sc5view", "bench"},
     "tests": {"include", "src", "host", "convert", "sc5build", "support", "reference", "sc5view",
               "tests"},
     "examples": {"include", "examples"},
