@@ -1,15 +1,22 @@
 """The interactive view driven through a real terminal: tmux runs sc5view,
-send-keys moves, jumps, changes sheet, searches and resizes, and
-capture-pane shows what a user would see."""
+send-keys moves, jumps, changes sheet, selects, searches, copies, saves and
+resizes, and capture-pane shows what a user would see.  Totals, copies and
+saved files are held against what pandas and openpyxl read of the same
+cells."""
 
+import io
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
 import unittest
 import uuid
+
+import openpyxl
+import pandas
 
 SC5VIEW = os.environ["SC5VIEW"]
 EXAMPLES = os.environ["EXAMPLES"]
@@ -24,9 +31,11 @@ def example(name):
 class Terminal:
     """sc5view in a detached tmux session of its own server."""
 
-    def __init__(self, args, width=100, height=20, env=None):
+    def __init__(self, args, width=100, height=20, env=None, status=False):
         self.socket = "sc5view-test-" + uuid.uuid4().hex[:8]
         command = " ".join(["exec", SC5VIEW] + [f"'{a}'" for a in args])
+        if status:  # the shell stays, to tell how sc5view ended
+            command = command[len("exec "):] + "; echo status=$?"
         environment = dict(os.environ, **(env or {}))
         subprocess.run([TMUX, "-L", self.socket, "-f", "/dev/null", "new-session", "-d", "-x",
                         str(width), "-y", str(height), "sh", "-c", command + "; sleep 30"],
@@ -63,6 +72,13 @@ class Terminal:
 
     def status(self):
         return [line for line in self.lines() if line.strip()][-1]
+
+    def process(self):
+        """The pid of sc5view, the pane's shell's child."""
+        shell = self.tmux("display-message", "-p", "#{pane_pid}").stdout.strip()
+        children = subprocess.run(["ps", "-o", "pid=", "--ppid", shell], capture_output=True,
+                                  text=True).stdout.split()
+        return int(children[0]) if children else int(shell)
 
     def close(self):
         self.tmux("kill-server")
@@ -173,6 +189,160 @@ class Viewer(unittest.TestCase):
                         self.assertEqual(shown[:len(expected)], expected, number)
                         compared += len(expected) > 20
                     self.assertGreater(compared, 20)
+
+    def status_sum(self, t):
+        """The sum the status line gives for the selection, as a number."""
+        said = t.wait_for(", sum ")
+        status = [line for line in said.splitlines() if ", sum " in line][-1]
+        text = re.search(r", sum (\S+)", status).group(1)
+        return float(text.replace("$", "").replace(",", "").rstrip("%"))
+
+    def sheet_values(self, path, sheet=1):
+        """The sheet's cells as stored, as pandas reads sc5view's CSV of them."""
+        csv = subprocess.run([SC5VIEW, "-t", "csv", "--values", "--sheet", str(sheet), path],
+                             capture_output=True, text=True, check=True).stdout
+        return pandas.read_csv(io.StringIO(csv), header=None, dtype=str, keep_default_na=False)
+
+    @unittest.skipUnless(GENERATE, "the file generator is not built")
+    def test_range_totals_are_the_sums_pandas_makes_of_the_same_cells(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "ledger.sc5")
+            subprocess.run([GENERATE, "dense", "30000", path], check=True)  # 120 rows
+            values = self.sheet_values(path)
+            t = self.start(path, width=120, height=30)
+            t.wait_for("? help")
+            # C5:H60, by Shift and the arrows; the numbers' formats differ: general.
+            t.keys("g", "C5", "Enter")
+            t.keys(*(["S-Down"] * 55), *(["S-Right"] * 5))
+            t.wait_for("C5:H60: ")
+            cells = values.iloc[4:60, 2:8].apply(pandas.to_numeric, errors="coerce")
+            self.assertAlmostEqual(self.status_sum(t), cells.sum().sum(),
+                                   delta=abs(cells.sum().sum()) * 1e-9)
+            numbers = int(cells.notna().sum().sum())
+            self.assertIn(f"{numbers} numbers", t.status())
+        # Cells that share one format: the sum in it (budget's currency column).
+        t = self.start(example("budget.sc5"), width=100)
+        t.wait_for("? help")
+        t.keys("g", "B4", "Enter", "v", "g", "B8", "Enter")
+        values = self.sheet_values(example("budget.sc5"))
+        planned = pandas.to_numeric(values.iloc[3:8, 1]).sum()
+        t.wait_for(f"sum ${planned:,.2f}")
+        self.assertIn(f"max ${650:,.2f}", t.status())
+
+    def test_copy_goes_to_the_clipboard_file(self):
+        with tempfile.TemporaryDirectory() as d:
+            clipboard = os.path.join(d, "clip")
+            t = self.start(example("budget.sc5"), env={"SC5VIEW_CLIPBOARD": clipboard})
+            t.wait_for("? help")
+
+            def copied(keys, said):
+                t.keys(*keys)
+                t.wait_for(said)
+                with open(clipboard, encoding="utf-8") as f:
+                    return f.read()
+
+            self.assertEqual(copied(["g", "C4", "Enter", "y"], 'Copied "$650.00"'), "$650.00")
+            self.assertEqual(copied(["Y"], 'Copied "650"'), "650")
+            tsv = copied(["g", "A4", "Enter", "S-Down", "S-Down", "S-Right", "S-Right", "Y"],
+                         "Copied A4:C6 as TSV")
+            copied_cells = pandas.read_csv(io.StringIO(tsv), sep="\t", header=None, dtype=str)
+            values = self.sheet_values(example("budget.sc5"))
+            self.assertEqual(copied_cells.values.tolist(), values.iloc[3:6, 0:3].values.tolist())
+
+    def test_a_saved_sheet_and_range_read_back_with_pandas_and_openpyxl(self):
+        with tempfile.TemporaryDirectory() as d:
+            t = self.start(example("quarters.sc5"))
+            t.wait_for("? help")
+            sheet = os.path.join(d, "q1.csv")
+            t.keys("s", sheet, "Enter")
+            t.wait_for("Saved Sheet1 to")
+            expected = subprocess.run([SC5VIEW, "-t", "csv", "--sheet", "1",
+                                       example("quarters.sc5")], capture_output=True,
+                                      check=True).stdout
+            with open(sheet, "rb") as f:
+                self.assertEqual(f.read(), expected)  # the command line's bytes
+            self.assertEqual(pandas.read_csv(sheet, header=None).shape, (4, 4))
+            book = os.path.join(d, "part.xlsx")
+            t.keys("Tab", "g", "A2", "Enter", "S-Down", "S-Right", "s", book, "Enter")
+            t.wait_for("Saved A2:B3 to")
+            cells = [[c.value for c in row] for row in openpyxl.load_workbook(book).active.rows]
+            self.assertEqual(cells, [["North", 1315], ["South", 1022]])
+            self.assertEqual([n for n in os.listdir(d) if n.startswith(".sc5-")], [])
+
+    def test_a_regular_expression_search_wraps_around_the_sheet_both_ways(self):
+        t = self.start(example("quarters.sc5"))
+        t.wait_for("? help")
+        t.keys("/", "~^(north|south)$", "Enter")
+        t.wait_for('Sheet1/3 A2: text "North"')
+        t.keys("n")
+        t.wait_for('Sheet1/3 A3: text "South"')
+        t.keys("n")
+        t.wait_for('Went on from the top: "~^(north|south)$" at A2')
+        t.keys("N")
+        t.wait_for('Went on from the end: "~^(north|south)$" at A3')
+        t.keys("g", "B1", "Enter", "\\", "~^s", "Enter")
+        t.wait_for('"~^s" is not in column B')
+
+    def test_the_status_line_fits_80_columns_and_keeps_the_hint(self):
+        t = self.start(example("budget.sc5"), width=80, height=24)
+        t.wait_for("? help")
+        for keys, said in [
+                (["g", "C4", "Enter"], 'C4: number 650 shown "$650.00", currency 2'),
+                (["S-Down", "S-Right"], "C4:D5: 4 cells, 4 numbers, sum 1086.9015"),
+                (["Escape", "g", "A1", "Enter"], 'A1: text "Budget 1987", center'),
+        ]:
+            with self.subTest(keys=keys):
+                t.keys(*keys)
+                t.wait_for(said)
+                status = t.lines()[-1]
+                self.assertLessEqual(len(status), 80)
+                self.assertTrue(status.rstrip().endswith("? help  q quit"), status)
+                self.assertEqual(t.lines()[-2].split(), ["Sheet1"])
+        with tempfile.TemporaryDirectory() as d:
+            # A cut file says so in 80 columns, and on quitting, and ends with 1.
+            with open(example("quarters.sc5"), "rb") as f:
+                data = f.read()
+            cut = os.path.join(d, "cut.sc5")
+            with open(cut, "wb") as f:
+                f.write(data[:len(data) - 40])
+            t = self.start(cut, width=80, height=24, status=True)
+            screen = t.wait_for("[truncated inside sheet 3]")
+            self.assertIn("Sheet1   Sheet2   Sheet3", screen)  # every sheet from the start
+            self.assertTrue(t.lines()[-1].rstrip().endswith("? help  q quit"))
+            t.keys("q")
+            screen = t.wait_for("status=1")
+            self.assertIn(f"sc5view: {cut}: truncated inside sheet 3", screen)
+
+    def test_a_file_changed_on_disk_is_read_again_and_ends_with_1(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "f.sc5")
+            shutil.copy(example("quarters.sc5"), path)
+            t = self.start(path, status=True)
+            t.wait_for('Sheet1/3 A1: text "Q1 1988"')
+            shutil.copy(example("budget.sc5"), path)
+            t.wait_for("[changed on disk, read again]")
+            t.keys("Down")
+            t.wait_for('Sheet1/1 A2: text "="')
+            t.keys("q")
+            t.wait_for("status=1")
+
+    def test_signals_give_the_terminal_back_with_their_own_status(self):
+        for sent, status in [(signal.SIGTERM, 143), (signal.SIGINT, 130), (signal.SIGHUP, 129)]:
+            with self.subTest(signal=sent):
+                t = self.start(example("budget.sc5"), status=True)
+                t.wait_for("? help")
+                os.kill(t.process(), sent)
+                screen = t.wait_for(f"status={status}")
+                self.assertNotIn("? help", screen)
+                # The terminal as it was: the alternate screen left, the cursor shown.
+                shown = t.tmux("display-message", "-p", "#{alternate_on} #{cursor_flag}")
+                self.assertEqual(shown.stdout.split(), ["0", "1"])
+
+    def test_the_grid_on_a_terminal_is_as_wide_as_the_terminal(self):
+        t = self.start("--no-view", example("budget.sc5"), width=40, height=40, status=True)
+        screen = t.wait_for("(columns C:E)")
+        self.assertIn("budget.sc5: Sheet1 (columns A:B)", screen)
+        self.assertTrue(all(len(line) <= 40 for line in screen.splitlines()))
 
 
 class NotAView(unittest.TestCase):

@@ -1,9 +1,11 @@
 // sc5view: shows SuperCalc 5 files in the terminal and converts them to
 // CSV, TSV, JSON, HTML and XLSX, through the filter module loaded at run
 // time.
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -125,6 +127,15 @@ bool run(const sc5host::Module& module, const Job& job, int jobs, bool quiet) {
   return !anyFailed;
 }
 
+// The terminal's columns, at least the narrowest grid --width takes; 0
+// (unlimited) when the terminal does not say.
+size_t terminalWidth() {
+  constexpr unsigned short kNarrowest = 20;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 0;
+  return std::max(size.ws_col, kNarrowest);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,6 +146,10 @@ int main(int argc, char** argv) {
   if (!error.empty()) return usageError(error);
   Job job;
   if (!planJob(options.request, job, error)) return usageError(error);
+  // The grid on a terminal is as wide as the terminal unless --width says.
+  if (!view && job.format == Format::Grid && job.destination == Destination::StandardOutput &&
+      options.request.width == 0 && !job.listSheets && isatty(STDOUT_FILENO) != 0)
+    job.write.width = terminalWidth();
 
   sc5host::Module module;
   if (!sc5host::loadModule(options.modulePath, module, error)) {

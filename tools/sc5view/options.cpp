@@ -68,7 +68,8 @@ int parseOptions(int argc, char** argv, Options& o) {
   app.add_option("-j,--jobs", r.jobs, "Convert this many files in parallel (with -o DIR/)")
       ->check(CLI::Range(1, 256));
   app.add_option("--width", r.width,
-                 "Grid lines of at most N characters: the columns in bands, one after another")
+                 "Grid lines of at most N characters: the columns in bands, one after another "
+                 "(the terminal's width when standard output is a terminal)")
       ->check(CLI::Range(20, 100000));
   app.add_flag("--view", o.view,
                "Show the file in the interactive view (the default for one file on a terminal)");
