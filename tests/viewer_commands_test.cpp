@@ -389,8 +389,7 @@ TEST_F(Commands, go_to_refuses_junk_references_and_stays) {
       "A1.5",
       "A+1",
       "$A$1",
-      "\xC3\x84"
-      "1",
+      "\u00C41",  // a letter, but not one of A to Z
       "Sheet2!A1",
       "A1:B2",
       "R1C1",

@@ -229,7 +229,7 @@ class Viewer(unittest.TestCase):
         t.wait_for(f"sum ${planned:,.2f}")
         self.assertIn(f"max ${650:,.2f}", t.status())
 
-    def test_copy_goes_to_the_clipboard_file(self):
+    def test_copy_goes_to_the_terminal_and_the_clipboard_file(self):
         with tempfile.TemporaryDirectory() as d:
             clipboard = os.path.join(d, "clip")
             t = self.start(example("budget.sc5"), env={"SC5VIEW_CLIPBOARD": clipboard})
@@ -241,7 +241,10 @@ class Viewer(unittest.TestCase):
                 with open(clipboard, encoding="utf-8") as f:
                     return f.read()
 
+            # tmux takes a clipboard sent by OSC 52 into its paste buffer.
+            t.tmux("set-option", "-g", "set-clipboard", "on")
             self.assertEqual(copied(["g", "C4", "Enter", "y"], 'Copied "$650.00"'), "$650.00")
+            self.assertEqual(t.tmux("show-buffer").stdout, "$650.00")
             self.assertEqual(copied(["Y"], 'Copied "650"'), "650")
             tsv = copied(["g", "A4", "Enter", "S-Down", "S-Down", "S-Right", "S-Right", "Y"],
                          "Copied A4:C6 as TSV")
