@@ -130,7 +130,12 @@ void Viewer::drawSheetBar() {
   if (!view_) return;
   const int count = view_->sheetCount();
   const int current = view_->sheet();
-  const auto nameOf = [](int s) { return " " + sc5host::sheetName(s) + " "; };
+  // Appended, not joined: GCC 12 at -O3 misreads a join of a literal (-Wrestrict).
+  const auto nameOf = [](int s) {
+    std::string name(1, ' ');
+    name.append(sc5host::sheetName(s)).push_back(' ');
+    return name;
+  };
   // The sheets from `first` on, as many as fit, the current one among them.
   const auto fits = [&](int first) {
     int x = first > 0 ? 3 : 1;
