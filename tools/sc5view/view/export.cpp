@@ -216,22 +216,7 @@ void Viewer::save() {
   const std::string saving = "Saving " + what + " to " + path;
   auto shown = std::chrono::steady_clock::now();
   const auto told = [&](double done) {
-    const auto now = std::chrono::steady_clock::now();
-    if (options_.progressMilliseconds > 0 &&
-        now - shown < std::chrono::milliseconds(options_.progressMilliseconds))
-      return true;
-    shown = now;
-    status_ = fitStatus(
-        {{{saving + ": " + std::to_string(static_cast<int>(done * 100)) + "% (Esc stops)"}}}, {},
-        width_);
-    screen_->put(height_ - 1, 0, status_ + std::string(static_cast<size_t>(width_), ' '),
-                 Style::Status);
-    screen_->show();
-    if (pending_ != kNoKey) return true;
-    const Key key = screen_->pollKey();
-    if (key == kEscape) return false;
-    pending_ = key;
-    return true;
+    return tellProgress(shown, saving + ": " + std::to_string(static_cast<int>(done * 100)) + "%");
   };
   std::string error;
   switch (exportSheet(module_, request, told, error)) {

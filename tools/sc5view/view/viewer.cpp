@@ -14,8 +14,6 @@
 
 namespace sc5view {
 
-using Clock = std::chrono::steady_clock;
-
 Viewer::Viewer(const sc5host::Module& module, ViewerOptions options)
     : module_(module), options_(std::move(options)), watch_(std::make_unique<FileWatch>()) {}
 
@@ -150,23 +148,27 @@ void Viewer::reopen() {
   say("The file changed on disk and was read again");
 }
 
+bool Viewer::tellProgress(Clock::time_point& shown, const std::string& line) {
+  const auto now = Clock::now();
+  if (options_.progressMilliseconds > 0 &&
+      now - shown < std::chrono::milliseconds(options_.progressMilliseconds))
+    return true;
+  shown = now;
+  status_ = fitStatus({{{line + " (Esc stops)"}}}, {}, width_);
+  screen_->put(height_ - 1, 0, status_ + std::string(static_cast<size_t>(width_), ' '),
+               Style::Status);
+  screen_->show();
+  // A key other than Esc is kept to run once the work is done.
+  if (pending_ != kNoKey) return true;
+  const Key key = screen_->pollKey();
+  if (key == kEscape) return false;
+  pending_ = key;
+  return true;
+}
+
 FileView::Progress Viewer::progress(const std::string& what) {
   return [this, what, shown = Clock::now()](int32_t row) mutable {
-    const auto now = Clock::now();
-    if (options_.progressMilliseconds > 0 &&
-        now - shown < std::chrono::milliseconds(options_.progressMilliseconds))
-      return true;
-    shown = now;
-    status_ =
-        fitStatus({{{what + ": row " + std::to_string(row + 1) + " (Esc stops)"}}}, {}, width_);
-    screen_->put(height_ - 1, 0, status_ + std::string(static_cast<size_t>(width_), ' '),
-                 Style::Status);
-    screen_->show();
-    if (pending_ != kNoKey) return true;
-    const Key key = screen_->pollKey();
-    if (key == kEscape) return false;
-    pending_ = key;
-    return true;
+    return tellProgress(shown, what + ": row " + std::to_string(row + 1));
   };
 }
 

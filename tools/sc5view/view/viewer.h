@@ -106,6 +106,10 @@ class Viewer {
   bool checkFile();
   void reopen();
   void computeTotals();
+  using Clock = std::chrono::steady_clock;
+  // Shows `line` in the status line, no more often than the options say
+  // (`shown`: when it was last), and looks for Esc; false when it came.
+  bool tellProgress(Clock::time_point& shown, const std::string& line);
   FileView::Progress progress(const std::string& what);
   std::optional<std::string> prompt(const std::string& label, const std::string& initial = {});
   void runSearch(bool forward);
