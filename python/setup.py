@@ -3,7 +3,8 @@ host library and sc5view's conversion, one folder up), linked with the
 workbook library.  The filter module itself is not part of the wheel: it
 is found where it is installed (SC5FILTER_INSTALL_MODULE at build time,
 /usr/local/lib/sc5filter/libsc5filter.so unless set) or through the
-SC5FILTER_MODULE environment variable."""
+SC5FILTER_MODULE environment variable.  The version is the module
+header's."""
 
 import glob
 import os
@@ -18,8 +19,10 @@ ROOT = os.path.relpath(os.path.dirname(HERE), HERE)
 with open(os.path.join(HERE, "..", "tools", "sc5view", "CMakeLists.txt")) as f:
     CORE = re.search(r"set\(SC5VIEW_CORE_SOURCES(.*?)\)", f.read(), re.S).group(1).split()
 MODULE = os.environ.get("SC5FILTER_INSTALL_MODULE", "/usr/local/lib/sc5filter/libsc5filter.so")
+with open(os.path.join(HERE, "..", "include", "sc5filter.h")) as f:
+    VERSION = re.search(r'^#define SC5FILTER_VERSION_STRING "([^"]+)"$', f.read(), re.M).group(1)
 
-setup(ext_modules=[Pybind11Extension(
+setup(version=VERSION, ext_modules=[Pybind11Extension(
     "sc5filter._sc5filter",
     sorted(glob.glob("src/*.cpp")) + sorted(glob.glob(os.path.join(ROOT, "host", "*.cpp")))
     + [os.path.join(ROOT, "tools", "sc5view", name) for name in CORE],

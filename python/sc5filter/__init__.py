@@ -58,7 +58,7 @@ __all__ = [
     "Cell", "Column", "Format", "NotSuperCalc5Error", "Sheet", "TruncatedFileError",
     "TruncatedFileWarning", "Workbook", "open", "read_sheet", "read_sheets",
 ]
-__version__ = "1.0.0"
+__version__: str = _sc5filter.__version__  # the module header's SC5FILTER_VERSION_STRING
 
 Source = Union[str, bytes, "os.PathLike[str]", bytearray, memoryview, IO[bytes]]
 

@@ -9,6 +9,7 @@ Failure = tuple[str, int, str]
 CellFields = tuple[str, object, str, Optional[str], int, bool, str, float]
 
 FORMATS: list[str]
+__version__: str
 
 class _Workbook:
     # (index, [(heading, width)], rows, cells, date base)
