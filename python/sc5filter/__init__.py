@@ -35,7 +35,8 @@ names the file.
 
 The module: the path given as module=, else the SC5FILTER_MODULE
 environment variable, else the module built beside this package, else the
-installed one.  Reading releases the interpreter lock, so threads can read
+installed one (the prefix's lib/sc5filter/, then Debian's
+/usr/lib/<multiarch triplet>/sc5filter/).  Reading releases the interpreter lock, so threads can read
 several files at once.
 
 Batch conversion on a Dask cluster: see sc5filter.batch.
