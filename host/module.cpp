@@ -71,6 +71,11 @@ std::vector<std::string> moduleCandidates(const std::string& explicitPath) {
         (here / ".." / "lib" / "sc5filter" / kModuleName).lexically_normal().string());
   }
   candidates.emplace_back(SC5FILTER_INSTALL_MODULE);
+#ifdef SC5FILTER_MULTIARCH_MODULE
+  // Where Debian's package installs it, for a build installed elsewhere.
+  if (std::strcmp(SC5FILTER_MULTIARCH_MODULE, SC5FILTER_INSTALL_MODULE) != 0)
+    candidates.emplace_back(SC5FILTER_MULTIARCH_MODULE);
+#endif
   return candidates;
 }
 

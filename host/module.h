@@ -44,7 +44,8 @@ struct Module {
 // Where the module is looked for, in order: the explicit path (relative to
 // the current directory, never on the library search path), the
 // SC5FILTER_MODULE environment variable, beside the executable (and in
-// ../lib/sc5filter from it), the install directory.
+// ../lib/sc5filter from it), the install directory, then Debian's multiarch
+// directory (/usr/lib/<triplet>/sc5filter) where the build knows the triplet.
 std::vector<std::string> moduleCandidates(const std::string& explicitPath);
 
 // Loads the first candidate that exists and checks that it reads file type

@@ -71,7 +71,7 @@
  *   - A LocalBlock or ProcBlock is used only by calls given it; releasing a
  *     block while a call on it runs is undefined.
  *
- * Plain C (C99 and later) and C++.
+ * Plain C (C89 and later) and C++ (C++98 and later).
  */
 #ifndef SC5FILTER_H
 #define SC5FILTER_H
@@ -82,6 +82,16 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* ---- Version ------------------------------------------------------------ */
+
+/* The release of this header and of the module built with it.  The build
+ * takes its version from here, and so do the packages, the Python package
+ * and the manual page. */
+#define SC5FILTER_VERSION_MAJOR 1
+#define SC5FILTER_VERSION_MINOR 0
+#define SC5FILTER_VERSION_PATCH 0
+#define SC5FILTER_VERSION_STRING "1.0.0"
 
 #if defined(__GNUC__)
 #define SC5_API __attribute__((visibility("default")))
@@ -399,13 +409,18 @@ SC5_API uint32_t FxStreamReadRecord(void);
 
 /* ---- Layout checks --------------------------------------------------------- */
 
-#if defined(__cplusplus)
+#if defined(__cplusplus) && __cplusplus >= 201103L
 #define SC5_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
-#else
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define SC5_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#else
+/* Before C11 and C++11: an array type whose size is negative when `cond`
+ * does not hold, named after the line so that every check has its own. */
+#define SC5_STATIC_ASSERT_NAME_(line) sc5_static_assert_line_##line
+#define SC5_STATIC_ASSERT_NAME(line) SC5_STATIC_ASSERT_NAME_(line)
+#define SC5_STATIC_ASSERT(cond, msg) typedef char SC5_STATIC_ASSERT_NAME(__LINE__)[(cond) ? 1 : -1]
 #endif
 
-#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L)
 SC5_STATIC_ASSERT(sizeof(CellRecord) == 40, "CellRecord is 40 bytes");
 SC5_STATIC_ASSERT(offsetof(CellRecord, cellType) == 4, "CellRecord.cellType at 4");
 SC5_STATIC_ASSERT(offsetof(CellRecord, displayKind) == 8, "CellRecord.displayKind at 8");
@@ -425,7 +440,6 @@ SC5_STATIC_ASSERT(offsetof(OpenInfoRecord, formatName) == 8, "OpenInfoRecord.for
 SC5_STATIC_ASSERT(offsetof(HostFile, read) == sizeof(void (*)(void)), "HostFile.read is entry 2");
 SC5_STATIC_ASSERT(offsetof(HostFile, seek) == 3 * sizeof(void (*)(void)),
                   "HostFile.seek is entry 4");
-#endif
 
 #ifdef __cplusplus
 }

@@ -7,11 +7,15 @@ carries copies of them in native/, so that it builds on its own.  The
 filter module itself is not part of the wheel: it is found where it is
 installed (SC5FILTER_INSTALL_MODULE at build time,
 /usr/local/lib/sc5filter/libsc5filter.so unless set) or through the
-SC5FILTER_MODULE environment variable."""
+SC5FILTER_MODULE environment variable, else in Debian's multiarch directory
+(/usr/lib/<triplet>/sc5filter/, where the Debian package installs it).  The
+version is the module header's."""
 
 import glob
 import os
+import re
 import shutil
+import sysconfig
 
 from pybind11.setup_helpers import ParallelCompile, Pybind11Extension
 from setuptools import setup
@@ -22,6 +26,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FOLDERS = ("include", "host", "convert")
 TREE = "native" if os.path.isdir(os.path.join(HERE, "native")) else ".."
 MODULE = os.environ.get("SC5FILTER_INSTALL_MODULE", "/usr/local/lib/sc5filter/libsc5filter.so")
+MACROS = [("SC5FILTER_INSTALL_MODULE", '"' + MODULE + '"')]
+if sysconfig.get_config_var("MULTIARCH"):
+    MACROS.append(("SC5FILTER_MULTIARCH_MODULE",
+                   '"/usr/lib/' + sysconfig.get_config_var("MULTIARCH") + '/sc5filter/libsc5filter.so"'))
+with open(os.path.join(HERE, TREE, "include", "sc5filter.h")) as f:
+    VERSION = re.search(r'^#define SC5FILTER_VERSION_STRING "([^"]+)"$', f.read(), re.M).group(1)
 
 
 def sources(folder):
@@ -43,11 +53,12 @@ class SourceDistribution(sdist):
 ParallelCompile("SC5_BUILD_JOBS").install()
 
 setup(
+    version=VERSION,
     ext_modules=[Pybind11Extension(
         "sc5filter._sc5filter",
         sources("src") + sources(os.path.join(TREE, "host")) + sources(os.path.join(TREE, "convert")),
         include_dirs=[os.path.join(TREE, folder) for folder in FOLDERS] + ["src"],
-        define_macros=[("SC5FILTER_INSTALL_MODULE", '"' + MODULE + '"')],
+        define_macros=MACROS,
         libraries=["xlsxwriter", "dl"],
         cxx_std=20,
     )],

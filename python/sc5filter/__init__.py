@@ -35,7 +35,8 @@ names the file.
 
 The module: the path given as module=, else the SC5FILTER_MODULE
 environment variable, else the module built beside this package, else the
-installed one.  Reading releases the interpreter lock, so threads can read
+installed one (the prefix's lib/sc5filter/, then Debian's
+/usr/lib/<multiarch triplet>/sc5filter/).  Reading releases the interpreter lock, so threads can read
 several files at once.
 
 Batch conversion on a Dask cluster: see sc5filter.batch.
@@ -58,7 +59,7 @@ __all__ = [
     "Cell", "Column", "Format", "NotSuperCalc5Error", "Sheet", "TruncatedFileError",
     "TruncatedFileWarning", "Workbook", "open", "read_sheet", "read_sheets",
 ]
-__version__ = "1.0.0"
+__version__: str = _sc5filter.__version__  # the module header's SC5FILTER_VERSION_STRING
 
 Source = Union[str, bytes, "os.PathLike[str]", bytearray, memoryview, IO[bytes]]
 

@@ -12,6 +12,7 @@ FORMATS: dict[str, tuple[str, ...]]  # name: the extensions of its outputs, the 
 ENCODINGS: tuple[str, ...]
 KINDS: list[str]  # value kinds by their codes
 FAILURES: list[str]  # "format", "too-large", "truncated", "system", "memory"
+__version__: str
 
 class _Workbook:
     # (index, [(heading, width)], rows, cells, date base)

@@ -18,6 +18,7 @@
 #include "formats.h"
 #include "plan.h"
 #include "reading.h"
+#include "sc5filter.h"
 
 namespace py = pybind11;
 
@@ -282,6 +283,7 @@ py::tuple convert(const std::string& input, const std::string& directory, const 
 
 PYBIND11_MODULE(_sc5filter, m) {
   m.doc() = "The compiled half of sc5filter; use the sc5filter package instead.";
+  m.attr("__version__") = SC5FILTER_VERSION_STRING;
   py::class_<PyWorkbook, std::shared_ptr<PyWorkbook>>(m, "_Workbook")
       .def_property_readonly("sheets", &sheetsOf)
       .def_property_readonly("truncated_sheet",

@@ -447,11 +447,14 @@ class Errors(unittest.TestCase):
             shutil.copy(SC5VIEW, alone)
             env = dict(os.environ, SC5FILTER_MODULE=os.path.join(d, "nowhere.so"))
             result = subprocess.run([alone, example("budget.sc5")], capture_output=True, env=env)
-            installed = os.environ.get("SC5_INSTALLED_MODULE", "")
-            if os.path.exists(installed):  # an install (scripts/demo) is the last place looked at
+            # An install (scripts/demo, or the Debian package in the multiarch
+            # directory) is among the last places looked at.
+            installed = [place for place in os.environ.get("SC5_INSTALLED_MODULE", "").split(os.pathsep)
+                         if os.path.exists(place)]
+            if installed:
                 self.assertEqual(result.returncode, 0, result.stderr)
                 info = subprocess.run([alone, "--info"], capture_output=True, env=env, text=True)
-                self.assertIn(installed, info.stdout)
+                self.assertIn(f"module: {installed[0]}\n", info.stdout)
                 return
             self.assertEqual(result.returncode, 1)
             message = result.stderr.decode()
