@@ -51,8 +51,14 @@
  *   pause, FxStreamTell then FxGetData copies out a 20-byte position record
  *   (plain bytes, no address).  FxSetData then FxStreamSeek, on a ProcBlock
  *   that has opened the same file (the same one or a fresh one), returns to
- *   it: the next FxStreamSection / FxStreamRead deliver exactly what an
- *   uninterrupted read delivers from that pause.
+ *   it: the next FxStreamSection / FxStreamRead deliver the positions and
+ *   cells an uninterrupted read delivers from that pause.  One thing is not
+ *   in the record: the display attributes of the row being read.  Until the
+ *   walk reaches the next row's record, they are whatever the last row
+ *   record read through this ProcBlock set (none in a fresh one), so the
+ *   number formats and alignments of the rest of that row may differ.  A
+ *   host that needs them exact resumes from a record saved before a row
+ *   record.
  *
  * Misuse, and what it costs:
  *   - After FxNotSuperCalc5 the reading state describes no file: do not
