@@ -11,6 +11,13 @@ set(SC5_TEST_WARNINGS -Wall -Wextra -Wpedantic)
 if(SC5_WERROR)
   list(APPEND SC5_WARNINGS -Werror)
   list(APPEND SC5_TEST_WARNINGS -Werror)
+  # GCC 12 at -O3 reports -Wrestrict inside libstdc++ for a plain
+  # `"text" + std::string`, a copy it wrongly sees overlapping itself; the
+  # warning is left to the compilers that get it right.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND SC5_WARNINGS -Wno-restrict)
+    list(APPEND SC5_TEST_WARNINGS -Wno-restrict)
+  endif()
 endif()
 
 option(SC5_TSAN "Build with the thread sanitizer (for sc5view's parallel conversion)" OFF)
