@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 std::string systemError(const char* what) { return std::string(what) + std::strerror(errno); }
 
-// Outputs get the ordinary mode of a new file (mkstemp makes them private).
+// Outputs get the ordinary mode of a new file (a temporary is made private).
 mode_t newFileMode() {
   static const mode_t mode = [] {
     const mode_t mask = umask(022);
@@ -157,8 +157,27 @@ void Output::flush() {
 }
 
 void Output::closeStream() {
+  if (stream_ != nullptr && !temporary_.empty() && !done_ && heldFd_ < 0) {
+    // The file stays open for the writer that writes it by name, and for
+    // its sync.
+    heldFd_ = fcntl(fileno(stream_), F_DUPFD_CLOEXEC, 0);
+    if (heldFd_ >= 0) {
+      const std::string path = "/proc/self/fd/" + std::to_string(heldFd_);
+      struct stat named {};
+      struct stat opened {};
+      if (stat(path.c_str(), &named) == 0 && fstat(heldFd_, &opened) == 0 &&
+          named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+        writePath_ = path;
+    }
+  }
   if (stream_ != nullptr && stream_ != stdout) std::fclose(stream_);
   stream_ = nullptr;
+}
+
+void Output::releaseHeld() {
+  if (heldFd_ >= 0) close(heldFd_);
+  heldFd_ = -1;
+  writePath_.clear();
 }
 
 bool Output::complete(std::string& error) {
@@ -191,8 +210,11 @@ bool Output::sync(std::string& error) {
       if (fsync(fileno(stream_)) != 0) failure_ = systemError("cannot write: ");
       if (std::fclose(stream_) != 0 && failure_.empty()) failure_ = systemError("cannot write: ");
       stream_ = nullptr;
-    } else if (!temporary_.empty()) {
+    } else if (heldFd_ >= 0) {
       // A file its writer wrote itself (the workbook), through a descriptor of its own.
+      if (fsync(heldFd_) != 0) failure_ = systemError("cannot write: ");
+      releaseHeld();
+    } else if (!temporary_.empty()) {
       const int fd = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0 || fsync(fd) != 0) failure_ = systemError("cannot write: ");
       if (fd >= 0) close(fd);
@@ -211,12 +233,13 @@ bool Output::publish(std::string& error) {
     done_ = true;
     return true;
   }
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  // Renamed and forgotten in one step, which no signal's cleaning splits.
+  if (!temporaryFiles().rename(temporary_, target_)) {
     error = systemError("cannot write: ");
     abandon();
     return false;
   }
-  temporaryFiles().remove(temporary_);
+  temporary_.clear();
   done_ = true;
   return true;
 }
@@ -224,9 +247,8 @@ bool Output::publish(std::string& error) {
 void Output::abandon() {
   done_ = true;
   closeStream();
-  if (temporary_.empty()) return;
-  std::remove(temporary_.c_str());
-  temporaryFiles().remove(temporary_);
+  releaseHeld();
+  if (!temporary_.empty()) temporaryFiles().remove(temporary_);
 }
 
 Output::~Output() {

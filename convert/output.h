@@ -56,8 +56,11 @@ class Output {
     buffer_[used_++] = c;
   }
   // The file the bytes go to now, for writers that write it themselves (the
-  // workbook); the stream is then closed first with closeStream.
-  const std::string& temporaryPath() const { return temporary_; }
+  // workbook); the stream is then closed first with closeStream.  While
+  // the output holds the file open this names its descriptor
+  // (/proc/self/fd/N), so that a writer opening it by that name never
+  // makes it again once a signal's cleaning has removed it.
+  const std::string& temporaryPath() const { return writePath_.empty() ? temporary_ : writePath_; }
   void closeStream();
   const std::string& path() const { return path_; }
   // Standard output, a device or a FIFO: no file of its own.
@@ -85,6 +88,7 @@ class Output {
   Output() = default;
   void flush();
   void writeOut(const char* bytes, size_t size);
+  void releaseHeld();
   std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kBufferSize);
   size_t used_ = 0;
   std::FILE* stream_ = nullptr;
@@ -93,6 +97,8 @@ class Output {
   std::string path_;       // as given
   std::string target_;     // the file renamed over: path_, or a symlink's target
   std::string temporary_;  // empty when written directly
+  int heldFd_ = -1;        // the temporary file's descriptor once its stream is closed
+  std::string writePath_;  // /proc/self/fd/N of heldFd_, where that reaches it
   std::string failure_;
   bool direct_ = false;  // standard output, a device or a FIFO
   bool completed_ = false;

@@ -3,12 +3,17 @@ kind in flat memory, files past the format's reach, truncated files, the
 outputs it writes (special files, links, modes, failures, long names, all
 or nothing), signals, write errors and module loading."""
 
+import concurrent.futures
+import fcntl
 import os
+import random
 import resource
+import select
 import signal
 import stat
 import subprocess
 import tempfile
+import termios
 import threading
 import time
 import unittest
@@ -243,11 +248,17 @@ class Views(unittest.TestCase):
 
 @unittest.skipUnless(GENERATE, "the file generator is not built")
 class Signals(unittest.TestCase):
+    SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+    def generate(self, d, name, *shape):
+        path = os.path.join(d, name)
+        subprocess.run([GENERATE, *shape, path], check=True, capture_output=True)
+        return path
+
     def test_signals_remove_every_temporary_file(self):
         with tempfile.TemporaryDirectory() as d:
-            big = os.path.join(d, "big.sc5")
-            subprocess.run([GENERATE, "dense", "3000000", big], check=True, capture_output=True)
-            for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            big = self.generate(d, "big.sc5", "dense", "3000000")
+            for sig in self.SIGNALS:
                 with self.subTest(sig.name):
                     out = os.path.join(d, "out")
                     os.makedirs(out, exist_ok=True)
@@ -259,8 +270,121 @@ class Signals(unittest.TestCase):
                     self.assertTrue(leftovers(out), "no temporary file appeared")
                     process.send_signal(sig)
                     _, error = process.communicate(timeout=20)
-                    self.assertEqual(process.returncode, 128 + sig, error)
+                    # A death by the signal itself, as the parent sees it.
+                    self.assertEqual(process.returncode, -sig, error)
                     self.assertEqual(os.listdir(out), [])
+
+    def test_a_signal_at_any_moment_leaves_no_temporary_file(self):
+        """Hundreds of runs, each signalled at a random moment of its life:
+        while temporary files are made, written, renamed into place."""
+        runs = int(os.environ.get("SC5_SIGNAL_RUNS", "300"))
+        with tempfile.TemporaryDirectory() as d:
+            paged = self.generate(d, "paged.sc5", "dense", "400000")  # 8 HTML pages
+            sheets = self.generate(d, "sheets.sc5", "dense", "100000", "25")
+            many = []
+            for i in range(8):
+                many.append(os.path.join(d, f"input{i}.sc5"))
+                os.link(paged if i % 2 == 0 else sheets, many[-1])
+            shapes = [
+                ("one file's HTML pages", ["-t", "html", "-o", "{out}/out.html", paged]),
+                ("one file's CSV sheets", ["-t", "csv", "-o", "{out}/", sheets]),
+                ("-j 4 to HTML", ["-j", "4", "-t", "html", "-o", "{out}/", *many]),
+                ("-j 4 to XLSX", ["-j", "4", "-t", "xlsx", "-o", "{out}/", *many]),
+            ]
+
+            def command(shape, out):
+                return [SC5VIEW, "-q", *(a.replace("{out}", out) for a in shape[1])]
+
+            # How long each runs untouched, so that the signals fall all over its life.
+            lasting = {}
+            for shape in shapes:
+                out = tempfile.mkdtemp(dir=d)
+                started = time.monotonic()
+                subprocess.run(command(shape, out), check=True, capture_output=True)
+                lasting[shape[0]] = time.monotonic() - started
+
+            randomness = random.Random(int(os.environ.get("SC5_SIGNAL_SEED", "29")))
+            plan = [(shapes[i % len(shapes)], randomness.choice(self.SIGNALS),
+                     randomness.uniform(0, 1.2 * lasting[shapes[i % len(shapes)][0]]))
+                    for i in range(runs)]
+
+            def one(shape, sig, delay):
+                out = tempfile.mkdtemp(dir=d)
+                process = subprocess.Popen(command(shape, out), stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.PIPE)
+                time.sleep(delay)
+                process.send_signal(sig)
+                _, error = process.communicate(timeout=60)
+                return shape[0], sig, delay, process.returncode, error, leftovers(out)
+
+            workers = min(8, len(os.sched_getaffinity(0)))
+            with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+                results = list(pool.map(lambda p: one(*p), plan))
+            left = [(what, sig.name, delay, files)
+                    for what, sig, delay, _, _, files in results if files]
+            self.assertEqual(left, [], f"temporary files left in {len(left)} of {runs} runs")
+            interrupted = 0
+            for what, sig, delay, code, error, _ in results:
+                # Finished before the signal came, or ended by it.
+                self.assertIn(code, (0, -sig), (what, sig.name, delay, error))
+                interrupted += code == -sig
+            # Most runs were caught in their work, not before or after it.
+            self.assertGreater(interrupted, runs // 2, (interrupted, lasting))
+
+    def test_a_shell_loop_stops_at_ctrl_c(self):
+        with tempfile.TemporaryDirectory() as d:
+            big = self.generate(d, "big.sc5", "dense", "3000000")
+            out = os.path.join(d, "out")
+            os.mkdir(out)
+            done = os.path.join(d, "done")
+            loop = ('for i in 1 2 3 4 5 6 7 8; do "$0" -q -t html -o "$1/" "$2"; '
+                    'echo "$i" >> "$3"; done')
+            # Ctrl-C signals the terminal's whole foreground group: the shell and sc5view.
+            shell = subprocess.Popen(["bash", "-c", loop, SC5VIEW, out, big, done],
+                                     start_new_session=True, stderr=subprocess.PIPE)
+            deadline = time.monotonic() + 20
+            while not leftovers(out) and time.monotonic() < deadline:
+                time.sleep(0.01)
+            self.assertTrue(leftovers(out), "no temporary file appeared")
+            os.killpg(shell.pid, signal.SIGINT)
+            _, error = shell.communicate(timeout=60)
+            self.assertEqual(shell.returncode, -signal.SIGINT, error)
+            self.assertFalse(os.path.exists(done), "the loop went on after Ctrl-C")
+            self.assertEqual(os.listdir(out), [])
+
+    def test_the_view_gives_the_terminal_back_and_ends_by_the_signal(self):
+        master, slave = os.openpty()
+
+        def controlling_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        process = subprocess.Popen([SC5VIEW, example("budget.sc5")], stdin=slave, stdout=slave,
+                                   stderr=slave, preexec_fn=controlling_terminal,
+                                   env={**os.environ, "TERM": "xterm"})
+        shown = b""
+        try:
+            while b"help" not in shown:
+                ready, _, _ = select.select([master], [], [], 10)
+                self.assertTrue(ready, shown)
+                shown += os.read(master, 65536)
+            os.write(master, b"\x03")  # Ctrl-C from the keyboard
+            self.assertEqual(process.wait(timeout=10), -signal.SIGINT)
+            after = b""
+            while select.select([master], [], [], 0.5)[0]:
+                try:
+                    after += os.read(master, 65536)
+                except OSError:
+                    break
+            self.assertIn(b"\x1b[?1049l", after)  # the screen is the shell's again
+            modes = termios.tcgetattr(slave)[3]
+            self.assertTrue(modes & termios.ECHO and modes & termios.ICANON)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            os.close(master)
+            os.close(slave)
 
 
 if __name__ == "__main__":
