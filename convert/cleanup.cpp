@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,6 +72,30 @@ int TemporaryFiles::create(std::string& pattern) {
   });
 }
 
+bool TemporaryFiles::link(const std::string& existing, std::string& pattern) {
+  std::lock_guard lock(mutex_);
+  return makeRegistered(paths_, pattern, [&](const std::string& name) {
+           return ::link(existing.c_str(), name.c_str());
+         }) == 0;
+}
+
+bool TemporaryFiles::renameAside(const std::string& path, std::string& pattern) {
+  std::lock_guard lock(mutex_);
+  return makeRegistered(paths_, pattern, [&](const std::string& name) {
+           if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+             return 0;
+           if (errno != EINVAL && errno != ENOSYS) return -1;
+           // A file system that cannot refuse to replace: the name is
+           // checked free first, a fresh random name that nothing else makes.
+           struct stat taken {};
+           if (lstat(name.c_str(), &taken) == 0) {
+             errno = EEXIST;
+             return -1;
+           }
+           return std::rename(path.c_str(), name.c_str());
+         }) == 0;
+}
+
 bool TemporaryFiles::rename(const std::string& path, const std::string& target) {
   std::lock_guard lock(mutex_);
   if (std::rename(path.c_str(), target.c_str()) != 0) return false;
@@ -81,6 +106,11 @@ bool TemporaryFiles::rename(const std::string& path, const std::string& target) 
 void TemporaryFiles::remove(const std::string& path) {
   std::lock_guard lock(mutex_);
   unlink(path.c_str());
+  paths_.erase(path);
+}
+
+void TemporaryFiles::keep(const std::string& path) {
+  std::lock_guard lock(mutex_);
   paths_.erase(path);
 }
 

@@ -19,18 +19,31 @@ class TemporaryFiles {
   // by a fresh name, and opens it for writing; returns its descriptor, or
   // -1 with errno set.
   int create(std::string& pattern);
+  // Makes a fresh name of `pattern` a second link of the file `existing`;
+  // false with errno set (the file system may hold no links).
+  bool link(const std::string& existing, std::string& pattern);
+  // Renames `path` to a fresh name of `pattern`, never over a file; false
+  // with errno set.
+  bool renameAside(const std::string& path, std::string& pattern);
   // Renames a registered file to `target` and forgets it; false with errno
   // set (the file is still registered).
   bool rename(const std::string& path, const std::string& target);
   // Unlinks a registered file and forgets it.
   void remove(const std::string& path);
+  // Forgets a registered file without unlinking it: it is kept.
+  void keep(const std::string& path);
+
+  // Holds the registry, for steps that no signal may split: the watcher
+  // waits until the holder lets go.  The holder's own calls above go
+  // through.
+  std::unique_lock<std::recursive_mutex> hold() { return std::unique_lock(mutex_); }
 
   // Takes the registry for good and unlinks every registered file: only
   // for the end of the process.
   void removeAllForExit();
 
  private:
-  std::mutex mutex_;
+  std::recursive_mutex mutex_;
   std::set<std::string> paths_;
 };
 

@@ -63,6 +63,10 @@ class Output {
   const std::string& temporaryPath() const { return writePath_.empty() ? temporary_ : writePath_; }
   void closeStream();
   const std::string& path() const { return path_; }
+  // The file a temporary is renamed over (a symlink's target), and whether
+  // there is a temporary still to be put in place.
+  const std::string& target() const { return target_; }
+  bool awaitsPlacing() const { return !temporary_.empty() && !done_; }
   // Standard output, a device or a FIFO: no file of its own.
   bool direct() const { return direct_; }
   // A write failed: why, or empty.

@@ -4,11 +4,13 @@ outputs it writes (special files, links, modes, failures, long names, all
 or nothing), signals, write errors and module loading."""
 
 import concurrent.futures
+import contextlib
 import fcntl
 import os
 import random
 import resource
 import select
+import shutil
 import signal
 import stat
 import subprocess
@@ -244,6 +246,213 @@ class Views(unittest.TestCase):
         result = run(example("budget.sc5"))
         self.assertNotIn("are empty", result.stdout.decode())
         self.assertIn("\n11\n", result.stdout.decode())
+
+
+def can_make_immutable():
+    """chattr +i works here (as root, on a file system that keeps the flag)."""
+    if shutil.which("chattr") is None or os.geteuid() != 0:
+        return False
+    with tempfile.TemporaryDirectory() as d:
+        probe = os.path.join(d, "probe")
+        open(probe, "w").close()
+        if subprocess.run(["chattr", "+i", probe], capture_output=True).returncode != 0:
+            return False
+        subprocess.run(["chattr", "-i", probe], check=True)
+        return True
+
+
+IMMUTABLE = can_make_immutable()
+
+# Fails the first rename to a name ending in $FAIL_RENAME_TO with EIO, and
+# with $FAIL_LINK set every link() with EPERM, as a file system without
+# links does.
+FAULTS_SOURCE = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+static int ends_with(const char *path, const char *suffix) {
+  size_t n = strlen(path), m = strlen(suffix);
+  return m > 0 && n >= m && strcmp(path + n - m, suffix) == 0;
+}
+int rename(const char *from, const char *to) {
+  static int failed;
+  const char *suffix = getenv("FAIL_RENAME_TO");
+  if (suffix != NULL && ends_with(to, suffix) && !failed++) { errno = EIO; return -1; }
+  return ((int (*)(const char *, const char *))dlsym(RTLD_NEXT, "rename"))(from, to);
+}
+int link(const char *from, const char *to) {
+  if (getenv("FAIL_LINK") != NULL) { errno = EPERM; return -1; }
+  return ((int (*)(const char *, const char *))dlsym(RTLD_NEXT, "link"))(from, to);
+}
+"""
+
+
+class Commits(unittest.TestCase):
+    """One input's outputs are put in place all or nothing, and an earlier,
+    longer run's extra pages and sheets go in the same commit."""
+
+    @contextlib.contextmanager
+    def scratch(self):
+        """A temporary directory whose blocked files are freed before it goes."""
+        self.unblock = []
+        with tempfile.TemporaryDirectory() as d:
+            try:
+                yield d
+            finally:
+                for undo in reversed(self.unblock):
+                    undo()
+
+    def block(self, path, d):
+        """Makes `path` impossible to replace: immutable where chattr works,
+        else a link into a read-only folder."""
+        if IMMUTABLE:
+            subprocess.run(["chattr", "+i", path], check=True)
+            self.unblock.append(lambda: subprocess.run(["chattr", "-i", path], check=True))
+            return
+        locked = tempfile.mkdtemp(dir=d)
+        moved = os.path.join(locked, os.path.basename(path))
+        os.rename(path, moved)
+        os.symlink(moved, path)
+        os.chmod(locked, 0o555)
+        self.unblock.append(lambda: os.chmod(locked, 0o755))
+
+    def contents(self, directory):
+        found = {}
+        for name in os.listdir(directory):
+            path = os.path.join(directory, name)
+            if os.path.isfile(path):
+                with open(path, "rb") as f:
+                    found[name] = f.read()
+        return found
+
+    def earlier(self, directory, *names):
+        for name in names:
+            with open(os.path.join(directory, name), "w") as f:
+                f.write(f"earlier {name}\n")
+
+    def test_an_output_that_cannot_be_replaced_leaves_every_output_as_it_was(self):
+        with self.scratch() as d:
+            for name in ("a.sc5", "b.sc5"):
+                shutil.copy(example("quarters.sc5"), os.path.join(d, name))
+            sheets = ["quarters.csv", "quarters.sheet2.csv", "quarters.sheet3.csv"]
+            cases = [
+                # what, the names there before, the one blocked, the run
+                ("the last of three sheets", sheets, "quarters.sheet3.csv",
+                 ["-t", "csv", "-o", "{out}/", example("quarters.sc5")]),
+                ("the first of three sheets", sheets, "quarters.csv",
+                 ["-t", "csv", "-o", "{out}/", example("quarters.sc5")]),
+                ("one input's sheet with -j 2", ["a.csv", "a.sheet2.csv", "a.sheet3.csv"],
+                 "a.sheet2.csv", ["-j", "2", "-t", "csv", "-o", "{out}/",
+                                  os.path.join(d, "a.sc5"), os.path.join(d, "b.sc5")]),
+            ]
+            if GENERATE:
+                pages = ["out.html"] + [f"out.page{n}.html" for n in range(2, 9)]
+                paged = os.path.join(d, "paged.sc5")
+                subprocess.run([GENERATE, "dense", "390000", paged], check=True)
+                cases.append(("page 5 of 8 HTML pages", pages, "out.page5.html",
+                              ["-t", "html", "-o", "{out}/out.html", paged]))
+            for what, before, blocked, args in cases:
+                with self.subTest(what):
+                    out = tempfile.mkdtemp(dir=d)
+                    self.earlier(out, *before)
+                    was = self.contents(out)
+                    self.block(os.path.join(out, blocked), d)
+                    result = run(*(a.replace("{out}", out) for a in args))
+                    self.assertEqual(result.returncode, 1)
+                    lines = result.stderr.decode().splitlines()
+                    self.assertEqual(len(lines), 1, lines)
+                    self.assertTrue(lines[0].startswith(f"sc5view: {out}/{blocked}: "), lines)
+                    now = self.contents(out)
+                    self.assertEqual({n: now[n] for n in before}, was)
+                    self.assertEqual(leftovers(out), [])
+                    if "b.sc5" in args[-1]:
+                        # The other input's outputs are its own, and new.
+                        self.assertEqual(now["b.sheet2.csv"], run(
+                            "-t", "csv", "--sheet", "2", example("quarters.sc5")).stdout)
+
+    @unittest.skipUnless(shutil.which("cc"), "no C compiler for the fault library")
+    def test_a_rename_that_fails_midway_is_undone_from_the_files_kept_aside(self):
+        with self.scratch() as d:
+            source = os.path.join(d, "faults.c")
+            with open(source, "w") as f:
+                f.write(FAULTS_SOURCE)
+            faults = os.path.join(d, "faults.so")
+            subprocess.run(["cc", "-shared", "-fPIC", "-o", faults, source, "-ldl"], check=True)
+            names = ["quarters.csv", "quarters.sheet2.csv", "quarters.sheet3.csv"]
+            # The middle sheet fails, whichever end is put in place first.
+            for what, extra in [("kept as second links", {}),
+                                ("renamed aside, the file system holding no links",
+                                 {"FAIL_LINK": "1"})]:
+                with self.subTest(what):
+                    out = tempfile.mkdtemp(dir=d)
+                    self.earlier(out, *names)
+                    was = self.contents(out)
+                    env = {**os.environ, **extra, "LD_PRELOAD": faults,
+                           "FAIL_RENAME_TO": "/quarters.sheet2.csv",
+                           "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") +
+                           ":verify_asan_link_order=0"}
+                    result = run("-t", "csv", "-o", out + "/", example("quarters.sc5"), env=env)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.stderr.decode(),
+                                     f"sc5view: {out}/quarters.sheet2.csv: cannot write: Input/output "
+                                     "error; no output of this input was changed\n")
+                    self.assertEqual(self.contents(out), was)
+                    # Without the fault the same run replaces all three.
+                    result = run("-t", "csv", "-o", out + "/", example("quarters.sc5"))
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(sorted(self.contents(out)), names)
+                    self.assertNotEqual(self.contents(out)["quarters.sheet2.csv"],
+                                        was["quarters.sheet2.csv"])
+
+    def test_an_earlier_longer_runs_pages_and_sheets_are_removed(self):
+        with self.scratch() as d:
+            unrelated = ["out.page9.txt", "out.pageX.html", "out.page02.html", "out2.html",
+                         "quarters.sheet9.txt", "quarters.sheetX.csv", "quarters.sheet0.csv",
+                         "notes.csv"]
+            cases = [
+                ("CSV sheets", ["quarters.csv"] + [f"quarters.sheet{n}.csv" for n in range(2, 40)],
+                 ["-t", "csv", "-o", "{out}/", example("quarters.sc5")],
+                 ["quarters.csv", "quarters.sheet2.csv", "quarters.sheet3.csv"]),
+                ("HTML pages", ["out.html"] + [f"out.page{n}.html" for n in range(2, 9)],
+                 ["-t", "html", "-o", "{out}/out.html", example("budget.sc5")], ["out.html"]),
+                ("HTML pages in a directory", ["budget.html", "budget.page2.html"],
+                 ["-t", "html", "-o", "{out}/", example("budget.sc5")], ["budget.html"]),
+                ("a selected sheet: only sheets the input lacks",
+                 ["quarters.csv", "quarters.sheet3.csv", "quarters.sheet4.csv",
+                  "quarters.sheet5.csv"],
+                 ["-t", "csv", "--sheet", "2", "-o", "{out}/", example("quarters.sc5")],
+                 ["quarters.csv", "quarters.sheet2.csv", "quarters.sheet3.csv"]),
+                # An earlier run's set ends at the first name free.
+                ("past a gap", ["out.html", "out.page2.html", "out.page4.html"],
+                 ["-t", "html", "-o", "{out}/out.html", example("budget.sc5")],
+                 ["out.html", "out.page4.html"]),
+            ]
+            for what, before, args, after in cases:
+                with self.subTest(what):
+                    out = tempfile.mkdtemp(dir=d)
+                    self.earlier(out, *before, *unrelated)
+                    os.mkdir(os.path.join(out, before[-1] + ".d"))
+                    result = run(*(a.replace("{out}", out) for a in args))
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(sorted(os.listdir(out)),
+                                     sorted(after + unrelated + [before[-1] + ".d"]))
+
+    @unittest.skipUnless(IMMUTABLE, "needs chattr +i: a link in its place is no earlier page")
+    def test_an_earlier_page_that_cannot_be_removed_fails_the_commit(self):
+        with self.scratch() as d:
+            out = os.path.join(d, "out")
+            os.mkdir(out)
+            self.earlier(out, "out.html", "out.page2.html", "out.page3.html")
+            was = self.contents(out)
+            self.block(os.path.join(out, "out.page3.html"), d)
+            result = run("-t", "html", "-o", out + "/out.html", example("budget.sc5"))
+            self.assertEqual(result.returncode, 1)
+            self.assertTrue(result.stderr.decode().startswith(
+                f"sc5view: {out}/out.page3.html: "), result.stderr)
+            self.assertEqual(self.contents(out), was)
+            self.assertEqual(leftovers(out), [])
 
 
 @unittest.skipUnless(GENERATE, "the file generator is not built")
