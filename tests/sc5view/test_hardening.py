@@ -72,6 +72,66 @@ class Inputs(unittest.TestCase):
                     self.assertEqual(result.returncode, 0, result.stderr)
                     self.assertEqual(result.stdout, BUDGET_CSV)
 
+    def test_what_cannot_be_supercalc_5_is_refused_before_it_is_copied(self):
+        """Junk is judged by its first 12 bytes: an endless pipe or device is
+        not copied up to 2 GiB first (that took 31-82 s)."""
+        with tempfile.TemporaryDirectory() as d:
+            zeros = os.path.join(d, "zeros.sc5")
+            with open(zeros, "wb") as f:
+                f.truncate(3 * 2**30)
+            fifo = os.path.join(d, "fifo")
+            os.mkfifo(fifo)
+
+            def endless(open_end):
+                """Writes junk until the reader goes; the bytes it got rid of."""
+                sent = [0]
+
+                def feed():
+                    chunk = b"\x00junk" * 8192
+                    with open_end() as f:
+                        try:
+                            while True:
+                                f.write(chunk)
+                                f.flush()
+                                sent[0] += len(chunk)
+                        except BrokenPipeError:
+                            pass
+
+                feeder = threading.Thread(target=feed)
+                feeder.start()
+                return feeder, sent
+
+            cases = [
+                ("/dev/zero", "/dev/zero", None),
+                ("/dev/urandom", "/dev/urandom", None),
+                ("a 3 GiB file without the signature", zeros, None),
+                ("an endless pipe", "-", "pipe"),
+                ("an endless FIFO", fifo, "fifo"),
+            ]
+            for what, path, feeder_kind in cases:
+                with self.subTest(what):
+                    stdin, feeder = None, None
+                    if feeder_kind == "pipe":
+                        read_end, write_end = os.pipe()
+                        feeder, sent = endless(lambda: os.fdopen(write_end, "wb"))
+                        stdin = read_end
+                    elif feeder_kind == "fifo":
+                        feeder, sent = endless(lambda: open(fifo, "wb"))
+                    started = time.monotonic()
+                    result = run("-t", "csv", path, stdin=stdin, timeout=60)
+                    elapsed = time.monotonic() - started
+                    if stdin is not None:
+                        os.close(stdin)
+                    if feeder is not None:
+                        feeder.join(10)
+                        # What was read: the signature's worth, and what the pipe held.
+                        self.assertLess(sent[0], 2**20)
+                    self.assertEqual(result.returncode, 1)
+                    name = "(standard input)" if path == "-" else path
+                    self.assertEqual(result.stderr.decode(),
+                                     f"sc5view: {name}: not a SuperCalc 5 file\n")
+                    self.assertLess(elapsed, 5)
+
     def test_files_past_the_formats_reach_are_refused_at_once(self):
         for size in (2**31, 5 * 2**30):
             with self.subTest(size=size), tempfile.TemporaryDirectory() as d:
