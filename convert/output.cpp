@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
+#include <string_view>
 
 #include "cleanup.h"
 #include "joined.h"
@@ -34,6 +36,23 @@ bool namesStandardOutput(const std::string& path) {
   return path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
 }
 
+// The descriptor that /dev/fd/N, /proc/self/fd/N or /dev/stderr names, or
+// -1.  Such a name is a link to what the descriptor holds, which for a
+// pipe (process substitution, >(gzip > x)) is no path at all.
+int namedDescriptor(const std::string& path) {
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  std::string_view number(path);
+  for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"})
+    if (number.substr(0, prefix.size()) == prefix) {
+      number.remove_prefix(prefix.size());
+      int fd = 0;
+      const auto [end, failed] = std::from_chars(number.data(), number.data() + number.size(), fd);
+      return failed == std::errc() && end == number.data() + number.size() && !number.empty() ? fd
+                                                                                              : -1;
+    }
+  return -1;
+}
+
 }  // namespace
 
 std::unique_ptr<Output> Output::standardOutput() {
@@ -57,6 +76,26 @@ std::unique_ptr<Output> Output::file(const std::string& path, std::string& error
   std::unique_ptr<Output> out(new Output);
   out->path_ = path;
   out->target_ = path;
+
+  // A descriptor already open takes the bytes directly, as a FIFO does,
+  // from where it stands.
+  if (const int named = namedDescriptor(path); named >= 0) {
+    // One open for reading only cannot take them (a closed one fails F_GETFL).
+    const int flags = fcntl(named, F_GETFL);
+    int fd = -1;
+    if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY)
+      errno = EBADF;
+    else if (flags >= 0)
+      fd = fcntl(named, F_DUPFD_CLOEXEC, 0);
+    out->stream_ = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (out->stream_ == nullptr) {
+      error = systemError("cannot write: ");
+      if (fd >= 0) close(fd);
+      return nullptr;
+    }
+    out->direct_ = true;
+    return out;
+  }
 
   // A symlink is written through: its target is replaced, the link stays.
   struct stat link {};
@@ -117,8 +156,9 @@ std::unique_ptr<Output> Output::file(const std::string& path, std::string& error
 
 bool Output::writesDirectly(const std::string& path) {
   struct stat existing {};
-  return namesStandardOutput(path) || (stat(path.c_str(), &existing) == 0 &&
-                                       !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode));
+  return namesStandardOutput(path) || namedDescriptor(path) >= 0 ||
+         (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+          !S_ISDIR(existing.st_mode));
 }
 
 std::unique_ptr<Output> Output::memory() {

@@ -1,5 +1,6 @@
-// Where a conversion writes.  Standard output, a device or a FIFO (also
-// through /dev/stdout) is written directly.  A file is written under a
+// Where a conversion writes.  Standard output, a device, a FIFO or a
+// descriptor already open (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is
+// written directly.  A file is written under a
 // short temporary name beside it (beside a symlink's target, so the link
 // stays a link) and renamed into place only once complete and published,
 // keeping an existing file's mode and, where the process may, its owner.
@@ -27,8 +28,8 @@ class Output {
   static std::unique_ptr<Output> stream(std::FILE* stream, const std::string& name);
   // Opens `path` for writing as above; null with `error` set.
   static std::unique_ptr<Output> file(const std::string& path, std::string& error);
-  // True when file(path) would write directly: a name of standard output,
-  // or an existing device, FIFO or socket.
+  // True when file(path) would write directly: a name of standard output
+  // or of a descriptor, or an existing device, FIFO or socket.
   static bool writesDirectly(const std::string& path);
   // Holds the bytes in memory until they are moved to another output.
   static std::unique_ptr<Output> memory();
@@ -67,7 +68,7 @@ class Output {
   // there is a temporary still to be put in place.
   const std::string& target() const { return target_; }
   bool awaitsPlacing() const { return !temporary_.empty() && !done_; }
-  // Standard output, a device or a FIFO: no file of its own.
+  // Standard output, a device, a FIFO or a descriptor: no file of its own.
   bool direct() const { return direct_; }
   // A write failed: why, or empty.
   const std::string& failure() const { return failure_; }

@@ -210,6 +210,56 @@ class Outputs(unittest.TestCase):
                 self.assertEqual(f.read(), BUDGET_CSV)
             self.assertEqual(leftovers(d), [])
 
+    def test_descriptors_named_as_files_are_written_directly(self):
+        """/dev/fd/N and /proc/self/fd/N are links to what the descriptor
+        holds, for a pipe no path at all: written to as they stand."""
+        with tempfile.TemporaryDirectory() as d:
+            for name in ("/dev/fd/{}", "/proc/self/fd/{}"):
+                with self.subTest(name, to="a pipe"):
+                    read_end, write_end = os.pipe()
+                    got = []
+                    reader = threading.Thread(
+                        target=lambda: got.append(os.fdopen(read_end, "rb").read()))
+                    reader.start()
+                    result = subprocess.run(
+                        [SC5VIEW, "-t", "csv", "-o", name.format(write_end), example("budget.sc5")],
+                        capture_output=True, pass_fds=(write_end,))
+                    os.close(write_end)
+                    reader.join(10)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(got, [BUDGET_CSV])
+                with self.subTest(name, to="a file, from where it stands"):
+                    path = os.path.join(d, "through-a-descriptor.csv")
+                    with open(path, "wb") as f:
+                        f.write(b"kept\n")
+                        f.flush()
+                        result = subprocess.run(
+                            [SC5VIEW, "-t", "csv", "-o", name.format(f.fileno()),
+                             example("budget.sc5")], capture_output=True, pass_fds=(f.fileno(),))
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    with open(path, "rb") as f:
+                        self.assertEqual(f.read(), b"kept\n" + BUDGET_CSV)
+                    self.assertEqual(leftovers(d), [])
+            # Process substitution, as a shell user writes it.
+            target = os.path.join(d, "substituted.csv")
+            result = subprocess.run(
+                ["bash", "-c", '"$0" -t csv -o >(cat > "$1") "$2" && wait $!', SC5VIEW, target,
+                 example("budget.sc5")], capture_output=True)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(target, "rb") as f:
+                self.assertEqual(f.read(), BUDGET_CSV)
+            # A descriptor not open for writing is a failure, not a new file.
+            with open(os.devnull, "rb") as f:
+                for fd, how in ((f.fileno(), "read only"), (63, "not open")):
+                    with self.subTest(how):
+                        result = subprocess.run(
+                            [SC5VIEW, "-t", "csv", "-o", f"/dev/fd/{fd}", example("budget.sc5")],
+                            capture_output=True, pass_fds=(f.fileno(),))
+                        self.assertEqual(result.returncode, 1)
+                        self.assertEqual(result.stderr.decode(),
+                                         f"sc5view: /dev/fd/{fd}: cannot write: "
+                                         "Bad file descriptor\n")
+
     def test_a_replaced_output_keeps_its_mode(self):
         with tempfile.TemporaryDirectory() as d:
             for fmt in ("csv", "xlsx"):
