@@ -24,6 +24,9 @@ SC5VIEW = os.environ["SC5VIEW"]
 EXAMPLES = os.environ["EXAMPLES"]
 MODULE = os.environ["SC5MODULE"]
 GENERATE = os.environ.get("GENERATE", "")
+# A shared library that is no filter module.
+NOT_A_MODULE = next(p for p in ("/lib/x86_64-linux-gnu/libdl.so.2", "/usr/lib/libdl.so.2",
+                                     "/lib64/libdl.so.2", "/lib/libdl.so.2") if os.path.exists(p))
 
 
 def example(name):
@@ -319,14 +322,56 @@ class Outputs(unittest.TestCase):
                 self.assertEqual(len(lines), 1, lines)
                 self.assertIn("No space left on device", lines[0])
 
-    def test_a_module_path_is_loaded_as_given(self):
+    def test_a_module_is_loaded_from_the_path_named_and_info_says_why(self):
         with tempfile.TemporaryDirectory() as d:
+            d = os.path.realpath(d)
             os.symlink(MODULE, os.path.join(d, "libsc5filter.so"))
-            result = run("--module", "libsc5filter.so", "--info", cwd=d,
-                         env={**os.environ, "LD_LIBRARY_PATH": ""})
+            # A library of that name on the library path, which is not the module.
+            decoy = os.path.join(d, "decoy")
+            os.mkdir(decoy)
+            shutil.copy(NOT_A_MODULE, os.path.join(decoy, "libsc5filter.so"))
+            cases = [
+                ("--module NAME", ["--module", "libsc5filter.so"], {}, "as given"),
+                ("SC5FILTER_MODULE=NAME", [], {"SC5FILTER_MODULE": "libsc5filter.so"},
+                 "from SC5FILTER_MODULE"),
+                ("SC5FILTER_MODULE=./NAME", [], {"SC5FILTER_MODULE": "./libsc5filter.so"},
+                 "from SC5FILTER_MODULE"),
+            ]
+            for what, args, env, why in cases:
+                with self.subTest(what):
+                    result = run(*args, "--info", cwd=d,
+                                 env={**os.environ, "LD_LIBRARY_PATH": decoy, **env})
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stdout.decode().splitlines()[0],
+                                     f"module: {d}/libsc5filter.so ({why})")
+            # A module named that cannot be loaded is said, with the one taken instead.
+            result = run("--info", cwd=d, env={**os.environ, "SC5FILTER_MODULE": "nowhere.so"})
             self.assertEqual(result.returncode, 0, result.stderr)
-            self.assertIn(f"module: {os.path.realpath(d)}/libsc5filter.so",
-                          result.stdout.decode().replace(d, os.path.realpath(d)))
+            first = result.stdout.decode().splitlines()[0]
+            self.assertTrue(first.endswith(f"; not {d}/nowhere.so from SC5FILTER_MODULE: "
+                                           "not found)"), first)
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
+                         "needs root to make a set-user-id program")
+    def test_a_privileged_process_ignores_the_module_variable(self):
+        with tempfile.TemporaryDirectory() as d:
+            os.chmod(d, 0o755)
+            program = os.path.join(d, "sc5view")
+            shutil.copy(SC5VIEW, program)
+            shutil.copy(MODULE, os.path.join(d, "libsc5filter.so"))
+            named = os.path.join(d, "named")
+            os.mkdir(named)
+            shutil.copy(MODULE, os.path.join(named, "libsc5filter.so"))
+            env = {**os.environ, "SC5FILTER_MODULE": os.path.join(named, "libsc5filter.so")}
+            nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+            for mode, why in ((0o755, f"{named}/libsc5filter.so (from SC5FILTER_MODULE)"),
+                              (0o4755, f"{d}/libsc5filter.so (beside the executable)")):
+                with self.subTest(oct(mode)):
+                    os.chmod(program, mode)
+                    result = subprocess.run([*nobody, program, "--info"], capture_output=True,
+                                            env=env, cwd=d)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stdout.decode().splitlines()[0], f"module: {why}")
 
 
 class Views(unittest.TestCase):
