@@ -300,6 +300,24 @@ class Outputs(unittest.TestCase):
                 self.assertEqual(len(os.listdir(out)), outputs)
                 self.assertEqual(leftovers(out), [])
 
+    def test_workbooks_of_empty_sheets_give_back_every_descriptor(self):
+        """The workbook library keeps a file open for each worksheet until it
+        copies the sheet's rows out: an empty sheet's file was never closed."""
+        limit = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (64, 64))
+        with tempfile.TemporaryDirectory() as d:
+            description = os.path.join(d, "empty.txt")
+            with open(description, "w") as f:
+                f.write("file 10 4\nsheet\nrow 1\nA number 1\n" + "sheet\n" * 20)
+            inputs = [os.path.join(d, f"empty{i}.sc5") for i in range(8)]
+            subprocess.run([os.environ["SC5MAKE"], description, inputs[0]], check=True)
+            for other in inputs[1:]:
+                shutil.copy(inputs[0], other)
+            out = os.path.join(d, "out")
+            result = subprocess.run([SC5VIEW, "-q", "-t", "xlsx", "-o", out + "/", *inputs],
+                                    capture_output=True, preexec_fn=limit)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(len(os.listdir(out)), len(inputs))
+
     def test_any_name_the_file_system_takes_works(self):
         with tempfile.TemporaryDirectory() as d:
             path = os.path.join(d, "n" * 251 + ".csv")
