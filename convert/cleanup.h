@@ -1,6 +1,9 @@
-// Temporary files are never left behind: every one is registered while it
-// exists, and SIGINT, SIGTERM or SIGHUP removes them all before the process
-// ends with 128 + the signal.
+// Temporary files are never left behind: each is registered before it is
+// made and forgotten only once it is renamed into place or removed, and
+// SIGINT, SIGTERM or SIGHUP removes every registered file before the
+// process ends by that signal.  The registry's one lock serialises all of
+// it: the signal watcher takes it and never lets it go, so that no file is
+// made, renamed or forgotten between its cleaning and the end.
 #pragma once
 
 #include <functional>
@@ -12,24 +15,46 @@ namespace sc5view {
 
 class TemporaryFiles {
  public:
-  // Makes a file from an mkostemp `pattern` (its XXXXXX replaced) and
-  // registers it in one step, so that no signal finds it unregistered;
-  // returns its descriptor, or -1 with errno set.
+  // Makes a new file named by `pattern`, whose trailing XXXXXX are replaced
+  // by a fresh name, and opens it for writing; returns its descriptor, or
+  // -1 with errno set.
   int create(std::string& pattern);
+  // Makes a fresh name of `pattern` a second link of the file `existing`;
+  // false with errno set (the file system may hold no links).
+  bool link(const std::string& existing, std::string& pattern);
+  // Renames `path` to a fresh name of `pattern`, never over a file; false
+  // with errno set.
+  bool renameAside(const std::string& path, std::string& pattern);
+  // Renames a registered file to `target` and forgets it; false with errno
+  // set (the file is still registered).
+  bool rename(const std::string& path, const std::string& target);
+  // Unlinks a registered file and forgets it.
   void remove(const std::string& path);
-  // Unlinks every registered file.
-  void removeAll();
+  // Forgets a registered file without unlinking it: it is kept.
+  void keep(const std::string& path);
+
+  // Holds the registry, for steps that no signal may split: the watcher
+  // waits until the holder lets go.  The holder's own calls above go
+  // through.
+  std::unique_lock<std::recursive_mutex> hold() { return std::unique_lock(mutex_); }
+
+  // Takes the registry for good and unlinks every registered file: only
+  // for the end of the process.
+  void removeAllForExit();
 
  private:
-  std::mutex mutex_;
+  std::recursive_mutex mutex_;
   std::set<std::string> paths_;
 };
 
 TemporaryFiles& temporaryFiles();
 
-// Call before starting any thread: the three signals are blocked in every
-// thread and taken by a watcher, which removes the temporary files, runs
-// `beforeExit` (clearing the progress line) and exits with 128 + signal.
+// Call before starting any thread: the three signals (those not ignored
+// when the process started, so that nohup and the like still hold) are
+// blocked in every thread and taken by a watcher, which removes the
+// temporary files, runs `beforeExit` (clearing the progress line, giving
+// the terminal back) and ends the process by the same signal, so that the
+// parent sees a death by it.
 void handleSignals(std::function<void()> beforeExit);
 
 }  // namespace sc5view

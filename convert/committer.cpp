@@ -15,10 +15,10 @@ Committer::~Committer() {
   thread_.join();
 }
 
-void Committer::hand(std::vector<OpenedOutput> outputs) {
+void Committer::hand(InputOutputs input) {
   std::unique_lock hold(lock_);
   changed_.wait(hold, [&] { return waiting_.size() < kWaiting; });
-  waiting_.push_back(std::move(outputs));
+  waiting_.push_back(std::move(input));
   changed_.notify_all();
 }
 
@@ -30,18 +30,18 @@ bool Committer::finish() {
 
 void Committer::run() {
   for (;;) {
-    std::vector<OpenedOutput> outputs;
+    InputOutputs input;
     {
       std::unique_lock hold(lock_);
       changed_.wait(hold, [&] { return !waiting_.empty() || stopping_; });
       if (waiting_.empty()) return;
-      outputs = std::move(waiting_.front());
+      input = std::move(waiting_.front());
       waiting_.pop_front();
       busy_ = true;
       changed_.notify_all();
     }
-    if (!commitOutputs(outputs, complain_)) failed_ = true;
-    outputs.clear();  // abandons what was not put in place
+    if (!commitOutputs(input, complain_)) failed_ = true;
+    input.outputs.clear();  // abandons what was not put in place
     std::lock_guard hold(lock_);
     busy_ = false;
     changed_.notify_all();

@@ -24,7 +24,7 @@ class Committer {
 
   // An input's completed outputs, committed as commitOutputs does; waits
   // while a few inputs are waiting already, so that open files stay few.
-  void hand(std::vector<OpenedOutput> outputs);
+  void hand(InputOutputs input);
   // Waits until everything handed over is committed; true when all were.
   bool finish();
 
@@ -35,7 +35,7 @@ class Committer {
   Complain complain_;
   std::mutex lock_;
   std::condition_variable changed_;
-  std::deque<std::vector<OpenedOutput>> waiting_;
+  std::deque<InputOutputs> waiting_;
   bool busy_ = false;  // committing one taken from waiting_
   bool stopping_ = false;
   std::atomic<bool> failed_{false};

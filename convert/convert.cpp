@@ -43,6 +43,22 @@ bool isAnInput(const std::string& path, const std::vector<std::string>& inputs) 
   return false;
 }
 
+// Page n (2, 3, ...) of an output beside its first: out.html, out.page2.html, ...
+std::string pagePath(const std::string& first, int page) {
+  const fs::path path(first);
+  return (path.parent_path() /
+          (path.stem().string() + ".page" + std::to_string(page) + path.extension().string()))
+      .string();
+}
+
+// Sheet s (0-based) of a sheet-a-file output: NAME.csv, NAME.sheet2.csv, ...
+std::string sheetPath(const std::string& base, int sheet, const std::string& extension) {
+  return base + (sheet == 0 ? "" : ".sheet" + std::to_string(sheet + 1)) + extension;
+}
+
+// The most sheets a file holds.
+constexpr int kMostSheets = 255;
+
 bool selected(const Job& job, int sheet) {
   if (job.sheets.empty()) return true;
   for (const int s : job.sheets)
@@ -91,12 +107,7 @@ bool openOutput(const Job& job, const std::string& path, const std::string& inpu
   options.packing = job.packing;
   if (!opened.output->direct()) {
     // Further pages beside the first: out.html, out.page2.html, ...
-    options.pages.path = [path](int page) {
-      const fs::path first(path);
-      return (first.parent_path() /
-              (first.stem().string() + ".page" + std::to_string(page) + first.extension().string()))
-          .string();
-    };
+    options.pages.path = [path](int page) { return pagePath(path, page); };
     options.pages.open = [&job](const std::string& page, std::string& error) {
       if (isAnInput(page, job.inputs)) {
         error = "refusing to write over an input";
@@ -247,8 +258,7 @@ SheetsRead writeSheetPerFile(sc5host::Reader& reader, const Job& job, const std:
       continue;
     }
     OpenedOutput& one = outputs.emplace_back();
-    const std::string suffix = sheet == 0 ? "" : ".sheet" + std::to_string(sheet + 1);
-    if (!openOutput(job, base + suffix + format.extensions[0], input, one, complain))
+    if (!openOutput(job, sheetPath(base, sheet, format.extensions[0]), input, one, complain))
       return {false, sheet};
     const int64_t cellsBefore = reader.storedCells();
     if (!writeSheet(reader, *one.writer, format.needsExtent)) {
@@ -267,6 +277,37 @@ SheetsRead writeSheetPerFile(sc5host::Reader& reader, const Job& job, const std:
       return {false, sheet + 1};
   }
   return result;
+}
+
+// Files an earlier, longer run wrote under the names this input's outputs
+// would take beyond this run's set: pages past the last page (HTML alone
+// is split into pages), sheets past the input's last sheet.  Such a run
+// wrote them one after another, so they end at the first name free; only
+// regular files are taken, and never an input.
+std::vector<std::string> staleSiblings(const Job& job, const std::vector<OpenedOutput>& outputs,
+                                       bool perSheet, const std::string& base, int sheets) {
+  std::vector<std::string> stale;
+  const auto earlier = [&](const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && !isAnInput(path, job.inputs);
+  };
+  if (perSheet) {
+    const std::string& extension = formatInfo(job.format).extensions[0];
+    for (int sheet = sheets; sheet < kMostSheets; ++sheet) {
+      std::string path = sheetPath(base, sheet, extension);
+      if (!earlier(path)) break;
+      stale.push_back(std::move(path));
+    }
+  } else if (job.format == Format::Html && outputs.size() == 1 &&
+             outputs[0].writer->options().pages.path) {
+    const std::string& first = outputs[0].output->path();
+    for (int page = static_cast<int>(outputs[0].writer->files().size()) + 1;; ++page) {
+      std::string path = pagePath(first, page);
+      if (!earlier(path)) break;
+      stale.push_back(std::move(path));
+    }
+  }
+  return stale;
 }
 
 }  // namespace
@@ -366,9 +407,11 @@ bool convertFile(const sc5host::Module& module, const std::string& input, const 
                                        std::to_string(read.sheets) + ")");
       return false;
     }
+  InputOutputs commit{{}, staleSiblings(job, outputs, perSheet, base, read.sheets)};
+  commit.outputs = std::move(outputs);
   if (committer != nullptr) {
-    committer->hand(std::move(outputs));
-  } else if (!commitOutputs(outputs, complain)) {
+    committer->hand(std::move(commit));
+  } else if (!commitOutputs(commit, complain)) {
     return false;
   }
   // A cut file's outputs stay written: they hold what it holds.

@@ -123,11 +123,10 @@ class HtmlWriter : public FormatWriter {
     return true;
   }
 
-  bool publish(std::string& error) override {
-    if (!sync(error) || !output_->publish(error)) return false;
-    for (const auto& next : more_)
-      if (!next->publish(error)) return false;
-    return true;
+  std::vector<Output*> files() override {
+    std::vector<Output*> all{output_};
+    for (const auto& next : more_) all.push_back(next.get());
+    return all;
   }
 
   WriteFailure failure() const override {

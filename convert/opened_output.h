@@ -1,5 +1,6 @@
-// An output with its writer, and the committing of one input's outputs:
-// what the conversion hands over and the committing thread takes.
+// An output with its writer, and the committing of one input's outputs,
+// all or nothing: what the conversion hands over and the committing
+// thread takes.
 #pragma once
 
 #include <functional>
@@ -21,9 +22,20 @@ struct OpenedOutput {
   std::unique_ptr<FormatWriter> writer;
 };
 
-// Syncs every one of an input's completed outputs, then puts each in
-// place; false (after complaining) when one fails, the others then
-// abandoned with it.
-bool commitOutputs(std::vector<OpenedOutput>& outputs, const Complain& complain);
+// What committing one input changes: its completed outputs, each put in
+// place under its name, and the files of an earlier, longer run under
+// names of the same shape beyond this run's set (pages, sheets), removed.
+struct InputOutputs {
+  std::vector<OpenedOutput> outputs;
+  std::vector<std::string> stale;
+};
+
+// Syncs every file of the input's outputs, checks that every name can be
+// changed, then changes them all with the earlier files kept aside, and
+// removes those only once every change is made.  When a change fails, the
+// ones made are undone from the kept files and every output is abandoned;
+// false after complaining about the file that failed.  A signal's cleaning
+// waits until the changes are made or undone.
+bool commitOutputs(InputOutputs& input, const Complain& complain);
 
 }  // namespace sc5view

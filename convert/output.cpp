@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
+#include <string_view>
 
 #include "cleanup.h"
 #include "joined.h"
@@ -20,7 +22,7 @@ namespace fs = std::filesystem;
 
 std::string systemError(const char* what) { return std::string(what) + std::strerror(errno); }
 
-// Outputs get the ordinary mode of a new file (mkstemp makes them private).
+// Outputs get the ordinary mode of a new file (a temporary is made private).
 mode_t newFileMode() {
   static const mode_t mode = [] {
     const mode_t mask = umask(022);
@@ -32,6 +34,23 @@ mode_t newFileMode() {
 
 bool namesStandardOutput(const std::string& path) {
   return path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+}
+
+// The descriptor that /dev/fd/N, /proc/self/fd/N or /dev/stderr names, or
+// -1.  Such a name is a link to what the descriptor holds, which for a
+// pipe (process substitution, >(gzip > x)) is no path at all.
+int namedDescriptor(const std::string& path) {
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  std::string_view number(path);
+  for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"})
+    if (number.substr(0, prefix.size()) == prefix) {
+      number.remove_prefix(prefix.size());
+      int fd = 0;
+      const auto [end, failed] = std::from_chars(number.data(), number.data() + number.size(), fd);
+      return failed == std::errc() && end == number.data() + number.size() && !number.empty() ? fd
+                                                                                              : -1;
+    }
+  return -1;
 }
 
 }  // namespace
@@ -57,6 +76,26 @@ std::unique_ptr<Output> Output::file(const std::string& path, std::string& error
   std::unique_ptr<Output> out(new Output);
   out->path_ = path;
   out->target_ = path;
+
+  // A descriptor already open takes the bytes directly, as a FIFO does,
+  // from where it stands.
+  if (const int named = namedDescriptor(path); named >= 0) {
+    // One open for reading only cannot take them (a closed one fails F_GETFL).
+    const int flags = fcntl(named, F_GETFL);
+    int fd = -1;
+    if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY)
+      errno = EBADF;
+    else if (flags >= 0)
+      fd = fcntl(named, F_DUPFD_CLOEXEC, 0);
+    out->stream_ = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (out->stream_ == nullptr) {
+      error = systemError("cannot write: ");
+      if (fd >= 0) close(fd);
+      return nullptr;
+    }
+    out->direct_ = true;
+    return out;
+  }
 
   // A symlink is written through: its target is replaced, the link stays.
   struct stat link {};
@@ -117,8 +156,9 @@ std::unique_ptr<Output> Output::file(const std::string& path, std::string& error
 
 bool Output::writesDirectly(const std::string& path) {
   struct stat existing {};
-  return namesStandardOutput(path) || (stat(path.c_str(), &existing) == 0 &&
-                                       !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode));
+  return namesStandardOutput(path) || namedDescriptor(path) >= 0 ||
+         (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+          !S_ISDIR(existing.st_mode));
 }
 
 std::unique_ptr<Output> Output::memory() {
@@ -157,8 +197,27 @@ void Output::flush() {
 }
 
 void Output::closeStream() {
+  if (stream_ != nullptr && !temporary_.empty() && !done_ && heldFd_ < 0) {
+    // The file stays open for the writer that writes it by name, and for
+    // its sync.
+    heldFd_ = fcntl(fileno(stream_), F_DUPFD_CLOEXEC, 0);
+    if (heldFd_ >= 0) {
+      const std::string path = "/proc/self/fd/" + std::to_string(heldFd_);
+      struct stat named {};
+      struct stat opened {};
+      if (stat(path.c_str(), &named) == 0 && fstat(heldFd_, &opened) == 0 &&
+          named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+        writePath_ = path;
+    }
+  }
   if (stream_ != nullptr && stream_ != stdout) std::fclose(stream_);
   stream_ = nullptr;
+}
+
+void Output::releaseHeld() {
+  if (heldFd_ >= 0) close(heldFd_);
+  heldFd_ = -1;
+  writePath_.clear();
 }
 
 bool Output::complete(std::string& error) {
@@ -191,8 +250,11 @@ bool Output::sync(std::string& error) {
       if (fsync(fileno(stream_)) != 0) failure_ = systemError("cannot write: ");
       if (std::fclose(stream_) != 0 && failure_.empty()) failure_ = systemError("cannot write: ");
       stream_ = nullptr;
-    } else if (!temporary_.empty()) {
+    } else if (heldFd_ >= 0) {
       // A file its writer wrote itself (the workbook), through a descriptor of its own.
+      if (fsync(heldFd_) != 0) failure_ = systemError("cannot write: ");
+      releaseHeld();
+    } else if (!temporary_.empty()) {
       const int fd = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0 || fsync(fd) != 0) failure_ = systemError("cannot write: ");
       if (fd >= 0) close(fd);
@@ -211,12 +273,13 @@ bool Output::publish(std::string& error) {
     done_ = true;
     return true;
   }
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  // Renamed and forgotten in one step, which no signal's cleaning splits.
+  if (!temporaryFiles().rename(temporary_, target_)) {
     error = systemError("cannot write: ");
     abandon();
     return false;
   }
-  temporaryFiles().remove(temporary_);
+  temporary_.clear();
   done_ = true;
   return true;
 }
@@ -224,9 +287,8 @@ bool Output::publish(std::string& error) {
 void Output::abandon() {
   done_ = true;
   closeStream();
-  if (temporary_.empty()) return;
-  std::remove(temporary_.c_str());
-  temporaryFiles().remove(temporary_);
+  releaseHeld();
+  if (!temporary_.empty()) temporaryFiles().remove(temporary_);
 }
 
 Output::~Output() {

@@ -1,5 +1,6 @@
-// Where a conversion writes.  Standard output, a device or a FIFO (also
-// through /dev/stdout) is written directly.  A file is written under a
+// Where a conversion writes.  Standard output, a device, a FIFO or a
+// descriptor already open (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is
+// written directly.  A file is written under a
 // short temporary name beside it (beside a symlink's target, so the link
 // stays a link) and renamed into place only once complete and published,
 // keeping an existing file's mode and, where the process may, its owner.
@@ -27,8 +28,8 @@ class Output {
   static std::unique_ptr<Output> stream(std::FILE* stream, const std::string& name);
   // Opens `path` for writing as above; null with `error` set.
   static std::unique_ptr<Output> file(const std::string& path, std::string& error);
-  // True when file(path) would write directly: a name of standard output,
-  // or an existing device, FIFO or socket.
+  // True when file(path) would write directly: a name of standard output
+  // or of a descriptor, or an existing device, FIFO or socket.
   static bool writesDirectly(const std::string& path);
   // Holds the bytes in memory until they are moved to another output.
   static std::unique_ptr<Output> memory();
@@ -56,11 +57,18 @@ class Output {
     buffer_[used_++] = c;
   }
   // The file the bytes go to now, for writers that write it themselves (the
-  // workbook); the stream is then closed first with closeStream.
-  const std::string& temporaryPath() const { return temporary_; }
+  // workbook); the stream is then closed first with closeStream.  While
+  // the output holds the file open this names its descriptor
+  // (/proc/self/fd/N), so that a writer opening it by that name never
+  // makes it again once a signal's cleaning has removed it.
+  const std::string& temporaryPath() const { return writePath_.empty() ? temporary_ : writePath_; }
   void closeStream();
   const std::string& path() const { return path_; }
-  // Standard output, a device or a FIFO: no file of its own.
+  // The file a temporary is renamed over (a symlink's target), and whether
+  // there is a temporary still to be put in place.
+  const std::string& target() const { return target_; }
+  bool awaitsPlacing() const { return !temporary_.empty() && !done_; }
+  // Standard output, a device, a FIFO or a descriptor: no file of its own.
   bool direct() const { return direct_; }
   // A write failed: why, or empty.
   const std::string& failure() const { return failure_; }
@@ -85,6 +93,7 @@ class Output {
   Output() = default;
   void flush();
   void writeOut(const char* bytes, size_t size);
+  void releaseHeld();
   std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kBufferSize);
   size_t used_ = 0;
   std::FILE* stream_ = nullptr;
@@ -93,6 +102,8 @@ class Output {
   std::string path_;       // as given
   std::string target_;     // the file renamed over: path_, or a symlink's target
   std::string temporary_;  // empty when written directly
+  int heldFd_ = -1;        // the temporary file's descriptor once its stream is closed
+  std::string writePath_;  // /proc/self/fd/N of heldFd_, where that reaches it
   std::string failure_;
   bool direct_ = false;  // standard output, a device or a FIFO
   bool completed_ = false;

@@ -99,8 +99,15 @@ class FormatWriter : public sc5host::CellSink {
   virtual bool anotherPass() { return false; }
   // Syncs the completed output (every page of it) to its disk.
   virtual bool sync(std::string& error) { return output_->sync(error); }
-  // Puts the completed output (every page of it) in place.
-  virtual bool publish(std::string& error) { return output_->publish(error); }
+  // Every file of the output: the first, then any further pages in order.
+  virtual std::vector<Output*> files() { return {output_}; }
+  // Puts every file of the completed output in place, one after another;
+  // an input's outputs are committed all or nothing by commitOutputs.
+  bool publish(std::string& error) {
+    for (Output* file : files())
+      if (!file->publish(error)) return false;
+    return true;
+  }
   // The first write error of the output or of any further page.
   virtual WriteFailure failure() const { return {output_->path(), output_->failure()}; }
 

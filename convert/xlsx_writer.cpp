@@ -39,6 +39,7 @@ class XlsxWriter : public FormatWriter {
     // Not finished: the library can only write the workbook out, so the
     // file it writes is removed again.
     if (workbook_ == nullptr) return;
+    closeEmptySheetFiles(workbook_);
     workbook_close(workbook_);
     std::remove(output_->temporaryPath().c_str());
   }
@@ -86,6 +87,7 @@ class XlsxWriter : public FormatWriter {
     errno = 0;
     // Packing (compressing the sheets into the file) is the long part.
     if (options_.packing != nullptr) ++*options_.packing;
+    if (workbook != nullptr) closeEmptySheetFiles(workbook);
     const lxw_error result =
         workbook == nullptr ? LXW_ERROR_CREATING_XLSX_FILE : workbook_close(workbook);
     if (options_.packing != nullptr) --*options_.packing;
@@ -100,6 +102,21 @@ class XlsxWriter : public FormatWriter {
   }
 
  private:
+  // In constant-memory mode the library keeps a temporary file a worksheet
+  // for its rows, and closes it only when it copies rows out: a worksheet
+  // without a row keeps its file open past workbook_close, one descriptor
+  // lost for every empty sheet of every workbook a process writes.  Such a
+  // file holds nothing, and the library reads it for no empty sheet.
+  static void closeEmptySheetFiles(lxw_workbook* workbook) {
+    lxw_worksheet* sheet = nullptr;
+    LXW_FOREACH_WORKSHEET(sheet, workbook) {
+      if (sheet->dim_rowmin == LXW_ROW_MAX && sheet->optimize_tmpfile != nullptr) {
+        std::fclose(sheet->optimize_tmpfile);
+        sheet->optimize_tmpfile = nullptr;
+      }
+    }
+  }
+
   static uint8_t textAlign(const sc5host::Cell& cell) {
     switch (cell.alignment) {
       case FxAlignRight: return LXW_ALIGN_RIGHT;

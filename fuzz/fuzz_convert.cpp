@@ -15,6 +15,7 @@
 #include "convert.h"
 #include "formats.h"
 #include "host_file.h"
+#include "open_descriptors.h"
 #include "reader.h"
 
 namespace {
@@ -66,7 +67,9 @@ void convertTo(const sc5view::FormatInfo& format, const std::vector<uint8_t>& fi
   std::string workbook;
   if (format.needsFile) {
     const char* directory = std::getenv("TMPDIR");
-    workbook = std::string(directory != nullptr ? directory : "/tmp") + "/fuzz_convert.xlsx";
+    // One name a process: parallel fuzzing processes share the directory.
+    workbook = std::string(directory != nullptr ? directory : "/tmp") + "/fuzz_convert." +
+               std::to_string(getpid()) + ".xlsx";
     output = sc5view::Output::file(workbook, error);
     if (!output) return;
   } else {
@@ -107,5 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     convertTo(*sc5view::formatNamed(names[size % names.size()]), file);
   }
+  sc5fuzz::checkOpenDescriptors();
   return 0;
 }

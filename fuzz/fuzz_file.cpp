@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fuzz_host.h"
+#include "open_descriptors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sc5fuzz::Behaviour behaviour;
@@ -14,5 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> file(data + control, data + size);
   sc5fuzz::readFile(file, behaviour);
   sc5fuzz::checkDifferentials(file, behaviour);
+  sc5fuzz::checkOpenDescriptors();
   return 0;
 }

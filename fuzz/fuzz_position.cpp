@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz_host.h"
+#include "open_descriptors.h"
 #include "sc5build/generator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,5 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   behaviour.restore = sc5fuzz::Behaviour::Restore::None;
   std::memcpy(behaviour.position, data, 20);
   sc5fuzz::readFile(file, behaviour);
+  sc5fuzz::checkOpenDescriptors();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "open_descriptors.h"
 #include "reference/driver.h"
 #include "sc5filter.h"
 
@@ -27,5 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  script.describe().c_str(), c.difference.c_str());
     std::abort();
   }
+  sc5fuzz::checkOpenDescriptors();
   return 0;
 }

@@ -86,6 +86,16 @@ namespace {
 constexpr uint64_t kLargestInput = 0x7FFFFFFF;
 Failure tooLarge() { return {FailureCode::TooLarge, 0, "too large for a SuperCalc 5 file"}; }
 
+// The 12 bytes every SuperCalc 5 file begins with: what lacks them is
+// refused before anything else is read or copied.
+constexpr char kSignature[] = "SuperCalc90b";
+constexpr size_t kSignatureSize = sizeof kSignature - 1;
+Failure notSuperCalc5() { return {FailureCode::NotSuperCalc5, 0, "not a SuperCalc 5 file"}; }
+
+bool isSignature(const uint8_t* bytes, size_t size) {
+  return size == kSignatureSize && std::memcmp(bytes, kSignature, kSignatureSize) == 0;
+}
+
 // The failed system call's errno, with what was being done.
 Failure systemError(const char* what) {
   const int cause = errno;
@@ -122,18 +132,53 @@ int temporaryFile() {
   return named;
 }
 
+// Reads up to `size` bytes, fewer only at the end of the input (from
+// offset `at`, or from where it stands when `at` is negative); the count,
+// or -1 with errno set.
+ssize_t readUpTo(int fd, uint8_t* into, size_t size, off_t at) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = at < 0 ? read(fd, into + got, size - got)
+                             : pread(fd, into + got, size - got, at + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+bool writeAll(int fd, const uint8_t* bytes, size_t size) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t w = write(fd, bytes + done, size - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return false;
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
 // A pipe, terminal or device cannot seek: its bytes are copied into an
-// unlinked temporary file (never into memory), up to the largest input.
+// unlinked temporary file (never into memory), up to the largest input,
+// once its first bytes show the signature.
 std::unique_ptr<InputFile> spool(int from, Failure& error) {
+  std::vector<uint8_t> chunk(1 << 16);
+  const ssize_t head = readUpTo(from, chunk.data(), kSignatureSize, -1);
+  if (head < 0) {
+    error = systemError("read error: ");
+    return nullptr;
+  }
+  if (!isSignature(chunk.data(), static_cast<size_t>(head))) {
+    error = notSuperCalc5();
+    return nullptr;
+  }
   const int fd = temporaryFile();
   if (fd < 0) {
     error = systemError("cannot make a temporary file: ");
     return nullptr;
   }
-  std::vector<uint8_t> chunk(1 << 16);
   uint64_t size = 0;
-  for (;;) {
-    const ssize_t n = read(from, chunk.data(), chunk.size());
+  for (ssize_t n = head;; n = read(from, chunk.data(), chunk.size())) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = systemError("read error: ");
@@ -147,15 +192,10 @@ std::unique_ptr<InputFile> spool(int from, Failure& error) {
       close(fd);
       return nullptr;
     }
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = write(fd, chunk.data() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) {
-        error = systemError("cannot spool the input: ");
-        close(fd);
-        return nullptr;
-      }
-      done += w;
+    if (!writeAll(fd, chunk.data(), static_cast<size_t>(n))) {
+      error = systemError("cannot spool the input: ");
+      close(fd);
+      return nullptr;
     }
   }
   return fileInput(fd, 0, size, error);
@@ -183,6 +223,13 @@ std::unique_ptr<InputFile> inputOf(int fd, bool owned, Failure& error) {
   const off_t at = owned ? 0 : lseek(fd, 0, SEEK_CUR);
   const auto origin = static_cast<uint64_t>(std::max<off_t>(at, 0));
   const auto length = static_cast<uint64_t>(info.st_size);
+  uint8_t head[kSignatureSize];
+  const ssize_t got = readUpTo(fd, head, sizeof head, static_cast<off_t>(origin));
+  if (got < 0 || !isSignature(head, static_cast<size_t>(got))) {
+    error = got < 0 ? systemError("read error: ") : notSuperCalc5();
+    if (owned) close(fd);
+    return nullptr;
+  }
   const int mine = owned ? fd : fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (mine < 0) {
     error = systemError("cannot open: ");

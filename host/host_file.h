@@ -1,9 +1,11 @@
 // HostFiles for the module: a file read through a large buffer (so that the
 // module's one seek and one read per 512 bytes cost a copy, not a system
-// call), and bytes already in memory.  Inputs that cannot seek (pipes,
-// terminals, devices) are first copied into an unlinked temporary file.
-// Nothing larger than 2^31 - 1 bytes, the reach of the format's offsets, is
-// taken: "too large for a SuperCalc 5 file".
+// call), and bytes already in memory.  An opened input that does not begin
+// with the SuperCalc 5 signature is refused at once, whatever it is: "not a
+// SuperCalc 5 file".  Inputs that cannot seek (pipes, terminals, devices)
+// are then copied into an unlinked temporary file.  Nothing larger than
+// 2^31 - 1 bytes, the reach of the format's offsets, is taken: "too large
+// for a SuperCalc 5 file".
 #pragma once
 
 #include <cstdint>

@@ -53,48 +53,59 @@ Routines routinesFromTable(const FxRoutine* table) {
   return r;
 }
 
-std::vector<std::string> moduleCandidates(const std::string& explicitPath) {
-  // A path given is loaded as given, a relative one from the current
-  // directory: never looked up on the library search path.
-  if (!explicitPath.empty()) {
-    std::error_code failed;
-    const std::filesystem::path absolute = std::filesystem::absolute(explicitPath, failed);
-    return {failed ? explicitPath : absolute.lexically_normal().string()};
-  }
-  std::vector<std::string> candidates;
-  if (const char* env = std::getenv("SC5FILTER_MODULE"); env != nullptr && *env != '\0')
-    candidates.emplace_back(env);
+namespace {
+
+// A path as a path: absolute from the current directory, so that dlopen
+// never searches the library path for a bare name.
+std::string asPath(const std::string& path) {
+  std::error_code failed;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+  return failed ? path : absolute.lexically_normal().string();
+}
+
+}  // namespace
+
+std::vector<ModuleCandidate> moduleCandidates(const std::string& explicitPath) {
+  if (!explicitPath.empty()) return {{asPath(explicitPath), "as given"}};
+  std::vector<ModuleCandidate> candidates;
+  if (const char* env = secure_getenv("SC5FILTER_MODULE"); env != nullptr && *env != '\0')
+    candidates.push_back({asPath(env), "from SC5FILTER_MODULE"});
   const std::filesystem::path here = executableDirectory();
   if (!here.empty()) {
-    candidates.push_back((here / kModuleName).string());
+    candidates.push_back({(here / kModuleName).string(), "beside the executable"});
     candidates.push_back(
-        (here / ".." / "lib" / "sc5filter" / kModuleName).lexically_normal().string());
+        {(here / ".." / "lib" / "sc5filter" / kModuleName).lexically_normal().string(),
+         "in the executable's ../lib/sc5filter"});
   }
-  candidates.emplace_back(SC5FILTER_INSTALL_MODULE);
+  candidates.push_back({SC5FILTER_INSTALL_MODULE, "the install directory"});
 #ifdef SC5FILTER_MULTIARCH_MODULE
   // Where Debian's package installs it, for a build installed elsewhere.
   if (std::strcmp(SC5FILTER_MULTIARCH_MODULE, SC5FILTER_INSTALL_MODULE) != 0)
-    candidates.emplace_back(SC5FILTER_MULTIARCH_MODULE);
+    candidates.push_back({SC5FILTER_MULTIARCH_MODULE, "Debian's multiarch directory"});
 #endif
   return candidates;
 }
 
 bool loadModule(const std::string& explicitPath, Module& module, std::string& error) {
   std::string looked;
-  for (const std::string& candidate : moduleCandidates(explicitPath)) {
-    looked += "\n  " + candidate;
-    if (access(candidate.c_str(), R_OK) != 0) {
-      looked += " (not found)";
+  std::string passedOver;  // the candidates before the one loaded, and why not them
+  const auto refuse = [&](const ModuleCandidate& candidate, const std::string& why) {
+    looked += "\n  " + candidate.path + " (" + why + ")";
+    passedOver += "; not " + candidate.path + " " + candidate.origin + ": " + why;
+  };
+  for (const ModuleCandidate& candidate : moduleCandidates(explicitPath)) {
+    if (access(candidate.path.c_str(), R_OK) != 0) {
+      refuse(candidate, "not found");
       continue;
     }
-    void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(candidate.path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-      looked += std::string(" (") + dlerror() + ")";
+      refuse(candidate, dlerror());
       continue;
     }
     auto getRtns = reinterpret_cast<decltype(&FxGetRtns)>(dlsym(handle, "FxGetRtns"));
     if (getRtns == nullptr) {
-      looked += " (no FxGetRtns)";
+      refuse(candidate, "no FxGetRtns");
       dlclose(handle);
       continue;
     }
@@ -112,12 +123,13 @@ bool loadModule(const std::string& explicitPath, Module& module, std::string& er
     bool reads1410 = false;
     for (uint16_t i = 0; known && i < count; ++i) reads1410 |= types[i] == SC5_FILE_TYPE;
     if (!reads1410) {
-      looked += " (does not read SuperCalc 5 files)";
+      refuse(candidate, "does not read SuperCalc 5 files");
       dlclose(handle);
       continue;
     }
     module.handle = handle;
-    module.path = candidate;
+    module.path = candidate.path;
+    module.origin = candidate.origin + passedOver;
     module.routines = r;
     return true;
   }
@@ -127,7 +139,9 @@ bool loadModule(const std::string& explicitPath, Module& module, std::string& er
 
 std::vector<std::string> describeModule(const Module& module) {
   const Routines& r = module.routines;
-  std::vector<std::string> lines{joined({"module: ", module.path})};
+  std::vector<std::string> lines{
+      joined({"module: ", module.path,
+              module.origin.empty() ? std::string() : " (" + module.origin + ")"})};
   const auto u16 = [&](uint16_t item) {
     uint16_t value = 0;
     r.getInfo(&value, item);

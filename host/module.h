@@ -38,15 +38,27 @@ Routines routinesFromTable(const FxRoutine* table);
 struct Module {
   void* handle = nullptr;
   std::string path;
+  // Why this one: where it was named or found, and the places looked at
+  // before it with what was wrong there.
+  std::string origin;
   Routines routines;
 };
 
-// Where the module is looked for, in order: the explicit path (relative to
-// the current directory, never on the library search path), the
-// SC5FILTER_MODULE environment variable, beside the executable (and in
-// ../lib/sc5filter from it), the install directory, then Debian's multiarch
-// directory (/usr/lib/<triplet>/sc5filter) where the build knows the triplet.
-std::vector<std::string> moduleCandidates(const std::string& explicitPath);
+// A place the module is looked for, and how it came to be one.
+struct ModuleCandidate {
+  std::string path;
+  std::string origin;  // "as given", "from SC5FILTER_MODULE", ...
+};
+
+// Where the module is looked for, in order: the explicit path, the
+// SC5FILTER_MODULE environment variable (ignored in a process running with
+// raised privileges), beside the executable (and in ../lib/sc5filter from
+// it), the install directory, then Debian's multiarch directory
+// (/usr/lib/<triplet>/sc5filter) where the build knows the triplet.  A path
+// given or named in the variable is taken as a path, a relative one (a bare
+// file name too) from the current directory: never looked up on the
+// library search path.
+std::vector<ModuleCandidate> moduleCandidates(const std::string& explicitPath);
 
 // Loads the first candidate that exists and checks that it reads file type
 // 1410 ("SuperCalc 5").  On failure returns false with `error` naming every

@@ -234,9 +234,12 @@ TEST(host_reader, every_failure_has_its_code) {
   };
   const std::string junk = write("junk.sc5", Bytes(600, 'x'));
   const std::string good = write("good.sc5", singleSheet({row(0), cellAt(0, numberBody(1))}, 1, 1));
-  // Past the format's reach: a sparse file, no disk taken.
+  // Past the format's reach: a sparse file, no disk taken, that begins
+  // with the signature (without it, it is refused as junk first).
   const std::string large = (directory / "large.sc5").string();
-  fs::resize_file(write("large.sc5", {}), uintmax_t{1} << 31);
+  const std::string signature = "SuperCalc90b";
+  fs::resize_file(write("large.sc5", Bytes(signature.begin(), signature.end())),
+                  uintmax_t{1} << 31);
 
   struct Case {
     const char* what;

@@ -212,6 +212,7 @@ def test_exceptions_come_from_the_failure_codes(tmp_path):
     assert set(sc5filter._EXCEPTIONS) | {"system"} == set(sc5filter._sc5filter.FAILURES)
     large = tmp_path / "large.sc5"
     with open(large, "wb") as f:
+        f.write(b"SuperCalc90b")  # the signature, or it is refused as junk first
         f.truncate(1 << 31)  # sparse: past the format's reach without the disk
     with pytest.raises(sc5filter.NotSuperCalc5Error, match="large.sc5: too large for a SuperCalc 5 file"):
         sc5filter.open(large)

@@ -454,7 +454,7 @@ class Errors(unittest.TestCase):
             if installed:
                 self.assertEqual(result.returncode, 0, result.stderr)
                 info = subprocess.run([alone, "--info"], capture_output=True, env=env, text=True)
-                self.assertIn(f"module: {installed[0]}\n", info.stdout)
+                self.assertIn(f"module: {installed[0]} (", info.stdout)
                 return
             self.assertEqual(result.returncode, 1)
             message = result.stderr.decode()
