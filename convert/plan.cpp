@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <thread>
 
 #include "cell_ref.h"
+#include "cpu_count.h"
 #include "encoding.h"
 #include "formats.h"
 #include "output.h"
@@ -205,9 +205,10 @@ bool planJob(const Request& r, Job& job, std::string& error) {
   job.write.render.dateFormat = r.dateFormat;
   job.write.render.timeFormat = r.timeFormat;
   job.write.width = static_cast<size_t>(r.width);
-  // Files in parallel (-j) use the cores already.
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  job.write.threads = r.threads > 0 ? r.threads : r.jobs > 1 ? 1 : std::min(cores, 4);
+  // The CPUs this process may use (its affinity mask and its control
+  // group's quota), shared among the files converted in parallel (-j).
+  const int cores = std::max(1, sc5host::usableCpus() / std::max(1, r.jobs));
+  job.write.threads = r.threads > 0 ? r.threads : std::min(cores, 4);
   job.write.delimiter = delimiter[0];
   job.write.bom = r.bom;
   job.write.safeCsv = r.safeCsv;

@@ -27,7 +27,7 @@ struct Request {
   bool bom = false;
   bool safeCsv = false;
   int width = 0;    // the grid's line width; 0: unlimited
-  int threads = 0;  // for one input's conversion; 0: as the machine has cores
+  int threads = 0;  // for one input's conversion; 0: as the process may use CPUs
   int jobs = 1;     // inputs converted at once
   bool listSheets = false;
   bool describe = false;  // --info: the file described first, then its sheets

@@ -14,6 +14,7 @@
 
 #include "cell_ref.h"
 #include "convert.h"
+#include "cpu_count.h"
 #include "encoding.h"
 #include "formats.h"
 #include "plan.h"
@@ -300,6 +301,7 @@ PYBIND11_MODULE(_sc5filter, m) {
     return py::int_(index);
   });
   m.def("sheet_name", &sc5host::sheetName);
+  m.def("usable_cpus", &sc5host::usableCpus);
   m.def("module_path", [](const std::string& path) { return moduleFor(path).path; });
   // The value kinds by their codes (the kinds of sheet_columns).
   py::list kinds;

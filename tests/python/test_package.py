@@ -11,7 +11,9 @@ import json
 import math
 import os
 import pathlib
+import shutil
 import subprocess
+import sys
 import threading
 
 import numpy
@@ -264,3 +266,15 @@ def test_the_package_reads_as_a_manual():
     assert "read_sheet" in sc5filter.__doc__
     for name in sc5filter.__all__:
         assert getattr(sc5filter, name).__doc__, name
+
+
+def test_usable_cpus_follow_the_affinity_mask():
+    """The count a batch sizes itself by is the mask's, not the machine's."""
+    assert 1 <= sc5filter._sc5filter.usable_cpus() <= len(os.sched_getaffinity(0))
+    if not shutil.which("taskset"):
+        pytest.skip("taskset is not installed")
+    pinned = subprocess.run(
+        ["taskset", "-c", "0", sys.executable, "-c",
+         "import sc5filter; print(sc5filter._sc5filter.usable_cpus())"],
+        capture_output=True, text=True, check=True)
+    assert pinned.stdout.strip() == "1"

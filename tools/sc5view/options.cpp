@@ -76,7 +76,7 @@ int parseOptions(int argc, char** argv, Options& o) {
   app.add_flag("--no-view", o.noView, "Print the grid even on a terminal");
   app.add_option("--threads", r.threads,
                  "Threads for one file's conversion to CSV, TSV, JSON, JSON Lines or HTML "
-                 "(by default as many as the machine has cores, at most 4; 1 with -j)")
+                 "(by default the CPUs the process may use, at most 4, shared by -j files)")
       ->check(CLI::Range(1, 64));
   app.add_flag("-q,--quiet", o.quiet, "No progress line");
   app.add_option("--module", o.modulePath,
