@@ -89,10 +89,9 @@ class JsonBase : public FormatWriter {
   }
 
   void shortest(double value) {
-    char buffer[32];
+    char buffer[sc5host::kNumberRoom];
     output_->write(std::string_view(
-        buffer,
-        static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer)));
+        buffer, static_cast<size_t>(sc5host::writeShortest(buffer, value) - buffer)));
   }
 
   // A string, its runs of plain bytes written whole.

@@ -1,10 +1,13 @@
 // A number's decimal digits as a spreadsheet rounds them: the shortest
 // decimal that reads back as the double (the number as it was entered),
 // rounded half away from zero; and an exact shortcut that decides the
-// rounding from the double's own bits whenever that is unambiguous.
+// rounding from the double's own bits whenever that is unambiguous; and
+// whole numbers' digits written straight into a buffer.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace sc5host {
 
@@ -40,5 +43,63 @@ void roundAt(Decimal& d, int lowest);
 // or below 2^-74, and when the result needs more than 63 bits; the caller
 // then rounds the shortest decimal itself.
 bool roundedExactly(double value, int decimals, uint64_t& rounded);
+
+// 10^0 .. 10^19, every power of ten a uint64_t holds.
+extern const uint64_t kWholePowersOfTen[20];
+
+// The number of decimal digits of `value` (1 for 0).
+inline int digitCount(uint64_t value) {
+  // log10 from the bit length, one short for values from the next power
+  // of ten up.
+  const int estimate = (64 - std::countl_zero(value | 1)) * 1233 >> 12;
+  return estimate + (estimate == 0 || value >= kWholePowersOfTen[estimate] ? 1 : 0);
+}
+
+// The digit pairs "00" .. "99".
+extern const char kDigitPairs[201];
+
+// Exactly eight digits of `value` (below 10^8) at `out`: the value as a
+// fraction of 10^8 in 48 fixed-point bits, two digits taken from the top
+// by each multiplication by 100.  ceil(2^48 / 10^6) keeps the error below
+// 10^8 / 2^48, less than any fraction's distance from the next digit.
+inline void writeEightDigits(char* out, uint32_t value) {
+  constexpr uint64_t kMask = (uint64_t{1} << 48) - 1;
+  uint64_t fraction = uint64_t{value} * 281474977;  // ceil(2^48 / 10^6)
+  for (int pair = 0; pair < 4; ++pair) {
+    std::memcpy(out + 2 * pair, kDigitPairs + 2 * (fraction >> 48), 2);
+    fraction = (fraction & kMask) * 100;
+  }
+}
+
+// `value` as exactly `count` digits, zeros in front, at `out` (count at
+// most 20, and value below 10^count).  Eight bytes at `out` are written
+// whatever the count: the caller leaves room for them.
+inline void writeDigitsPadded(char* out, uint64_t value, int count) {
+  char eight[8];
+  if (count <= 8) {
+    // The last `count` of eight digits, moved to the front of one word.
+    writeEightDigits(eight, static_cast<uint32_t>(value));
+    uint64_t word = 0;
+    std::memcpy(&word, eight, 8);
+    if constexpr (std::endian::native == std::endian::little) {
+      word >>= 8 * (8 - count);
+    } else {
+      word <<= 8 * (8 - count);
+    }
+    std::memcpy(out, &word, 8);
+    return;
+  }
+  const auto low = static_cast<uint32_t>(value % 100000000);
+  writeDigitsPadded(out, value / 100000000, count - 8);
+  writeEightDigits(out + count - 8, low);
+}
+
+// The decimal digits of `value` at `out` (at most 20 bytes, and room for
+// 8 more); their end.
+inline char* writeDigits(char* out, uint64_t value) {
+  const int count = digitCount(value);
+  writeDigitsPadded(out, value, count);
+  return out + count;
+}
 
 }  // namespace sc5host

@@ -18,22 +18,6 @@ namespace {
 
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-constexpr uint64_t kWholePowersOfTen[] = {1,
-                                          10,
-                                          100,
-                                          1000,
-                                          10000,
-                                          100000,
-                                          1000000,
-                                          10000000,
-                                          100000000,
-                                          1000000000,
-                                          10000000000,
-                                          100000000000,
-                                          1000000000000,
-                                          10000000000000,
-                                          100000000000000,
-                                          1000000000000000};
 // The doubles nearest 10^-6 .. 10^15, for the power of ten of a number's
 // first digit.
 constexpr double kPlainPowers[] = {1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1,
@@ -117,21 +101,6 @@ void appendFixed(std::string& out, double value, int decimals) {
   roundAt(d, -decimals);
   appendPlain(out, d, decimals);
 }
-
-// A general-format number: `digits` significant digits, trailing zeros
-// dropped, plain notation for powers of ten from `lowest` to below
-// `highest`, scientific notation outside.
-struct GeneralStyle {
-  int digits;
-  int lowest;
-  int highest;
-};
-
-// As a spreadsheet's column shows it: ten digits, plain from 1e-5 to 1e10.
-constexpr GeneralStyle kShownGeneral = {10, -5, 10};
-// As a spreadsheet writes it at full width: fifteen digits, plain from 1e-6
-// to 1e15 (a computed 0.30000000000000004 is 0.3, 1234567890123 stays whole).
-constexpr GeneralStyle kFullGeneral = {15, -6, 15};
 
 // A general number in plain notation from its rounded digits, without
 // finding its shortest decimal; false when that cannot be decided so.
@@ -274,6 +243,16 @@ const char* specialMarker(CellKind kind, double value) {
 
 void appendNumber(std::string& out, double value, const Display& display, int32_t dateBase,
                   const RenderOptions& options) {
+  char text[kNumberRoom];
+  if (const char* end = writeNumber(text, value, display, options)) {
+    out.append(text, static_cast<size_t>(end - text));
+    return;
+  }
+  appendNumberWithoutFastPaths(out, value, display, dateBase, options);
+}
+
+void appendNumberWithoutFastPaths(std::string& out, double value, const Display& display,
+                                  int32_t dateBase, const RenderOptions& options) {
   if (options.raw) return appendShortest(out, value);
   const NumberFormat format = numberFormat(display);
   if (options.values && !isDateOrTime(format)) return appendShortest(out, value);

@@ -2,6 +2,7 @@
 // descriptor: general, fixed, currency, percent, scientific, dates and times.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,10 +21,44 @@ struct RenderOptions {
   bool fullPrecision = false;
 };
 
+// A general-format number: `digits` significant digits, trailing zeros
+// dropped, plain notation for powers of ten from `lowest` to below
+// `highest`, scientific notation outside.
+struct GeneralStyle {
+  int digits;
+  int lowest;
+  int highest;
+};
+// As a spreadsheet's column shows it: ten digits, plain from 1e-5 to 1e10.
+inline constexpr GeneralStyle kShownGeneral = {10, -5, 10};
+// As a spreadsheet writes it at full width: fifteen digits, plain from 1e-6
+// to 1e15 (a computed 0.30000000000000004 is 0.3, 1234567890123 stays whole).
+inline constexpr GeneralStyle kFullGeneral = {15, -6, 15};
+
 // The text a spreadsheet would show for a number cell, appended to `out`
 // (which then grows only while it is smaller than a text it has held).
 void appendNumber(std::string& out, double value, const Display& display, int32_t dateBase,
                   const RenderOptions& options);
+
+// The room a number's text written straight into a buffer may take.
+inline constexpr size_t kNumberRoom = 64;
+// The text appendNumber makes, written at `out` (kNumberRoom bytes of
+// room) for the general, fixed, currency and percent styles and the
+// shortest form, where a few multiplications and the double's bits decide
+// it: its end, or null for a number these paths leave to appendNumber
+// (dates, times, scientific notation, and values whose rounding needs the
+// shortest decimal).
+char* writeNumber(char* out, double value, const Display& display, const RenderOptions& options);
+// The shortest text that reads back as the same double, as std::to_chars
+// writes it, at `out` (kNumberRoom bytes of room); its end.  The fast path
+// alone: null for what it leaves to std::to_chars.
+char* writeShortest(char* out, double value);
+char* writeShortestFast(char* out, double value);
+// appendNumber without the fast paths of writeNumber: the way every
+// number takes that those paths decline, and what they are checked
+// against.
+void appendNumberWithoutFastPaths(std::string& out, double value, const Display& display,
+                                  int32_t dateBase, const RenderOptions& options);
 // The same text on its own.
 std::string renderNumber(double value, const Display& display, int32_t dateBase,
                          const RenderOptions& options);

@@ -8,13 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "number_text.h"
+#include "support/number_check.h"
+#include "support/number_corpora.h"
 
 namespace {
 
@@ -56,44 +60,10 @@ std::string generalTheLongWay(double value, int digits, int lowest, int highest)
   return plainTheLongWay(d, std::max(0, d.count - 1 - d.exponent));
 }
 
-struct Corpus {
-  const char* what;
-  bool common;  // numbers as they come, not sought out for their boundaries
-  std::vector<double> values;
-};
-
-std::vector<Corpus> corpora() {
-  std::mt19937_64 random(20261223);
-  auto below = [&](uint64_t n) { return random() % n; };
-  std::vector<Corpus> all = {{"entered", true, {}},
-                             {"computed", true, {}},
-                             {"any double", true, {}},
-                             {"near a boundary", false, {}}};
-  constexpr int kEach = 60000;
-  for (int i = 0; i < kEach; ++i) {
-    const double sign = below(4) == 0 ? -1.0 : 1.0;
-    const double entered = sign * static_cast<double>(below(uint64_t{1} << (4 + below(46)))) /
-                           std::pow(10.0, static_cast<double>(below(9)));
-    all[0].values.push_back(entered);
-    all[1].values.push_back(entered / static_cast<double>(1 + below(97)) * 1.07);
-    // Any bit pattern from about 1e-8 to 1e17.
-    const uint64_t bits =
-        (uint64_t{996 + below(84)} << 52) | (random() & ((uint64_t{1} << 52) - 1));
-    double any = 0;
-    std::memcpy(&any, &bits, sizeof any);
-    all[2].values.push_back(sign * any);
-    // A boundary of 0 to 6 decimals, then up to 4 units in the last place off.
-    const double scale = std::pow(10.0, static_cast<double>(below(7)));
-    double near = (static_cast<double>(below(uint64_t{1} << 30)) + 0.5) / scale;
-    for (uint64_t step = below(9); step > 0; --step)
-      near = std::nextafter(near, step % 2 != 0 ? 0.0 : 1e300);
-    all[3].values.push_back(sign * near);
-  }
-  return all;
-}
+std::vector<sc5test::NumberCorpus> corpora() { return sc5test::numberCorpora(60000); }
 
 TEST(decimal_digits, the_shortcut_rounds_as_the_shortest_decimal_does) {
-  for (const Corpus& corpus : corpora()) {
+  for (const sc5test::NumberCorpus& corpus : corpora()) {
     SCOPED_TRACE(corpus.what);
     int64_t decided = 0;
     int64_t asked = 0;
@@ -143,7 +113,7 @@ TEST(decimal_digits, the_shortcut_declines_what_it_cannot_decide) {
 TEST(decimal_digits, numbers_shown_as_the_shortest_decimal_rounds) {
   sc5host::RenderOptions full;
   full.fullPrecision = true;
-  for (const Corpus& corpus : corpora()) {
+  for (const sc5test::NumberCorpus& corpus : corpora()) {
     SCOPED_TRACE(corpus.what);
     for (const double value : corpus.values) {
       for (const auto& [options, digits, lowest, highest] :
@@ -161,6 +131,109 @@ TEST(decimal_digits, numbers_shown_as_the_shortest_decimal_rounds) {
       }
     }
   }
+}
+
+TEST(decimal_digits, whole_numbers_are_written_as_std_to_chars_writes_them) {
+  std::mt19937_64 random(7);
+  std::vector<uint64_t> values = {0, 9, 10, 99, 100, 99999999, 100000000, UINT64_MAX};
+  for (uint64_t power = 1; power <= 10000000000000000000u; power *= 10) {
+    values.push_back(power - 1);
+    values.push_back(power);
+    values.push_back(power + 1);
+    if (power > UINT64_MAX / 10) break;
+  }
+  for (int i = 0; i < 200000; ++i) values.push_back(random() >> (random() % 64));
+  for (const uint64_t value : values) {
+    char expected[24];
+    const auto end = std::to_chars(expected, expected + sizeof expected, value).ptr;
+    char written[40];
+    char* at = sc5host::writeDigits(written, value);
+    ASSERT_EQ(std::string(written, at), std::string(expected, static_cast<size_t>(end - expected)))
+        << value;
+    // Padded to more digits, with zeros in front.
+    const int count = std::min(20, static_cast<int>(end - expected) + static_cast<int>(value % 3));
+    sc5host::writeDigitsPadded(written, value, count);
+    ASSERT_EQ(std::string(written, static_cast<size_t>(count)),
+              std::string(static_cast<size_t>(count) - static_cast<size_t>(end - expected), '0') +
+                  std::string(expected, end))
+        << value;
+  }
+}
+
+// The fast paths against the way without them, and the shortest form
+// against std::to_chars, on the corpora and on the values at the edges of
+// each path: zeros, the limits of the digits and of plain notation, 2^50 to
+// 2^53, ties, the smallest and largest doubles.  bench/number_check runs
+// the same over many millions of numbers.
+TEST(number_text, the_fast_paths_write_what_the_long_way_writes) {
+  for (const sc5test::NumberCorpus& corpus : corpora()) {
+    SCOPED_TRACE(corpus.what);
+    sc5test::NumberCheck check;
+    uint64_t turn = 0;
+    for (const double value : corpus.values) sc5test::checkNumber(value, turn++, check);
+    EXPECT_EQ(check.mismatches, 0) << check.first;
+    // Numbers as they are entered and computed from those take the fast
+    // paths, not the general way.
+    if (corpus.what == std::string("entered") || corpus.what == std::string("computed")) {
+      EXPECT_GT(check.fast, check.renders / 2);
+    }
+  }
+  const double edges[] = {0.0,
+                          -0.0,
+                          1.0,
+                          -1.0,
+                          0.1,
+                          0.125,
+                          1.005,
+                          2.675,
+                          0.5,
+                          1.5,
+                          2.5,
+                          9.5,
+                          999999.5,
+                          9999999999.5,
+                          99999999999999.5,
+                          999999999999999.0,
+                          1e15,
+                          1e15 - 0.5,
+                          123456789012345.0,
+                          1234567890123456.0,
+                          1e-5,
+                          1e-6,
+                          9.99999999999e-7,
+                          1e-7,
+                          1e-15,
+                          1e-16,
+                          0.000123,
+                          0.0001,
+                          100000.0,
+                          1000000.0,
+                          1e21,
+                          1e22,
+                          1e300,
+                          1125899906842624.0,
+                          1125899906842623.5,
+                          1125899906842625.0,
+                          4503599627370496.0,
+                          4503599627370495.5,
+                          9007199254740992.0,
+                          9007199254740993.0,
+                          0.30000000000000004,
+                          std::nextafter(1.0, 2.0),
+                          std::nextafter(1.0, 0.0),
+                          std::numeric_limits<double>::min(),
+                          std::numeric_limits<double>::denorm_min(),
+                          std::numeric_limits<double>::max(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN()};
+  sc5test::NumberCheck check;
+  for (const double edge : edges)
+    for (uint64_t turn = 0; turn < 32; ++turn)
+      for (const double value :
+           {edge, -edge, std::nextafter(edge, 0.0), std::nextafter(edge, 1e308)})
+        sc5test::checkNumber(value, turn, check);
+  EXPECT_EQ(check.mismatches, 0) << check.first;
 }
 
 }  // namespace

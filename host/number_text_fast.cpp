@@ -1,0 +1,306 @@
+// The fast paths of number rendering: the general, fixed, currency and
+// percent texts and the shortest round-trip text written straight into a
+// caller's buffer, for the values whose text can be decided from a few
+// multiplications and the double's bits.  Each path takes the same
+// decisions as the general way in number_text.cpp (and std::to_chars for
+// the shortest) and declines whatever it cannot decide so, which that way
+// then renders; bench/number_check compares the two on many millions of
+// numbers.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "decimal_digits.h"
+#include "number_format.h"
+#include "number_text.h"
+
+namespace sc5host {
+
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// The doubles nearest 10^-6 .. 10^15, for the power of ten of a number's
+// first digit.
+constexpr double kPlainPowers[] = {1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1,
+                                   1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr int kLowestPlainPower = -6;
+constexpr double kTwoTo50 = 1125899906842624.0;
+constexpr double kTwoTo52 = 4503599627370496.0;
+
+// The whole number nearest x (ties to even, as nearbyint in the default
+// rounding mode), for |x| below 2^52: adding 2^52 leaves no bits below the
+// units, and taking it off again is exact.
+inline double nearestWhole(double x) {
+  return x < 0 ? -((-x + kTwoTo52) - kTwoTo52) : (x + kTwoTo52) - kTwoTo52;
+}
+
+// scaledExactly of the general way: value x 10^decimals as a whole number
+// that divided back gives the value itself, below 2^52.
+inline bool scaledExactly(double value, int decimals, int64_t& scaled) {
+  const double up = value * kPowersOfTen[decimals];
+  if (!(std::fabs(up) < kTwoTo52)) return false;
+  const double whole = nearestWhole(up);
+  if (whole / kPowersOfTen[decimals] != value) return false;
+  scaled = static_cast<int64_t>(whole);
+  return true;
+}
+
+// Drops up to `most` trailing zeros of a whole number above 0; how many.
+inline int dropZeros(uint64_t& value, int most) {
+  int zeros = 0;
+  while (zeros < most && value % 10 == 0) {
+    value /= 10;
+    ++zeros;
+  }
+  return zeros;
+}
+
+// magnitude / 10^decimals with exactly `decimals` decimals (at most 20),
+// a digit before the point, a minus for a negative number above 0, and
+// commas between the thousands when asked.  The digits are written whole
+// and the decimals moved on by one for the point, as one block of 32
+// bytes: `out` needs 53 bytes of room (2 fewer than kNumberRoom, for a
+// currency's "-$").
+[[gnu::always_inline]] inline char* writeWithPoint(char* out, bool negative, uint64_t magnitude,
+                                                   int decimals, bool thousands) {
+  if (negative && magnitude != 0) *out++ = '-';
+  const int count = std::max(digitCount(magnitude), decimals + 1);
+  const int whole = count - decimals;
+  if (thousands && whole > 3) {
+    char* const end = out + whole + (whole - 1) / 3 + (decimals > 0 ? decimals + 1 : 0);
+    char* at = end;
+    for (int i = 0; i < decimals; ++i) {
+      *--at = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    }
+    if (decimals > 0) *--at = '.';
+    for (int written = 0; written < whole; ++written) {
+      if (written > 0 && written % 3 == 0) *--at = ',';
+      *--at = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    }
+    return end;
+  }
+  writeDigitsPadded(out, magnitude, count);
+  if (decimals == 0) return out + count;
+  char moved[32];
+  std::memcpy(moved, out + whole, sizeof moved);
+  std::memcpy(out + whole + 1, moved, sizeof moved);
+  out[whole] = '.';
+  return out + count + 1;
+}
+
+// The general way's appendFixed, with the thousands its callers insert;
+// null for what that way rounds from the shortest decimal.
+char* writeFixed(char* out, double value, int decimals, bool thousands) {
+  if (!std::isfinite(value) || decimals > 15) return nullptr;
+  if (int64_t scaled = 0; scaledExactly(value, decimals, scaled)) {
+    const uint64_t magnitude =
+        scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+    return writeWithPoint(out, scaled < 0, magnitude, decimals, thousands);
+  }
+  if (uint64_t rounded = 0; roundedExactly(value, decimals, rounded))
+    return writeWithPoint(out, std::signbit(value), rounded, decimals, thousands);
+  return nullptr;
+}
+
+// The general way's appendGeneralExactly.
+char* writeGeneralExactly(char* out, double value, const GeneralStyle& style) {
+  const double magnitude = std::fabs(value);
+  if (style.lowest < kLowestPlainPower || style.highest > 15 || style.digits > 15) return nullptr;
+  if (!(magnitude >= kPlainPowers[style.lowest - kLowestPlainPower] &&
+        magnitude < kPlainPowers[style.highest - kLowestPlainPower]))
+    return nullptr;
+  const int binary = static_cast<int>(std::bit_cast<uint64_t>(magnitude) >> 52) - 1022;
+  int power = std::max(((binary - 1) * 1233) >> 12, style.lowest);
+  if (power + 1 < style.highest && magnitude >= kPlainPowers[power + 1 - kLowestPlainPower])
+    ++power;
+  uint64_t rounded = 0;
+  const int decimals = style.digits - 1 - power;
+  if (decimals < 0 || !roundedExactly(value, decimals, rounded)) return nullptr;
+  if (rounded < kWholePowersOfTen[style.digits - 1] || rounded >= kWholePowersOfTen[style.digits])
+    return nullptr;
+  // rounded / 10^decimals in plain notation, its trailing zeros after the
+  // point dropped.
+  const int zeros = dropZeros(rounded, decimals);
+  return writeWithPoint(out, std::signbit(value), rounded, decimals - zeros, false);
+}
+
+// The general way's rounding of the shortest decimal, for a number whose
+// rounding the double's bits leave open: the shortest decimal as
+// std::to_chars writes it in scientific notation, rounded half away from
+// zero at the style's digits; null for scientific notation.
+char* writeGeneralFromShortest(char* out, double value, const GeneralStyle& style) {
+  char text[32];
+  const char* end =
+      std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific).ptr;
+  // "d.ddde+XX": the digits without the point, and the power of the first.
+  char digits[24];
+  int count = 0;
+  const char* at = text;
+  for (; at != end && *at != 'e'; ++at)
+    if (*at != '.') digits[count++] = *at;
+  if (at == end) return nullptr;
+  const bool negativePower = at[1] == '-';
+  int power = 0;
+  for (const char* p = at + 2; p != end; ++p) power = power * 10 + (*p - '0');
+  if (negativePower) power = -power;
+  if (count > style.digits) {
+    const bool up = digits[style.digits] >= '5';
+    count = style.digits;
+    if (up) {
+      int i = count - 1;
+      for (; i >= 0 && digits[i] == '9'; --i) digits[i] = '0';
+      if (i >= 0) {
+        ++digits[i];
+      } else {
+        digits[0] = '1';
+        ++power;
+      }
+    }
+  }
+  while (count > 1 && digits[count - 1] == '0') --count;
+  if (power < style.lowest || power >= style.highest) return nullptr;
+  if (std::signbit(value)) *out++ = '-';
+  if (power < 0) {
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = -1; i > power; --i) *out++ = '0';
+    std::memcpy(out, digits, static_cast<size_t>(count));
+    return out + count;
+  }
+  for (int i = 0; i <= power; ++i) *out++ = i < count ? digits[i] : '0';
+  if (count > power + 1) {
+    *out++ = '.';
+    std::memcpy(out, digits + power + 1, static_cast<size_t>(count - power - 1));
+    out += count - power - 1;
+  }
+  return out;
+}
+
+// The general way's appendGeneral, but for scientific notation.
+char* writeGeneral(char* out, double value, const GeneralStyle& style) {
+  if (!std::isfinite(value)) return nullptr;
+  if (value == 0) {
+    *out = '0';
+    return out + 1;
+  }
+  const double magnitude = std::fabs(value);
+  const double limit = kPowersOfTen[style.digits];
+  if (magnitude < limit / 10) {
+    // A whole number: the first try, at no decimals, holds.
+    const auto whole = static_cast<uint64_t>(magnitude);
+    if (static_cast<double>(whole) == magnitude) {
+      if (value < 0) *out++ = '-';
+      return writeDigits(out, whole);
+    }
+    // The general way tries 0 to 4 decimals in turn and takes the first at
+    // which the value is a whole number of units.  Below 2^50 units of
+    // 10^-4 each try holds exactly when there is such a number, within a
+    // quarter of a unit of the scaled value; so one try at 4 decimals
+    // decides them all, and its trailing zeros tell the first that holds.
+    const double up = magnitude * 1e4;
+    if (up < kTwoTo50) {
+      const double whole = nearestWhole(up);
+      if (whole / 1e4 == magnitude) {
+        auto units = static_cast<uint64_t>(whole);
+        const int zeros = dropZeros(units, 4);
+        if (static_cast<double>(units) < limit)
+          return writeWithPoint(out, value < 0, units, 4 - zeros, false);
+      }
+    } else {
+      for (int decimals = 0; decimals <= 4; ++decimals) {
+        int64_t scaled = 0;
+        if (scaledExactly(value, decimals, scaled)) {
+          if (std::fabs(static_cast<double>(scaled)) >= limit) break;
+          const uint64_t units =
+              scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+          return writeWithPoint(out, scaled < 0, units, decimals, false);
+        }
+      }
+    }
+  }
+  if (char* end = writeGeneralExactly(out, value, style)) return end;
+  return writeGeneralFromShortest(out, value, style);
+}
+
+}  // namespace
+
+char* writeShortest(char* out, double value) {
+  if (char* end = writeShortestFast(out, value)) return end;
+  return std::to_chars(out, out + kNumberRoom, value).ptr;
+}
+
+char* writeShortestFast(char* out, double value) {
+  if (!std::isfinite(value)) return nullptr;
+  if (std::signbit(value)) *out++ = '-';
+  const double magnitude = std::fabs(value);
+  if (magnitude == 0) {
+    *out = '0';
+    return out + 1;
+  }
+  // The fewest decimals (up to 15) at which the value is a whole number of
+  // units that reads back as it: below 2^50 units that number is the one
+  // nearest the scaled value, and its trailing zeros tell how many fewer
+  // decimals hold as well.  A shorter text would be one of fewer decimals.
+  if (!(magnitude < kTwoTo50)) return nullptr;
+  int most = 15;
+  while (most > 0 && !(magnitude * kPowersOfTen[most] < kTwoTo50)) --most;
+  const double whole = nearestWhole(magnitude * kPowersOfTen[most]);
+  if (whole / kPowersOfTen[most] != magnitude || whole == 0) return nullptr;
+  auto units = static_cast<uint64_t>(whole);
+  const int decimals = most - dropZeros(units, most);
+  // Plain or scientific notation, whichever is shorter (plain on a tie),
+  // as std::to_chars chooses: the significant digits, and the power of ten
+  // of the first.
+  const int count = digitCount(units);
+  const int firstPower = count - 1 - decimals;
+  uint64_t significant = units;
+  int digits = count;
+  if (decimals == 0) digits -= dropZeros(significant, 19);
+  const int plain = firstPower >= 0 ? count + (decimals > 0 ? 1 : 0) : 2 + decimals;
+  const int exponentDigits = firstPower >= 100 || firstPower <= -100 ? 3 : 2;
+  const int scientific = digits + (digits > 1 ? 1 : 0) + 2 + exponentDigits;
+  if (plain <= scientific) return writeWithPoint(out, false, units, decimals, false);
+  char text[24] = {};
+  writeDigitsPadded(text, significant, digits);
+  *out++ = text[0];
+  if (digits > 1) {
+    *out++ = '.';
+    std::memcpy(out, text + 1, static_cast<size_t>(digits - 1));
+    out += digits - 1;
+  }
+  *out++ = 'e';
+  *out++ = firstPower < 0 ? '-' : '+';
+  const auto power = static_cast<uint64_t>(firstPower < 0 ? -firstPower : firstPower);
+  writeDigitsPadded(out, power, exponentDigits);
+  return out + exponentDigits;
+}
+
+char* writeNumber(char* out, double value, const Display& display, const RenderOptions& options) {
+  if (options.raw) return writeShortestFast(out, value);
+  const NumberFormat format = numberFormat(display);
+  if (options.values && !isDateOrTime(format)) return writeShortestFast(out, value);
+  switch (format.style) {
+    case NumberStyle::General:
+      return writeGeneral(out, value, options.fullPrecision ? kFullGeneral : kShownGeneral);
+    case NumberStyle::Fixed: return writeFixed(out, value, format.decimals, format.thousands);
+    case NumberStyle::Currency: {
+      char* at = out;
+      if (value < 0) *at++ = '-';
+      *at++ = '$';
+      return writeFixed(at, std::fabs(value), format.decimals, true);
+    }
+    case NumberStyle::Percent: {
+      char* end = writeFixed(out, value * 100.0, format.decimals, false);
+      if (end != nullptr) *end++ = '%';
+      return end;
+    }
+    default: return nullptr;
+  }
+}
+
+}  // namespace sc5host
