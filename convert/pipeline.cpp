@@ -1,7 +1,17 @@
 // The pipelined sheet: a reading thread, rendering threads and the writer.
+//
+// The reading thread does nothing the others can do: the reader records
+// each stored cell straight into the block being filled (a 16-byte
+// record, its text in the block's arena), never asks whether to pause and
+// passes over the empty cells.  The writing thread
+// carries the writer's running state over each block in order, so that
+// the renderers can write blocks side by side; it then appends what they
+// made, in order.
 #include "pipeline.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -10,37 +20,32 @@
 #include <thread>
 #include <vector>
 
+#include "cell_block.h"
+
 namespace sc5view {
 
 namespace {
-
-// A cell as recorded: the delivered cell with its text's bytes in the
-// block's arena.
-struct Recorded {
-  sc5host::Cell cell;
-  size_t textAt = 0;
-};
 
 // Blocks are used again once written, so that a conversion allocates only
 // while its blocks grow to their largest.  A block is rendered either as
 // its cells' texts, which the writer then writes, or, for a writer whose
 // runs can be written elsewhere, as the writer's own bytes.
 struct Block {
-  std::vector<Recorded> cells;
-  std::string arena;                  // the delivered texts' bytes
+  explicit Block(size_t cells) : cells(cells) {}
+  sc5host::CellBlock cells;           // the stored cells, as the reader recorded them
   std::string texts;                  // the rendered texts' bytes, one after another
   std::vector<size_t> textEnds;       // where each cell's rendered text ends
   std::unique_ptr<Output> bytes;      // a run's bytes
   std::unique_ptr<FormatWriter> run;  // writes them, from the running state at the block's start
+  bool tracked = false;               // its running state is set: it may be rendered
   bool taken = false;                 // a thread renders it
   bool rendered = false;
 
   void clear() {
     cells.clear();
-    arena.clear();
     texts.clear();
     textEnds.clear();
-    taken = rendered = false;
+    tracked = taken = rendered = false;
   }
 };
 
@@ -51,16 +56,13 @@ struct Shared {
   std::vector<std::unique_ptr<Block>> spare;  // written, to be filled again
   std::optional<sc5host::SheetStart> sheet;   // once announced
   bool started = false;                       // the writer has begun the sheet
-  // The running state at the start of the first block not yet taken, for
-  // a writer whose runs are written elsewhere; null otherwise.
-  std::unique_ptr<FormatWriter> tracker;
-  bool readDone = false;       // every block is in
-  bool more = false;           // readSheet's answer
-  std::exception_ptr failure;  // a thread's exception
+  bool readDone = false;                      // every block is in
+  bool more = false;                          // readSheet's answer
+  std::exception_ptr failure;                 // a thread's exception
 };
 
-// Records the reader's calls into blocks for the others.
-class Recorder : public sc5host::CellSink {
+// Takes the reader's stored cells in blocks and hands them to the others.
+class Recorder : public sc5host::BlockSink {
  public:
   Recorder(Shared& shared, const PipelineShape& shape) : shared_(shared), shape_(shape) {}
 
@@ -70,35 +72,32 @@ class Recorder : public sc5host::CellSink {
     shared_.changed.notify_all();
   }
 
-  void cell(const sc5host::Cell& cell) override {
+  sc5host::CellBlock& block() override {
     if (!current_) current_ = spareBlock();
-    Recorded& recorded = current_->cells.emplace_back();
-    recorded.cell = cell;
-    recorded.textAt = current_->arena.size();
-    current_->arena.append(cell.text);
-    if (current_->cells.size() >= shape_.cellsPerBlock) hand();
+    return current_->cells;
   }
-
+  void blockFull() override { hand(); }
   void sheetEnd() override { hand(); }
 
-  // The block so far to the renderers, waiting while too many are in flight.
+ private:
+  // The block so far to the others, waiting while too many are in flight.
   void hand() {
-    if (!current_) return;
+    if (!current_ || current_->cells.empty()) return;
     std::unique_lock hold(shared_.lock);
     shared_.changed.wait(
         hold, [&] { return shared_.blocks.size() < shape_.blocksInFlight || shared_.failure; });
     if (shared_.failure) {  // nobody writes any more: read on to the end, keeping nothing
-      current_.reset();
+      current_->clear();
       return;
     }
     shared_.blocks.push_back(std::move(current_));
     shared_.changed.notify_all();
   }
 
- private:
   std::unique_ptr<Block> spareBlock() {
     std::lock_guard hold(shared_.lock);
-    if (shared_.spare.empty()) return std::make_unique<Block>();
+    if (shared_.spare.empty())
+      return std::make_unique<Block>(std::max<size_t>(shape_.cellsPerBlock, 1));
     std::unique_ptr<Block> block = std::move(shared_.spare.back());
     shared_.spare.pop_back();
     return block;
@@ -109,42 +108,35 @@ class Recorder : public sc5host::CellSink {
   std::unique_ptr<Block> current_;
 };
 
-// Takes a block to render, with the lock held.  Blocks are taken in order,
-// so the tracker passes over each one's cells in turn and gives the block
-// the running state at its start.
-void take(Shared& shared, Block& block) {
-  block.taken = true;
-  if (!shared.tracker) return;
+// Gives the block the running state at its start and carries the state
+// over its cells, writing nothing: on the writing thread, block after
+// block in order.
+void track(FormatWriter& tracker, Block& block) {
   if (!block.run) {
     block.bytes = Output::memory();
-    block.run = shared.tracker->runWriter(*block.bytes);
+    block.run = tracker.runWriter(*block.bytes);
   } else {
-    block.run->takeState(*shared.tracker);
+    block.run->takeState(tracker);
   }
-  for (const Recorded& recorded : block.cells) shared.tracker->pass(recorded.cell);
+  for (size_t i = 0; i < block.cells.size(); ++i) tracker.pass(block.cells.cell(i));
 }
 
 void render(Block& block, int32_t dateBase, const FormatWriter& writer) {
-  const bool texts = !block.run;
-  if (texts) block.textEnds.resize(block.cells.size());
+  if (block.run) {
+    for (size_t i = 0; i < block.cells.size(); ++i) block.run->cell(block.cells.cell(i));
+    return;
+  }
+  block.textEnds.resize(block.cells.size());
   for (size_t i = 0; i < block.cells.size(); ++i) {
-    Recorded& recorded = block.cells[i];
-    recorded.cell.text =
-        std::string_view(block.arena).substr(recorded.textAt, recorded.cell.text.size());
-    if (!texts) {
-      block.run->cell(recorded.cell);
-      continue;
-    }
-    if (recorded.cell.kind != sc5host::CellKind::Empty)
-      writer.renderCell(block.texts, recorded.cell, dateBase);
+    writer.renderCell(block.texts, block.cells.cell(i), dateBase);
     block.textEnds[i] = block.texts.size();
   }
 }
 
-// The first block no thread renders yet, or null.
-Block* untaken(Shared& shared) {
+// The first block that may be rendered and no thread renders yet, or null.
+Block* renderable(Shared& shared) {
   for (const auto& block : shared.blocks)
-    if (!block->taken) return block.get();
+    if (block->tracked && !block->taken) return block.get();
   return nullptr;
 }
 
@@ -156,14 +148,16 @@ void renderAll(Shared& shared, const FormatWriter& writer) {
     {
       std::unique_lock hold(shared.lock);
       shared.changed.wait(hold, [&] {
-        if (shared.failure) return true;
-        if (shared.started && untaken(shared) != nullptr) return true;
-        return shared.readDone && untaken(shared) == nullptr;
+        if (shared.failure || renderable(shared) != nullptr) return true;
+        if (!shared.readDone) return false;
+        for (const auto& block : shared.blocks)
+          if (!block->taken) return false;  // one still to be tracked
+        return true;
       });
       if (shared.failure) return;
-      mine = untaken(shared);
+      mine = renderable(shared);
       if (mine == nullptr) return;  // read done, nothing left to render
-      take(shared, *mine);
+      mine->taken = true;
       dateBase = shared.sheet->dateBase;
     }
     try {
@@ -190,10 +184,13 @@ void write(Block& block, FormatWriter& writer) {
   for (size_t i = 0, start = 0; i < block.cells.size(); start = block.textEnds[i++]) {
     const std::string_view text = texts.substr(start, block.textEnds[i] - start);
     writer.usePrecomputed(&text);
-    writer.cell(block.cells[i].cell);
+    writer.cell(block.cells.cell(i));
   }
   writer.usePrecomputed(nullptr);
 }
+
+// What the writing thread does next.
+enum class Step { Fail, Start, Write, Track, Render, Done };
 
 }  // namespace
 
@@ -217,65 +214,96 @@ bool readSheetPipelined(sc5host::Reader& reader, FormatWriter& writer, const Pip
   for (int i = 1; i < shape.threads; ++i)
     renderers.emplace_back([&] { renderAll(shared, writer); });
 
-  // The writer, in order: the sheet's start, each block, the end; the
-  // caller renders too when no other thread does.
+  // The writer, in order: the sheet's start, each block, the end.  Between
+  // blocks it carries the running state over the next block not yet
+  // tracked, and renders a block itself when no other thread has taken it.
   bool started = false;
+  std::unique_ptr<FormatWriter> tracker;  // the running state past the blocks tracked
   std::exception_ptr failure;
   for (;;) {
-    std::unique_ptr<Block> block;
+    std::optional<Step> step;
+    Block* block = nullptr;
+    std::unique_ptr<Block> front;
     {
       std::unique_lock hold(shared.lock);
-      shared.changed.wait(hold, [&] {
-        if (shared.failure) return true;
-        if (!started && shared.sheet) return true;
-        // The next block, rendered, or not yet taken (then rendered here).
-        if (started && !shared.blocks.empty() &&
-            (shared.blocks.front()->rendered || !shared.blocks.front()->taken))
-          return true;
-        return shared.readDone && shared.blocks.empty();
-      });
-      if (shared.failure) {
+      // The next step, or none yet.
+      const auto next = [&]() -> std::optional<Step> {
+        if (shared.failure) return Step::Fail;
+        if (!started) {
+          if (shared.sheet) return Step::Start;
+          if (shared.readDone) return Step::Done;
+          return std::nullopt;
+        }
+        if (!shared.blocks.empty() && shared.blocks.front()->rendered) return Step::Write;
+        for (const auto& b : shared.blocks)
+          if (!b->tracked) {
+            block = b.get();
+            return Step::Track;
+          }
+        if ((block = renderable(shared)) != nullptr) return Step::Render;
+        if (shared.readDone && shared.blocks.empty()) return Step::Done;
+        return std::nullopt;
+      };
+      shared.changed.wait(hold, [&] { return (step = next()).has_value(); });
+      if (*step == Step::Fail) {
         failure = shared.failure;
         break;
       }
-      if (!started && shared.sheet) {
-        started = true;
-        const sc5host::SheetStart sheet = *shared.sheet;
-        hold.unlock();
-        writer.sheetStart(sheet);
-        std::unique_ptr<FormatWriter> tracker = writer.runWriter(writer.output());
-        hold.lock();
-        shared.tracker = std::move(tracker);
-        shared.started = true;
+      if (*step == Step::Done) break;
+      if (*step == Step::Write) {
+        front = std::move(shared.blocks.front());
+        shared.blocks.pop_front();
         shared.changed.notify_all();
-        continue;
+      } else if (*step == Step::Render) {
+        block->taken = true;
       }
-      if (shared.blocks.empty()) break;  // read done
-      block = std::move(shared.blocks.front());
-      shared.blocks.pop_front();
-      if (!block->taken) take(shared, *block);
+    }
+    try {
+      switch (*step) {
+        case Step::Start: {
+          started = true;
+          writer.sheetStart(*shared.sheet);
+          tracker = writer.runWriter(writer.output());
+          std::lock_guard hold(shared.lock);
+          shared.started = true;
+          shared.changed.notify_all();
+          break;
+        }
+        case Step::Track: {
+          if (tracker) track(*tracker, *block);
+          std::lock_guard hold(shared.lock);
+          block->tracked = true;
+          shared.changed.notify_all();
+          break;
+        }
+        case Step::Render: {
+          render(*block, shared.sheet->dateBase, writer);
+          std::lock_guard hold(shared.lock);
+          block->rendered = true;
+          shared.changed.notify_all();
+          break;
+        }
+        case Step::Write: {
+          write(*front, writer);
+          front->clear();
+          std::lock_guard hold(shared.lock);
+          shared.spare.push_back(std::move(front));
+          break;
+        }
+        default: break;
+      }
+    } catch (...) {
+      std::lock_guard hold(shared.lock);
+      shared.failure = failure = std::current_exception();
       shared.changed.notify_all();
+      break;
     }
-    if (!block->rendered) {
-      try {
-        render(*block, shared.sheet->dateBase, writer);
-      } catch (...) {
-        std::lock_guard hold(shared.lock);
-        shared.failure = failure = std::current_exception();
-        shared.changed.notify_all();
-        break;
-      }
-    }
-    write(*block, writer);
-    block->clear();
-    std::lock_guard hold(shared.lock);
-    shared.spare.push_back(std::move(block));
   }
   reading.join();
   for (std::thread& renderer : renderers) renderer.join();
   if (failure) std::rethrow_exception(failure);
   if (!started) return shared.more;
-  if (shared.tracker) writer.takeState(*shared.tracker);
+  if (tracker) writer.takeState(*tracker);
   writer.sheetEnd();
   return shared.more;
 }

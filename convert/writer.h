@@ -70,8 +70,11 @@ class FormatWriter : public sc5host::CellSink {
   virtual bool finish(std::string& error) { return output_->complete(error); }
   const WriteOptions& options() const { return options_; }
   // True for a writer whose bytes of a cell renderCell makes, which the
-  // pipeline may then make on other threads.
+  // pipeline may then make on other threads, and whose output is the same
+  // without the empty cells: the pipeline records stored cells only.
   virtual bool rendersCells() const { return false; }
+  // No writer pauses; one that renders cells takes no empty ones either.
+  sc5host::SinkNeeds needs() const override { return {!rendersCells(), false}; }
   // Appends to `out` the bytes this writer makes of a cell of a sheet
   // whose date base is `dateBase`: the cell's text (cellText's) unless the
   // format says otherwise.  Safe on several threads at once while the

@@ -39,6 +39,15 @@ struct Cell {
   Display display;         // Number
 };
 
+// What a sink needs of the reader beyond its stored cells, asked as each
+// sheet starts: the empty cells (grid positions before a stored cell that
+// hold nothing), and the question after each cell whether to pause.  A
+// sink that needs neither costs the reader nothing between stored cells.
+struct SinkNeeds {
+  bool emptyCells = true;
+  bool pauses = true;
+};
+
 // Receives a sheet at a time, in order.
 class CellSink {
  public:
@@ -49,6 +58,7 @@ class CellSink {
   // Asked after each cell: true ends the reader's current step after it
   // (Reader::continueSheet), so that a program can pull cells.
   virtual bool pause() { return false; }
+  virtual SinkNeeds needs() const { return {}; }
 };
 
 // The columns the module is asked for, inclusive.

@@ -25,6 +25,7 @@ class ExtentSink : public sc5host::CellSink {
   int32_t announcedColumns = 0;
   void sheetStart(const sc5host::SheetStart& start) override;
   void cell(const sc5host::Cell& cell) override;
+  sc5host::SinkNeeds needs() const override { return {false, false}; }
 
  private:
   std::vector<uint32_t> widths_;

@@ -3,10 +3,30 @@
 // sheets and cells, and count rows and columns from the walk's order.
 #include "reader.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "cell_block.h"
+
 namespace sc5host {
+
+namespace {
+
+// The kind of a cell the module delivers through SoDataCell, by its type
+// and value.
+CellKind kindOf(const CellRecord& record, double value) {
+  switch (record.cellType) {
+    case FxCellNumber: return CellKind::Number;
+    case FxCellSpecial:
+      return std::isinf(value)   ? CellKind::Infinity
+             : std::isnan(value) ? CellKind::NotANumber
+                                 : CellKind::Error;
+    default: return CellKind::Empty;
+  }
+}
+
+}  // namespace
 
 // Everything of one open file, and of the sheet being delivered.
 struct Reader::State {
@@ -25,7 +45,10 @@ struct Reader::State {
   CellSink* sink = nullptr;
   SheetStart sheet;
   int32_t endKind = 0;
-  bool paused = false;  // the sink asked to pause after the last cell
+  bool paused = false;          // the sink asked to pause after the last cell
+  SinkNeeds needs;              // the sink's, as the sheet started
+  BlockSink* blocks = nullptr;  // the sink, when it takes its cells in blocks
+  CellBlock* block = nullptr;   // the block being filled
   // Walk order: positions first .. rowEnd of every row, row by row.
   int32_t row = 0;
   int32_t column = 0;
@@ -33,18 +56,21 @@ struct Reader::State {
   int32_t rowEnd = -1;
   std::string text;
   uint32_t textAlignment = 0;
-  int64_t delivered = 0;    // positions, for how often progress is told
-  int64_t stored = 0;       // stored cells not yet told
-  int64_t storedCells = 0;  // stored cells delivered since the file was opened
+  int64_t delivered = 0;  // positions, for how often progress is told
+  int64_t stored = 0;     // stored cells not yet told
+  int64_t toldCells = 0;  // stored cells told, since the file was opened
   uint64_t toldBytes = 0;
 
   State(const Routines& r, std::unique_ptr<InputFile> in, ColumnRange columns,
         ReadProgress* counter)
       : routines(r), input(std::move(in)), range(columns), progress(counter) {}
 
+  [[gnu::noinline]] void tellProgressNow() { tellProgress(); }
+
   void tellProgress() {
     if (progress == nullptr) return;
     progress->cells.fetch_add(stored, std::memory_order_relaxed);
+    toldCells += stored;
     stored = 0;
     const uint64_t bytes = std::min(input->position, input->size);
     if (bytes > toldBytes) {
@@ -57,6 +83,7 @@ struct Reader::State {
   void textPiece(const char* piece, int32_t length, int32_t more) {
     text.append(piece, static_cast<size_t>(length));
     if (more != 0) return;
+    if (blocks != nullptr) return recordText(textAlignment, text);
     Cell cell;
     cell.kind = CellKind::Text;
     cell.alignment = textAlignment;
@@ -64,16 +91,58 @@ struct Reader::State {
     deliver(cell);
   }
 
+  // A stored cell into the sink's block, without making a Cell of it:
+  // onDataCell takes the common cases itself, this every other.
+  [[gnu::noinline]] void record(const CellRecord& record) {
+    const auto value = std::bit_cast<double>(record.value);
+    const CellKind kind = kindOf(record, value);
+    if (kind == CellKind::Empty) return advance();
+    const Display display =
+        kind == CellKind::Number
+            ? Display{record.displayKind, record.displayFlags, record.displayParam}
+            : Display{};
+    const auto bits = std::bit_cast<uint64_t>(record.value);
+    if (!block->add(row, column, kind, record.alignment, display, bits)) {
+      nextBlock();
+      block->add(row, column, kind, record.alignment, display, bits);
+    }
+    countStored();
+  }
+
+  [[gnu::noinline]] void recordText(uint32_t alignment, std::string_view bytes) {
+    if (!block->addText(row, column, alignment, bytes)) {
+      nextBlock();
+      block->addText(row, column, alignment, bytes);
+    }
+    countStored();
+  }
+
+  // The block in hand is full: the sink hands it on and gives another.
+  void nextBlock() {
+    blocks->blockFull();
+    block = &blocks->block();
+  }
+
+  void countStored() {
+    ++stored;
+    advance();
+  }
+
   void deliver(Cell& cell) {
     cell.row = row;
     cell.column = column;
-    if (sink != nullptr) sink->cell(cell);
+    if (sink != nullptr && (needs.emptyCells || cell.kind != CellKind::Empty)) sink->cell(cell);
     if (cell.kind != CellKind::Empty) {
       ++stored;
-      ++storedCells;
     }
+    advance();
+  }
+
+  // The walk's next position.
+  void advance() {
     constexpr int64_t kProgressStep = 1 << 16;
-    if (++delivered % kProgressStep == 0) tellProgress();
+    if (++delivered % kProgressStep == 0) [[unlikely]]
+      tellProgressNow();
     if (++column > rowEnd) {
       column = rowStart;
       ++row;
@@ -103,13 +172,19 @@ int16_t onBreak(int32_t kind, int32_t, uint32_t u1, uint32_t u2) {
     s.endKind = kind;
     return 0;
   }
-  s.paused = s.sink != nullptr && s.sink->pause();
+  s.paused = s.needs.pauses && s.sink != nullptr && s.sink->pause();
   return s.paused ? 1 : 0;
 }
 
 void onTextCell(const TextCellHeader* header, int32_t length, const char* piece, int32_t more,
                 uint32_t u1, uint32_t u2) {
   State& s = stateOf(u1, u2);
+  if (s.block != nullptr && more == 0) {
+    if (length >= 0 && s.block->addTextRecent(s.row, s.column, header->alignment, piece,
+                                              static_cast<uint32_t>(length)))
+      return s.countStored();
+    return s.recordText(header->alignment, std::string_view(piece, static_cast<size_t>(length)));
+  }
   s.text.clear();
   s.textAlignment = header->alignment;
   s.textPiece(piece, length, more);
@@ -119,23 +194,30 @@ void onTextMore(int32_t length, const char* piece, int32_t more, uint32_t u1, ui
   stateOf(u1, u2).textPiece(piece, length, more);
 }
 
-void onDataCell(const CellRecord* record, uint32_t u1, uint32_t u2) {
+// A cell made and delivered to the sink; kept out of onDataCell, whose
+// path into a block then needs no frame of its own.
+[[gnu::noinline]] void deliverData(State& s, const CellRecord& record) {
   Cell cell;
-  cell.alignment = record->alignment;
-  std::memcpy(&cell.value, record->value, sizeof cell.value);
-  switch (record->cellType) {
-    case FxCellNumber:
-      cell.kind = CellKind::Number;
-      cell.display = {record->displayKind, record->displayFlags, record->displayParam};
-      break;
-    case FxCellSpecial:
-      cell.kind = std::isinf(cell.value)   ? CellKind::Infinity
-                  : std::isnan(cell.value) ? CellKind::NotANumber
-                                           : CellKind::Error;
-      break;
-    default: cell.kind = CellKind::Empty; break;
-  }
-  stateOf(u1, u2).deliver(cell);
+  cell.alignment = record.alignment;
+  std::memcpy(&cell.value, record.value, sizeof cell.value);
+  cell.kind = kindOf(record, cell.value);
+  if (cell.kind == CellKind::Number)
+    cell.display = {record.displayKind, record.displayFlags, record.displayParam};
+  s.deliver(cell);
+}
+
+void onDataCell(const CellRecord* record, uint32_t u1, uint32_t u2) {
+  State& s = stateOf(u1, u2);
+  if (s.block == nullptr) return deliverData(s, *record);
+  // The common cases without a call: an empty position, and a number of a
+  // look recorded lately into a block with room.
+  if (record->cellType == FxCellEmpty) return s.advance();
+  if (record->cellType == FxCellNumber &&
+      s.block->addRecent(s.row, s.column, CellKind::Number, record->alignment,
+                         {record->displayKind, record->displayFlags, record->displayParam},
+                         std::bit_cast<uint64_t>(record->value)))
+    return s.countStored();
+  s.record(*record);
 }
 
 void onSectionStart(int32_t, int32_t, int32_t, uint32_t u1, uint32_t u2) {
@@ -239,7 +321,10 @@ bool Reader::startSheet(CellSink& sink) {
   s.column = s.rowStart;
   s.endKind = 0;
   s.sink = &sink;
+  s.needs = sink.needs();
+  s.blocks = dynamic_cast<BlockSink*>(&sink);
   sink.sheetStart(s.sheet);
+  if (s.blocks != nullptr) s.block = &s.blocks->block();
   return true;
 }
 
@@ -253,6 +338,8 @@ bool Reader::continueSheet() {
   }
   s.sink->sheetEnd();
   s.sink = nullptr;
+  s.blocks = nullptr;
+  s.block = nullptr;
   s.tellProgress();
   // A well-formed sheet ends at its end record; only a cut reads past the end.
   if (s.input->readPastEnd && s.truncatedSheet < 0) s.truncatedSheet = s.sheetIndex;
@@ -287,6 +374,9 @@ bool Reader::resumeSheet(const Place& place, CellSink& sink) {
   s.column = place.column;
   s.endKind = 0;
   s.sink = &sink;
+  s.needs = sink.needs();
+  s.blocks = dynamic_cast<BlockSink*>(&sink);
+  if (s.blocks != nullptr) s.block = &s.blocks->block();
   return true;
 }
 
@@ -304,7 +394,7 @@ void Reader::returnToMark() { returnTo(state_->mark); }
 
 int Reader::truncatedSheet() const { return state_->truncatedSheet; }
 
-int64_t Reader::storedCells() const { return state_->storedCells; }
+int64_t Reader::storedCells() const { return state_->toldCells + state_->stored; }
 
 bool Reader::inputFailed() const { return state_->input->failed; }
 const Failure& Reader::failure() const { return state_->input->failure; }
