@@ -49,14 +49,14 @@ int main(int argc, char** argv) {
     std::printf(
         "%-16s %10lld numbers, %11lld texts, %5.1f%% by the fast paths; shortest %5.1f%% fast\n",
         kinds[k], static_cast<long long>(kind.shortest),
-        static_cast<long long>(kind.renders + kind.shortest),
+        static_cast<long long>(kind.renders + kind.fitted + kind.shortest),
         100.0 * static_cast<double>(kind.fast) / static_cast<double>(kind.renders),
         100.0 * static_cast<double>(kind.shortestFast) / static_cast<double>(kind.shortest));
     total.add(kind);
   }
   std::printf("%lld numbers, %lld texts compared on %d threads: %lld differ\n",
               static_cast<long long>(numbers),
-              static_cast<long long>(total.renders + total.shortest), threads,
+              static_cast<long long>(total.renders + total.fitted + total.shortest), threads,
               static_cast<long long>(total.mismatches));
   if (total.mismatches == 0) return 0;
   std::printf("first: %s\n", total.first.c_str());

@@ -212,17 +212,47 @@ std::string shortestNumber(double value) {
   return out;
 }
 
-std::string fitNumber(double value, const Display& display, int32_t dateBase,
-                      const RenderOptions& options, size_t width) {
-  std::string shown = renderNumber(value, display, dateBase, options);
+namespace {
+
+// The power of ten of the first digit of a finite, nonzero double's
+// shortest decimal: within the table, the greatest power whose nearest
+// double does not exceed it (the shortest decimal of the double nearest
+// 10^p is 10^p, and every double below that one reads below 10^p).
+int firstPower(double value, bool fast) {
+  const double magnitude = std::fabs(value);
+  if (fast && magnitude >= kPlainPowers[0] && magnitude < kPlainPowers[21]) {
+    int index = 20;
+    while (index > 0 && magnitude < kPlainPowers[index]) --index;
+    return index + kLowestPlainPower;
+  }
+  return shortestDecimal(value).exponent;
+}
+
+std::string generalText(double value, const GeneralStyle& style, bool fast) {
+  char text[kNumberRoom];
+  if (fast) {
+    if (const char* end = writeGeneralNumber(text, value, style))
+      return std::string(text, static_cast<size_t>(end - text));
+  }
+  return general(value, style);
+}
+
+std::string fit(double value, const Display& display, int32_t dateBase,
+                const RenderOptions& options, size_t width, bool fast) {
+  std::string shown;
+  if (fast) {
+    shown = renderNumber(value, display, dateBase, options);
+  } else {
+    appendNumberWithoutFastPaths(shown, value, display, dateBase, options);
+  }
   if (shown.size() <= width) return shown;
   if (!options.raw && numberFormat(display).style == NumberStyle::General && std::isfinite(value)) {
     // Fewer decimals while every whole digit stays, then E notation with
     // fewer digits, from the digits the number was written with.
     const GeneralStyle& style = options.fullPrecision ? kFullGeneral : kShownGeneral;
-    const int exponent = value == 0 ? 0 : shortestDecimal(value).exponent;
+    const int exponent = value == 0 ? 0 : firstPower(value, fast);
     for (int digits = style.digits - 1; digits > exponent && digits >= 1; --digits) {
-      shown = general(value, {digits, style.lowest, style.highest});
+      shown = generalText(value, {digits, style.lowest, style.highest}, fast);
       if (shown.size() <= width) return shown;
     }
     for (int digits = style.digits; digits >= 1; --digits) {
@@ -231,6 +261,18 @@ std::string fitNumber(double value, const Display& display, int32_t dateBase,
     }
   }
   return std::string(width, '#');
+}
+
+}  // namespace
+
+std::string fitNumber(double value, const Display& display, int32_t dateBase,
+                      const RenderOptions& options, size_t width) {
+  return fit(value, display, dateBase, options, width, true);
+}
+
+std::string fitNumberWithoutFastPaths(double value, const Display& display, int32_t dateBase,
+                                      const RenderOptions& options, size_t width) {
+  return fit(value, display, dateBase, options, width, false);
 }
 
 const char* specialMarker(CellKind kind, double value) {

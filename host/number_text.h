@@ -54,6 +54,9 @@ char* writeNumber(char* out, double value, const Display& display, const RenderO
 // alone: null for what it leaves to std::to_chars.
 char* writeShortest(char* out, double value);
 char* writeShortestFast(char* out, double value);
+// A general number in `style` the same way, null where the fast paths
+// leave it to appendNumber (E notation among them).
+char* writeGeneralNumber(char* out, double value, const GeneralStyle& style);
 // appendNumber without the fast paths of writeNumber: the way every
 // number takes that those paths decline, and what they are checked
 // against.
@@ -70,6 +73,9 @@ std::string shortestNumber(double value);
 // with fullPrecision, 15 digits it is written with); else `width` #.
 std::string fitNumber(double value, const Display& display, int32_t dateBase,
                       const RenderOptions& options, size_t width);
+// fitNumber without the fast paths, for checking them.
+std::string fitNumberWithoutFastPaths(double value, const Display& display, int32_t dateBase,
+                                      const RenderOptions& options, size_t width);
 // Markers of the special values.
 const char* specialMarker(CellKind kind, double value);
 

@@ -229,6 +229,10 @@ char* writeGeneral(char* out, double value, const GeneralStyle& style) {
 
 }  // namespace
 
+char* writeGeneralNumber(char* out, double value, const GeneralStyle& style) {
+  return writeGeneral(out, value, style);
+}
+
 char* writeShortest(char* out, double value) {
   if (char* end = writeShortestFast(out, value)) return end;
   return std::to_chars(out, out + kNumberRoom, value).ptr;

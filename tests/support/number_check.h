@@ -1,7 +1,7 @@
 // Checks the fast paths of number rendering against the way without them
 // and against std::to_chars, one number at a time: in every general style,
 // fixed, currency and percent (the decimals and separators taken in turn
-// from `turn`), and the shortest form.  Shared by the unit suite, which
+// from `turn`), fitted to a column, and the shortest form.  Shared by the unit suite, which
 // checks a few hundred thousand numbers, and bench/number_check, which
 // checks many millions.
 #pragma once
@@ -18,6 +18,7 @@ namespace sc5test {
 struct NumberCheck {
   int64_t renders = 0;  // texts compared
   int64_t fast = 0;     // of them, made by a fast path
+  int64_t fitted = 0;   // numbers fitted to a column, compared
   int64_t shortest = 0;
   int64_t shortestFast = 0;
   int64_t mismatches = 0;
@@ -26,6 +27,7 @@ struct NumberCheck {
   void add(const NumberCheck& other) {
     renders += other.renders;
     fast += other.fast;
+    fitted += other.fitted;
     shortest += other.shortest;
     shortestFast += other.shortestFast;
     mismatches += other.mismatches;
@@ -75,6 +77,21 @@ inline void checkNumber(double value, uint64_t turn, NumberCheck& check) {
                     (r.options->values ? " values" : "") +
                     (r.options->fullPrecision ? " full" : "") + ": fast \"" + fast +
                     "\", without the fast paths \"" + slow + "\"";
+    }
+  }
+  // A general number fitted to a column, as the grid and HTML show it.
+  for (const sc5host::RenderOptions* options : {&shown, &full}) {
+    const size_t width = 1 + turn % 20;
+    ++check.fitted;
+    const std::string fitted =
+        sc5host::fitNumber(value, {FxDisplayGeneral, 0, 0}, 0, *options, width);
+    const std::string slowly =
+        sc5host::fitNumberWithoutFastPaths(value, {FxDisplayGeneral, 0, 0}, 0, *options, width);
+    if (fitted != slowly && check.mismatches++ == 0) {
+      char bits[32];
+      const auto end = std::to_chars(bits, bits + sizeof bits, value, std::chars_format::hex);
+      check.first = "value " + std::string(bits, end.ptr) + " fitted to " + std::to_string(width) +
+                    ": fast \"" + fitted + "\", without the fast paths \"" + slowly + "\"";
     }
   }
   char ours[sc5host::kNumberRoom];
