@@ -224,15 +224,33 @@ SheetsRead writeWholeFile(sc5host::Reader& reader, const Job& job, const std::st
   const FormatInfo& format = formatInfo(job.format);
   NullSink skip;
   int written = 0;
+  // A format that lays out its sheets from their extent writes them in one
+  // pass where its writer can; should a sheet prove the layout short, the
+  // output is begun again and every sheet measured first.
+  bool measure = format.needsExtent && !whole.writer->writesInOnePass();
+  const sc5host::Reader::Place start = reader.place();
+  int toldUpTo = 0;  // sheets whose columns were noted once
   for (;; ++result.sheets) {
     const bool wanted = selected(job, result.sheets) && !(format.sheetPerFile && written > 0);
     const int64_t cellsBefore = reader.storedCells();
-    const bool more =
-        wanted ? writeSheet(reader, *whole.writer, format.needsExtent) : reader.readSheet(skip);
+    const bool more = wanted ? writeSheet(reader, *whole.writer, measure) : reader.readSheet(skip);
+    if (more && !measure && whole.writer->needsMeasuring()) {
+      whole.output->abandon();
+      whole.writer.reset();  // its further pages are abandoned with it
+      whole.output.reset();
+      if (!openOutput(job, path, input, whole, complain)) return {false, result.sheets + 1};
+      reader.returnTo(start);
+      measure = true;
+      toldUpTo = std::max(toldUpTo, result.sheets);
+      result.sheets = -1;
+      written = 0;
+      continue;
+    }
     if (!more) break;
     if (wanted) {
       ++written;
-      noteEmptyRange(job, input, result.sheets, cellsBefore, reader, complain);
+      if (result.sheets >= toldUpTo)
+        noteEmptyRange(job, input, result.sheets, cellsBefore, reader, complain);
     }
     if (!writtenSoFar(whole, complain)) return {false, result.sheets + 1};
   }

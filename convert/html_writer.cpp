@@ -139,7 +139,10 @@ class HtmlWriter : public FormatWriter {
 
   void sheetStart(const sc5host::SheetStart& sheet) override {
     dateBase_ = sheet.dateBase;
-    const ShownColumns shown = shownColumns(sheet, options_.range, extent_);
+    // Unmeasured, the columns the sheet announces; a stored cell past them
+    // proves the layout short (needsMeasuring).
+    const ShownColumns shown =
+        shownColumns(sheet, options_.range, measured_ ? extent_ : SheetExtent{});
     first_ = shown.first;
     widths_ = shownWidths(sheet, first_, shown.end);
     line_.clear();
@@ -151,11 +154,17 @@ class HtmlWriter : public FormatWriter {
     openTable("");
   }
 
+  bool writesInOnePass() const override { return !output_->direct(); }
+  bool needsMeasuring() const override { return short_; }
+
   void cell(const sc5host::Cell& cell) override {
     while (cell.row > row_) endRow();
     const int32_t index = cell.column - first_;
-    if (cell.kind == CellKind::Empty || index < 0 || index >= static_cast<int32_t>(widths_.size()))
+    if (cell.kind == CellKind::Empty || index < 0) return;
+    if (index >= static_cast<int32_t>(widths_.size())) {
+      if (!measured_) short_ = true;
       return;
+    }
     const std::string_view td = rendered(cell, dateBase_);
     // The cells come in column order: each stretch of empty ones before
     // this one is one spanning cell.
@@ -226,7 +235,13 @@ class HtmlWriter : public FormatWriter {
   }
 
   void sheetEnd() override {
-    while (row_ < extent_.rows) endRow();
+    // The rows up to the last stored cell, the last of them that
+    // cell's: unmeasured, the row in hand when it holds cells.
+    if (measured_) {
+      while (row_ < extent_.rows) endRow();
+    } else if (filled_ > 0) {
+      endRow();
+    }
     flushEmptyRows();
     closeTable();
     sheetName_.clear();
@@ -313,7 +328,7 @@ class HtmlWriter : public FormatWriter {
 
   // A row: its heading and its filled cells; nothing after the last.
   void endRow() {
-    if (row_ < extent_.rows) {
+    if (!measured_ || row_ < extent_.rows) {
       if (filled_ == 0) {
         empty_.add(row_);
       } else {
@@ -350,6 +365,7 @@ class HtmlWriter : public FormatWriter {
   size_t filled_ = 0;  // cells in line_
   size_t next_ = 0;    // the column after the row's last cell so far
   EmptyRows empty_;
+  bool short_ = false;  // a sheet written unmeasured held a cell past its columns
 };
 
 }  // namespace

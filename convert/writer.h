@@ -62,7 +62,17 @@ std::string cellText(const sc5host::Cell& cell, int32_t dateBase, const WriteOpt
 class FormatWriter : public sc5host::CellSink {
  public:
   FormatWriter(Output& output, const WriteOptions& options) : output_(&output), options_(options) {}
-  void setExtent(const SheetExtent& extent) { extent_ = extent; }
+  void setExtent(const SheetExtent& extent) {
+    extent_ = extent;
+    measured_ = true;
+  }
+  // True for a writer that lays out its sheets from their extent but can
+  // write them in one pass, unmeasured: it chooses the layout a sheet's
+  // announced columns give, and tells by needsMeasuring() when a sheet
+  // proved it wrong, its output then to be written again with the sheet
+  // measured first.
+  virtual bool writesInOnePass() const { return false; }
+  virtual bool needsMeasuring() const { return false; }
   // Whole-file framing (JSON, HTML); called once per output.
   virtual void beginFile(const std::string&) {}
   virtual void endFile() {}
@@ -127,6 +137,7 @@ class FormatWriter : public sc5host::CellSink {
   Output* output_;
   WriteOptions options_;
   SheetExtent extent_;
+  bool measured_ = false;  // extent_ holds the measure of each sheet
 
  private:
   const std::string_view* precomputed_ = nullptr;

@@ -163,6 +163,31 @@ class Formats(unittest.TestCase):
         self.assertIn("thead th{position:sticky;top:0", page)
         self.assertIn("tbody th{position:sticky;left:0", page)
 
+    def test_html_in_one_pass_writes_what_measuring_first_writes(self):
+        # A file is written in one pass, its layout from each sheet's
+        # announced columns; the second sheet stores a cell past them (D),
+        # so the page is begun again with every sheet measured.  Standard
+        # output measures each sheet first: the bytes are the same, and the
+        # extra column heads the second table only.
+        with tempfile.TemporaryDirectory() as d:
+            source = make(d, "extra", "file 4 3\nsheet\nrow 1\nA label \"one\"\nB number 1\n"
+                          "sheet\nrow 1\nA label \"two\"\nrow 3\nD number 4\n"
+                          "sheet\nrow 2\nC label \"three\"\n")
+            plain = make(d, "plain", "file 4 3\nsheet\nrow 1\nA label \"one\"\n"
+                         "sheet\nrow 3\nC number 4\n")
+            for path in (source, plain):
+                for threads in ("1", "4"):
+                    out = os.path.join(d, "out.html")
+                    result = run("-t", "html", "--threads", threads, "-o", out, path)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    with open(out, "rb") as f:
+                        self.assertEqual(f.read(), run("-t", "html", path).stdout, path)
+                    self.assertEqual(sorted(os.listdir(d)), sorted(
+                        ["extra.txt", "extra.sc5", "plain.txt", "plain.sc5", "out.html"]))
+            page = run("-t", "html", source).stdout.decode()
+            self.assertEqual(page.count("<th>D</th>"), 1)
+            self.assertIn("<tr><th>3</th><td colspan=\"3\"></td><td class=\"r\">4</td></tr>", page)
+
     @unittest.skipUnless(os.environ.get("GENERATE"), "the file generator is not built")
     def test_html_pages_are_put_in_place_all_or_none(self):
         with tempfile.TemporaryDirectory() as d:
