@@ -5,18 +5,22 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "calendar.h"
 #include "committer.h"
 #include "formats.h"
 #include "pipeline.h"
 #include "reader.h"
+#include "sheet_directory.h"
 
 namespace sc5view {
 
@@ -193,13 +197,11 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
 
 // With --columns, says so of a sheet of which no stored cell lies in the
 // range (its output is then empty), since nothing else would.
-void noteEmptyRange(const Job& job, const std::string& input, int sheet, int64_t cellsBefore,
-                    const sc5host::Reader& reader, const Complain& complain) {
+void noteEmptyRange(const Job& job, const std::string& input, int sheet, int64_t cells,
+                    const Complain& complain) {
   const sc5host::ColumnRange& range = job.write.range;
   const sc5host::ColumnRange every;
-  if ((range.first == every.first && range.last == every.last) ||
-      reader.storedCells() != cellsBefore)
-    return;
+  if ((range.first == every.first && range.last == every.last) || cells != 0) return;
   std::string columns = columnHeading(range.first);
   if (range.last != range.first) {
     columns += ':';
@@ -250,7 +252,7 @@ SheetsRead writeWholeFile(sc5host::Reader& reader, const Job& job, const std::st
     if (wanted) {
       ++written;
       if (result.sheets >= toldUpTo)
-        noteEmptyRange(job, input, result.sheets, cellsBefore, reader, complain);
+        noteEmptyRange(job, input, result.sheets, reader.storedCells() - cellsBefore, complain);
     }
     if (!writtenSoFar(whole, complain)) return {false, result.sheets + 1};
   }
@@ -261,12 +263,13 @@ SheetsRead writeWholeFile(sc5host::Reader& reader, const Job& job, const std::st
   return result;
 }
 
-// Each selected sheet into an output of its own, NAME.csv for the first
-// sheet and NAME.sheetN.csv after, each completed as its sheet ends.
+// Each selected sheet from `firstSheet` on into an output of its own, each
+// completed as its sheet ends.
 SheetsRead writeSheetPerFile(sc5host::Reader& reader, const Job& job, const std::string& input,
                              const std::string& base, std::vector<OpenedOutput>& outputs,
-                             const Complain& complain) {
+                             const Complain& complain, int firstSheet = 0) {
   SheetsRead result;
+  result.sheets = firstSheet;
   const FormatInfo& format = formatInfo(job.format);
   NullSink skip;
   for (;; ++result.sheets) {
@@ -284,7 +287,7 @@ SheetsRead writeSheetPerFile(sc5host::Reader& reader, const Job& job, const std:
       outputs.pop_back();
       break;
     }
-    noteEmptyRange(job, input, sheet, cellsBefore, reader, complain);
+    noteEmptyRange(job, input, sheet, reader.storedCells() - cellsBefore, complain);
     if (reader.inputFailed()) break;
     if (!completeOutput(one, complain)) return {false, sheet + 1};
     // Past the first few, each sheet's file is synced and closed as it
@@ -326,6 +329,138 @@ std::vector<std::string> staleSiblings(const Job& job, const std::vector<OpenedO
     }
   }
   return stale;
+}
+
+// One sheet of an input read on a reader of its own, for the sheets
+// converted side by side.
+struct SheetSlot {
+  sc5host::Reader::Place start;  // where its reader began
+  sc5host::Reader::Place ended;  // where its reader stood after it
+  OpenedOutput output;           // a selected sheet's, written, completed and synced
+  WriteFailure written;          // the output's first failure
+  bool opened = true;            // its output could be opened (said when it could not)
+  bool more = false;             // the sheet was there to read
+  bool failed = false;           // its reader could not read
+  int64_t cells = 0;             // stored cells read
+  int truncated = -1;            // the sheet was cut short: its index
+};
+
+// The sheets of an input with an output each (-o DIR/), converted side by
+// side: each sheet on a reader of its own, opened on the same file and
+// started at the sheet's offset in the file's directory, the input's
+// threads shared among them.  A sheet is kept when the reader of the sheet
+// before it ended where it began, which is where reading on would have
+// begun it; from the first that was not, the sheets are read again in
+// order as one reader reads them.  Null when the input is not one for it:
+// standard input, one thread, fewer than two sheets selected, no
+// directory.
+std::optional<SheetsRead> writeSheetsSideBySide(const sc5host::Module& module,
+                                                sc5host::Reader& reader, const Job& job,
+                                                const std::string& input, const std::string& base,
+                                                std::vector<OpenedOutput>& outputs,
+                                                const Complain& complain, int& truncatedSheet) {
+  const int threads = job.write.threads;
+  if (threads < 2 || input == "-") return std::nullopt;
+  sc5host::Failure error;
+  const std::unique_ptr<sc5host::InputFile> file = sc5host::openInput(input, error);
+  if (!file) return std::nullopt;
+  const std::vector<uint32_t> offsets = sc5host::sheetOffsets(*file);
+  const int sheets = static_cast<int>(offsets.size());
+  int wanted = 0;
+  for (int sheet = 0; sheet < sheets; ++sheet) wanted += selected(job, sheet) ? 1 : 0;
+  if (wanted < 2) return std::nullopt;
+
+  const FormatInfo& format = formatInfo(job.format);
+  const sc5host::Reader::Place opened = reader.place();
+  std::vector<SheetSlot> slots(static_cast<size_t>(sheets));
+  for (int sheet = 0; sheet < sheets; ++sheet)
+    slots[static_cast<size_t>(sheet)].start =
+        sheet == 0 ? opened
+                   : sc5host::sheetStart(opened, sheet, offsets[static_cast<size_t>(sheet)]);
+  const int atOnce = std::min(threads, sheets);
+  Job each = job;
+  each.write.threads = std::max(1, threads / atOnce);
+  std::atomic<int> next{0};
+  const auto work = [&] {
+    for (int sheet = next++; sheet < sheets; sheet = next++) {
+      SheetSlot& slot = slots[static_cast<size_t>(sheet)];
+      sc5host::Failure failure;
+      auto in = sc5host::openInput(input, failure);
+      if (!in) {
+        slot.failed = true;
+        continue;
+      }
+      sc5host::Reader own(module, std::move(in), job.write.range, job.progress);
+      if (!own.open(failure)) {
+        slot.failed = true;
+        continue;
+      }
+      own.returnTo(slot.start);
+      if (!selected(job, sheet)) {
+        NullSink skip;
+        slot.more = own.readSheet(skip);
+      } else if ((slot.opened = openOutput(each, sheetPath(base, sheet, format.extensions[0]),
+                                           input, slot.output, complain))) {
+        slot.more = writeSheet(own, *slot.output.writer, format.needsExtent);
+        // Completed and synced here, so that a file of many sheets holds
+        // few files open; said, in order, once the sheets are kept.
+        slot.written = slot.output.writer->failure();
+        std::string unwritten;
+        if (slot.written.reason.empty()) {
+          slot.output.writer->endFile();
+          if (!slot.output.writer->finish(unwritten) || !slot.output.writer->sync(unwritten))
+            slot.written = {slot.output.output->path(), unwritten};
+        }
+      }
+      slot.ended = own.place();
+      slot.cells = own.storedCells();
+      slot.truncated = own.truncatedSheet();
+      slot.failed = own.inputFailed();
+    }
+  };
+  {
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < atOnce; ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+  }
+
+  // The sheets kept: every one up to the first whose reader began
+  // elsewhere than the reader before it ended (or that could not read).
+  int kept = 0;
+  while (kept < sheets && !slots[static_cast<size_t>(kept)].failed &&
+         (kept == 0 || startsWhereEnded(slots[static_cast<size_t>(kept)].start,
+                                        slots[static_cast<size_t>(kept - 1)].ended)))
+    ++kept;
+  SheetsRead result;
+  for (int sheet = 0; sheet < sheets; ++sheet) {
+    SheetSlot& slot = slots[static_cast<size_t>(sheet)];
+    if (sheet >= kept || !result.ok) {
+      if (slot.output.output) slot.output.output->abandon();
+      continue;
+    }
+    result.sheets = sheet + 1;
+    if (slot.truncated >= 0 && truncatedSheet < 0) truncatedSheet = slot.truncated;
+    if (!selected(job, sheet)) continue;
+    if (!slot.opened) {
+      result.ok = false;
+      continue;
+    }
+    noteEmptyRange(job, input, sheet, slot.cells, complain);
+    if (!slot.written.reason.empty()) {
+      complain(slot.written.path, slot.written.reason);
+      slot.output.output->abandon();
+      result.ok = false;
+      continue;
+    }
+    outputs.push_back(std::move(slot.output));
+  }
+  if (!result.ok || kept == sheets) return result;
+  // On from the end of the last sheet kept, as one reader reads.
+  reader.returnTo(slots[static_cast<size_t>(kept - 1)].ended);
+  SheetsRead rest = writeSheetPerFile(reader, job, input, base, outputs, complain, kept);
+  if (reader.truncatedSheet() >= 0 && truncatedSheet < 0) truncatedSheet = reader.truncatedSheet();
+  return rest;
 }
 
 }  // namespace
@@ -378,11 +513,13 @@ bool convertFile(const sc5host::Module& module, const std::string& input, const 
     complain(displayName(input), error.message);
     return false;
   }
+  // The first sheet cut short, when sheets were read side by side.
+  int truncatedSheet = -1;
   const auto truncated = [&] {
-    if (reader.truncatedSheet() < 0) return false;
-    complain(displayName(input), "truncated inside sheet " +
-                                     std::to_string(reader.truncatedSheet() + 1) +
-                                     "; what it holds was converted");
+    const int cut = truncatedSheet >= 0 ? truncatedSheet : reader.truncatedSheet();
+    if (cut < 0) return false;
+    complain(displayName(input),
+             "truncated inside sheet " + std::to_string(cut + 1) + "; what it holds was converted");
     return true;
   };
   if (job.listSheets) {
@@ -406,7 +543,10 @@ bool convertFile(const sc5host::Module& module, const std::string& input, const 
   std::vector<OpenedOutput> outputs;
   SheetsRead read;
   if (perSheet) {
-    read = writeSheetPerFile(reader, job, input, base, outputs, complain);
+    const std::optional<SheetsRead> sideBySide =
+        writeSheetsSideBySide(module, reader, job, input, base, outputs, complain, truncatedSheet);
+    read =
+        sideBySide ? *sideBySide : writeSheetPerFile(reader, job, input, base, outputs, complain);
   } else {
     const std::string path = job.destination == Destination::StandardOutput ? "-"
                              : job.destination == Destination::File         ? job.output

@@ -35,7 +35,8 @@ struct Job {
 
 class Committer;
 
-// Converts `input`; false when it failed (after complaining).  Its
+// Converts `input`; false when it failed (after complaining, from the
+// input's own threads too when its sheets convert side by side).  Its
 // completed outputs are committed here, or by `committer` when given.
 bool convertFile(const sc5host::Module& module, const std::string& input, const Job& job,
                  const Complain& complain, Committer* committer = nullptr);

@@ -635,6 +635,56 @@ class Parallel(unittest.TestCase):
                         self.assertEqual(a.read(), b.read(), name)
                 self.assertFalse([n for n in os.listdir(parallel) if ".tmp-" in n])
 
+    def test_sheets_side_by_side_give_the_files_one_reader_gives(self):
+        # -o DIR/ on four threads reads each sheet of a file on a reader of
+        # its own from the directory's offset; on one thread one reader
+        # reads on from sheet to sheet.  Their files and messages are the
+        # same for a plain file, one whose directory names the sheets out of
+        # their order in the file (a reader from an offset then reads
+        # another sheet than reading on does, and is not kept), and one cut
+        # short inside its third sheet.
+        sheets = "".join(
+            f"sheet\nrow 1\nA label \"sheet {n}\"\nB number {n}.5\nrow {n + 2}\nC number {n * 7}\n"
+            for n in range(1, 5))
+        with tempfile.TemporaryDirectory() as d:
+            plain = make(d, "plain", "file 9 4\n" + sheets)
+            with open(plain, "rb") as f:
+                data = bytearray(f.read())
+            # The directory: the record of type 33 after the global part.
+            at = 12
+            while data[at] != 33:
+                length = data[at + 1]
+                header = 2
+                if length >= 0x80:
+                    length, header = (length - 0x80) * 256 + data[at + 2], 3
+                at += header + length
+            body = at + 2
+            second, third = data[body + 4:body + 8], data[body + 8:body + 12]
+            data[body + 4:body + 8], data[body + 8:body + 12] = third, second
+            swapped = os.path.join(d, "swapped.sc5")
+            with open(swapped, "wb") as f:
+                f.write(data)
+            with open(plain, "rb") as f:
+                whole = f.read()
+            cut = os.path.join(d, "cut.sc5")
+            third_start = int.from_bytes(whole[body + 8:body + 12], "little")
+            with open(cut, "wb") as f:
+                f.write(whole[:third_start + 12])
+            for path in (plain, swapped, cut):
+                results = {}
+                for threads in ("1", "4"):
+                    out = os.path.join(d, "out" + threads)
+                    done = run("-t", "csv", "--threads", threads, "-o", out + "/", path)
+                    files = {}
+                    for name in sorted(os.listdir(out)):
+                        with open(os.path.join(out, name), "rb") as f:
+                            files[name] = f.read()
+                    results[threads] = (done.returncode, done.stderr, files)
+                    shutil.rmtree(out)
+                self.assertEqual(results["1"], results["4"], path)
+                self.assertEqual(len(results["4"][2]), 4, path)
+            self.assertIn(b"truncated inside sheet 3", results["4"][1])
+
 
 if __name__ == "__main__":
     unittest.main()
