@@ -8,18 +8,25 @@ the machine touches every program alike), pinned to the first CORES cores:
 - the floor (bench/floor_csv: the cell records parsed straight into CSV),
   the bare loop of 512-byte seeks and reads over the file, and the module
   alone (bench/module_bench, on the same generated file in memory);
-- sc5view -t csv, csv on one thread, json, html and xlsx, each with its
-  peak memory.
+- sc5view -t csv, csv on one thread, tsv, json, jsonl, html and xlsx, each
+  with its peak memory; with --baseline DIR, that build's csv on one
+  thread too.
 
 It prints cells a second and the ratios the conversion is judged by: CSV
-against the floor and the bare read loop, JSON, HTML and XLSX against CSV;
-how the cost a cell changes from the smallest size to the largest; the
-highest peak memory; a batch of files converted with -j 4 against -j 1;
-and, where valgrind is installed, the module's instructions a stored cell
-(its output routines counting, callbacks included).
+against the floor and the module alone, the other formats against CSV, one
+thread against the baseline's; how the cost a cell changes from the
+smallest size to the largest; a file of SHEETS sheets of the largest size
+to -o DIR/ and to a workbook against the same cells in one sheet (what
+converting one sheet at a time costs); the default against --threads 1
+pinned to one core; a batch of files with -j 4 against -j 1 --threads 1;
+the highest peak memory; where valgrind is installed, the module's
+instructions a stored cell; and where wks2csv (libwps-tools) or ssconvert
+(gnumeric) is installed, each against sc5view on a Lotus worksheet of the
+same cells (bench/wk1.py), at the smallest size.
 
-usage: bench/convert.py BUILD_DIR [--cells N,N] [--rounds R] [--cores C]
-                        [--batch-files F] [--batch-cells N] [--no-instructions]
+usage: bench/convert.py BUILD_DIR [--cells N,N] [--rounds R] [--cores C] [--sheets S]
+                        [--baseline DIR] [--batch-files F] [--batch-cells N]
+                        [--no-instructions] [--no-peers]
 """
 
 import argparse
@@ -31,6 +38,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wk1  # noqa: E402
 
 
 def run(command, cores):
@@ -88,19 +98,36 @@ def module_instructions(build, cells, stored):
         return int(total.group(1)) / stored
 
 
-def conversions(sc5view, file, work):
+def conversions(sc5view, file, work, baseline):
     """The conversions measured, each to where it would go."""
-    return {
+    out = {
         "csv": [sc5view, "-q", "-t", "csv", "-o", "/dev/null", file],
         "csv 1 thread": [sc5view, "-q", "-t", "csv", "--threads", "1", "-o", "/dev/null", file],
+        "tsv": [sc5view, "-q", "-t", "tsv", "-o", "/dev/null", file],
         "json": [sc5view, "-q", "-t", "json", "-o", "/dev/null", file],
+        "jsonl": [sc5view, "-q", "-t", "jsonl", "-o", "/dev/null", file],
         "html": [sc5view, "-q", "-t", "html", "-o", os.path.join(work, "out.html"), file],
         "xlsx": [sc5view, "-q", "-t", "xlsx", "-o", os.path.join(work, "out.xlsx"), file],
     }
+    if baseline:
+        out["baseline 1 thread"] = [os.path.join(baseline, "sc5view"), "-q", "-t", "csv",
+                                    "--threads", "1", "-o", "/dev/null", file]
+    return out
 
 
 def load():
     return os.getloadavg()[0]
+
+
+def stored_cells(build, file):
+    floor = subprocess.run([os.path.join(build, "bench", "floor_csv"), file],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
+    return int(floor.stderr.split()[0])
+
+
+def into(directory):
+    """A command prefix that empties `directory` and runs the rest."""
+    return ["sh", "-c", 'rm -rf "$0" && mkdir "$0" && exec "$@"', directory]
 
 
 def main():
@@ -108,19 +135,24 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--cells", default="1000000,7500000")
     parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--cores", type=int, default=min(4, os.cpu_count() or 1))
+    parser.add_argument("--cores", type=int, default=min(4, len(os.sched_getaffinity(0))))
+    parser.add_argument("--sheets", type=int, default=4)
+    parser.add_argument("--baseline", help="another build's directory, for its csv on one thread")
     parser.add_argument("--batch-files", type=int, default=64)
     parser.add_argument("--batch-cells", type=int, default=200000)
     parser.add_argument("--no-instructions", action="store_true")
+    parser.add_argument("--no-peers", action="store_true")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
+    baseline = os.path.abspath(args.baseline) if args.baseline else None
     sc5view = os.path.join(build, "sc5view")
     generate = os.path.join(build, "bench", "generate")
     sizes = [int(n) for n in args.cells.split(",")]
-    cores = args.cores if shutil.which("taskset") and args.cores < (os.cpu_count() or 1) else 0
+    allowed = len(os.sched_getaffinity(0))
+    cores = args.cores if shutil.which("taskset") and args.cores < allowed else 0
 
-    print(f"{os.cpu_count()} cores, pinned to {cores or 'all'}; {args.rounds} interleaved rounds, "
-          f"medians; load {load():.2f} at the start")
+    print(f"{os.cpu_count()} cores ({allowed} allowed), pinned to {cores or 'all'}; {args.rounds} "
+          f"interleaved rounds, medians; load {load():.2f} at the start")
     work = tempfile.mkdtemp(prefix="sc5bench-")
     peak_all = 0
     per_cell = {}
@@ -131,44 +163,78 @@ def main():
         # also be told apart from it.
         tiny = os.path.join(work, "tiny.sc5")
         subprocess.run([generate, "dense", "1000", tiny], check=True)
-        fixed, _ = interleaved(conversions(sc5view, tiny, work), args.rounds, cores)
+        fixed, _ = interleaved(conversions(sc5view, tiny, work, baseline), args.rounds, cores)
         for cells in sizes:
             file = os.path.join(work, f"ledger-{cells}.sc5")
             subprocess.run([generate, "dense", str(cells), file], check=True)
-            floor = subprocess.run([os.path.join(build, "bench", "floor_csv"), file],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
-            stored = int(floor.stderr.split()[0])
+            stored = stored_cells(build, file)
             programs = {
                 "floor": [os.path.join(build, "bench", "floor_csv"), file],
                 "bare read": [os.path.join(build, "bench", "bare_read"), file],
-                **conversions(sc5view, file, work),
+                **conversions(sc5view, file, work, baseline),
             }
             medians, peaks = interleaved(programs, args.rounds, cores)
             alone = module_alone(build, cells, args.rounds, cores)
             size_mb = os.path.getsize(file) / 1e6
             print(f"\n{cells} cells ({stored} stored), {size_mb:.1f} MB, load {load():.2f}")
-            print(f"  {'':14} {'seconds':>8} {'M cells/s':>10} {'peak MB':>8}")
-            print(f"  {'module alone':14} {stored / alone:8.3f} {alone / 1e6:10.2f} {'':>8}")
+            print(f"  {'':18} {'seconds':>8} {'M cells/s':>10} {'peak MB':>8}")
+            print(f"  {'module alone':18} {stored / alone:8.3f} {alone / 1e6:10.2f} {'':>8}")
             for name, seconds in medians.items():
-                print(f"  {name:14} {seconds:8.3f} {stored / seconds / 1e6:10.2f} {peaks[name] / 1024:8.1f}")
+                print(f"  {name:18} {seconds:8.3f} {stored / seconds / 1e6:10.2f} {peaks[name] / 1024:8.1f}")
             csv = medians["csv"]
-            print(f"  csv: {medians['floor'] / csv:.2f}x the floor, {medians['bare read'] / csv:.2f}x the bare read loop; "
-                  f"one thread {medians['floor'] / medians['csv 1 thread']:.2f}x the floor")
-            print(f"  json {medians['json'] / csv:.2f}x, html {medians['html'] / csv:.2f}x, "
-                  f"xlsx {medians['xlsx'] / csv:.2f}x the csv time")
-            peak_all = max([peak_all] + [peaks[n] for n in programs if n not in ("floor", "bare read")])
+            print(f"  csv: {medians['floor'] / csv:.2f}x the floor, {stored / alone / csv:.2f}x the module alone, "
+                  f"{medians['bare read'] / csv:.2f}x the bare read loop")
+            print("  as multiples of the csv time: " + ", ".join(
+                f"{name} {medians[name] / csv:.2f}" for name in ("tsv", "json", "jsonl", "html", "xlsx")))
+            one = medians["csv 1 thread"]
+            line = f"  one thread: {medians['floor'] / one:.2f}x the floor"
+            if baseline:
+                line += f", {medians['baseline 1 thread'] / one:.2f}x the baseline's one thread"
+            print(line)
+            peak_all = max([peak_all] + [peaks[n] for n in programs
+                                         if n not in ("floor", "bare read", "baseline 1 thread")])
             per_cell[cells] = {name: (seconds / stored, (seconds - fixed.get(name, 0)) / stored)
                                for name, seconds in medians.items()}
-            os.remove(file)
+            if cells != sizes[-1]:
+                os.remove(file)
 
         if len(sizes) > 1:
             low, high = sizes[0], sizes[-1]
-            names = ("csv", "csv 1 thread", "json", "html", "xlsx")
+            names = ("csv", "csv 1 thread", "tsv", "json", "jsonl", "html", "xlsx")
             changes = ", ".join(f"{name} {per_cell[high][name][0] / per_cell[low][name][0]:.2f}" for name in names)
             net = ", ".join(f"{name} {per_cell[high][name][1] / per_cell[low][name][1]:.2f}" for name in names)
             print(f"\ncost a cell at {high} against {low}: {changes}")
             print("  less each program's fixed cost (" +
                   ", ".join(f"{name} {fixed[name] * 1000:.0f} ms" for name in names) + f"): {net}")
+
+        # The same cells in SHEETS sheets and in one: sheets side by side
+        # against one sheet after another.
+        cells = sizes[-1]
+        one_sheet = os.path.join(work, f"ledger-{cells}.sc5")
+        several = os.path.join(work, f"sheets-{cells}.sc5")
+        subprocess.run([generate, "dense", str(cells), str(args.sheets), several], check=True)
+        directory = os.path.join(work, "sheets")
+        medians, peaks = interleaved({
+            "one sheet -o DIR/": into(directory) + [sc5view, "-q", "-t", "csv", "-o", directory + "/", one_sheet],
+            f"{args.sheets} sheets -o DIR/": into(directory) + [sc5view, "-q", "-t", "csv", "-o", directory + "/", several],
+            "one sheet xlsx": [sc5view, "-q", "-t", "xlsx", "-o", os.path.join(work, "one.xlsx"), one_sheet],
+            f"{args.sheets} sheets xlsx": [sc5view, "-q", "-t", "xlsx", "-o", os.path.join(work, "sheets.xlsx"), several],
+        }, args.rounds, cores)
+        print(f"\n{cells} cells in {args.sheets} sheets and in one, load {load():.2f}: " + ", ".join(
+            f"{name} {seconds:.3f} s ({peaks[name] / 1024:.1f} MB)" for name, seconds in medians.items()))
+        print(f"  side by side: -o DIR/ {medians['one sheet -o DIR/'] / medians[f'{args.sheets} sheets -o DIR/']:.2f}x, "
+              f"xlsx {medians['one sheet xlsx'] / medians[f'{args.sheets} sheets xlsx']:.2f}x one sheet at a time")
+        peak_all = max([peak_all] + list(peaks.values()))
+        os.remove(several)
+
+        # One allowed core: the default must not lose to one thread.
+        medians, _ = interleaved({
+            "default": [sc5view, "-q", "-t", "csv", "-o", "/dev/null", one_sheet],
+            "--threads 1": [sc5view, "-q", "-t", "csv", "--threads", "1", "-o", "/dev/null", one_sheet],
+        }, args.rounds, 1)
+        print(f"\npinned to one core ({cells} cells to csv), load {load():.2f}: default {medians['default']:.3f} s, "
+              f"--threads 1 {medians['--threads 1']:.3f} s: the default {medians['--threads 1'] / medians['default']:.2f}x")
+        os.remove(one_sheet)
         print(f"highest peak memory of sc5view: {peak_all / 1024:.1f} MB")
 
         batch = os.path.join(work, "batch")
@@ -184,8 +250,7 @@ def main():
 
         def batch_command(jobs, threads):
             extra = ["--threads", str(threads)] if threads else []
-            return ["sh", "-c", f'rm -rf "$0" && mkdir "$0" && exec "$@"', outputs,
-                    sc5view, "-q", "-t", "csv", "-j", str(jobs)] + extra + ["-o", outputs + "/"] + inputs
+            return into(outputs) + [sc5view, "-q", "-t", "csv", "-j", str(jobs)] + extra + ["-o", outputs + "/"] + inputs
 
         medians, peaks = interleaved({
             "-j 1": batch_command(1, 0),
@@ -197,16 +262,35 @@ def main():
         print(f"  -j 4 is {medians['-j 1'] / medians['-j 4']:.2f}x -j 1 and "
               f"{medians['-j 1 --threads 1'] / medians['-j 4']:.2f}x -j 1 --threads 1")
 
+        cells = sizes[0]
+        file = os.path.join(work, "ledger.sc5")
+        subprocess.run([generate, "dense", str(cells), file], check=True)
+        stored = stored_cells(build, file)
         if not args.no_instructions and shutil.which("valgrind"):
-            cells = sizes[0]
-            file = os.path.join(work, "ledger.sc5")
-            subprocess.run([generate, "dense", str(cells), file], check=True)
-            floor = subprocess.run([os.path.join(build, "bench", "floor_csv"), file],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
-            stored = int(floor.stderr.split()[0])
             print(f"\nthe module's instructions a stored cell ({cells} cells, callgrind): "
                   f"{module_instructions(build, cells, stored):.0f}")
-        print("peer converters: none installed here, so not measured")
+
+        peers = {name: path for name, path in (("wks2csv", shutil.which("wks2csv")),
+                                               ("ssconvert", shutil.which("ssconvert"))) if path}
+        if args.no_peers or not peers:
+            print("peer converters: " + ("not asked for" if args.no_peers else
+                                         "neither wks2csv (libwps-tools) nor ssconvert (gnumeric) installed"))
+        else:
+            worksheet = os.path.join(work, "ledger.wk1")
+            wk1.write(sc5view, file, worksheet)
+            programs = {"sc5view csv": [sc5view, "-q", "-t", "csv", "-o", os.path.join(work, "ours.csv"), file]}
+            if "wks2csv" in peers:
+                programs["wks2csv"] = ["sh", "-c", '"$0" "$1" > "$2"', peers["wks2csv"], worksheet,
+                                       os.path.join(work, "wks2csv.csv")]
+            if "ssconvert" in peers:
+                programs["ssconvert"] = [peers["ssconvert"], worksheet, os.path.join(work, "ssconvert.csv")]
+            medians, peaks = interleaved(programs, max(1, min(args.rounds, 3)), cores)
+            ours = medians["sc5view csv"]
+            print(f"\npeers on a worksheet of the same {stored} cells, load {load():.2f}: " + ", ".join(
+                f"{name} {seconds:.3f} s ({peaks[name] / 1024:.1f} MB)" for name, seconds in medians.items()))
+            print("  sc5view csv is " + ", ".join(
+                f"{medians[name] / ours:.0f}x {name}" for name in peers))
+        print(f"load {load():.2f} at the end")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
