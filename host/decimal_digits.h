@@ -75,6 +75,14 @@ inline void writeEightDigits(char* out, uint32_t value) {
 // most 20, and value below 10^count).  Eight bytes at `out` are written
 // whatever the count: the caller leaves room for them.
 inline void writeDigitsPadded(char* out, uint64_t value, int count) {
+  if (count <= 2) {
+    if (count == 2) {
+      std::memcpy(out, kDigitPairs + 2 * value, 2);
+    } else {
+      *out = static_cast<char>('0' + value);
+    }
+    return;
+  }
   char eight[8];
   if (count <= 8) {
     // The last `count` of eight digits, moved to the front of one word.

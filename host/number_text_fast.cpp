@@ -48,13 +48,22 @@ inline bool scaledExactly(double value, int decimals, int64_t& scaled) {
   return true;
 }
 
-// Drops up to `most` trailing zeros of a whole number above 0; how many.
+// Drops up to `most` (at most 31) trailing zeros of a whole number above
+// 0; how many.  Sixteen, eight, four, two and one at a time: the steps
+// taken add up to the fewer of the zeros there are and `most`.
 inline int dropZeros(uint64_t& value, int most) {
   int zeros = 0;
-  while (zeros < most && value % 10 == 0) {
-    value /= 10;
-    ++zeros;
-  }
+  const auto step = [&](int count, uint64_t power) {
+    if (zeros + count <= most && value % power == 0) {
+      value /= power;
+      zeros += count;
+    }
+  };
+  step(16, 10000000000000000u);
+  step(8, 100000000);
+  step(4, 10000);
+  step(2, 100);
+  step(1, 10);
   return zeros;
 }
 
@@ -251,7 +260,11 @@ char* writeShortestFast(char* out, double value) {
   // nearest the scaled value, and its trailing zeros tell how many fewer
   // decimals hold as well.  A shorter text would be one of fewer decimals.
   if (!(magnitude < kTwoTo50)) return nullptr;
-  int most = 15;
+  // The most decimals up to 15 that stay below 2^50 units: from log10 of
+  // the binary exponent, then a step either way.
+  const int binary = static_cast<int>(std::bit_cast<uint64_t>(magnitude) >> 52) - 1023;
+  int most = std::clamp(((49 - binary) * 1233) >> 12, 0, 15);
+  while (most < 15 && magnitude * kPowersOfTen[most + 1] < kTwoTo50) ++most;
   while (most > 0 && !(magnitude * kPowersOfTen[most] < kTwoTo50)) --most;
   const double whole = nearestWhole(magnitude * kPowersOfTen[most]);
   if (whole / kPowersOfTen[most] != magnitude || whole == 0) return nullptr;

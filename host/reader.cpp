@@ -176,6 +176,13 @@ int16_t onBreak(int32_t kind, int32_t, uint32_t u1, uint32_t u2) {
   return s.paused ? 1 : 0;
 }
 
+// The same for a sink that never pauses: registered in its place, so that
+// a cell costs one comparison here.
+int16_t onBreakNever(int32_t kind, int32_t, uint32_t u1, uint32_t u2) {
+  if (kind != FxBreakCell) stateOf(u1, u2).endKind = kind;
+  return 0;
+}
+
 void onTextCell(const TextCellHeader* header, int32_t length, const char* piece, int32_t more,
                 uint32_t u1, uint32_t u2) {
   State& s = stateOf(u1, u2);
@@ -322,6 +329,7 @@ bool Reader::startSheet(CellSink& sink) {
   s.endKind = 0;
   s.sink = &sink;
   s.needs = sink.needs();
+  s.routines.setSoRtn(SoBreak, routine(s.needs.pauses ? &onBreak : &onBreakNever), s.proc);
   s.blocks = dynamic_cast<BlockSink*>(&sink);
   sink.sheetStart(s.sheet);
   if (s.blocks != nullptr) s.block = &s.blocks->block();
@@ -375,6 +383,7 @@ bool Reader::resumeSheet(const Place& place, CellSink& sink) {
   s.endKind = 0;
   s.sink = &sink;
   s.needs = sink.needs();
+  s.routines.setSoRtn(SoBreak, routine(s.needs.pauses ? &onBreak : &onBreakNever), s.proc);
   s.blocks = dynamic_cast<BlockSink*>(&sink);
   if (s.blocks != nullptr) s.block = &s.blocks->block();
   return true;
