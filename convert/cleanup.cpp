@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace sc5view {
@@ -121,8 +122,8 @@ void TemporaryFiles::removeAllForExit() {
 }
 
 TemporaryFiles& temporaryFiles() {
-  static TemporaryFiles files;
-  return files;
+  static TemporaryFiles* const files = new TemporaryFiles;
+  return *files;
 }
 
 void handleSignals(std::function<void()> beforeExit) {
@@ -137,6 +138,9 @@ void handleSignals(std::function<void()> beforeExit) {
   }
   if (!any) return;
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  // Registered after the objects `beforeExit` may use were made, so run
+  // before they are destroyed.
+  std::atexit([] { temporaryFiles().holdForExit(); });
   std::thread([signals, beforeExit = std::move(beforeExit)] {
     int signal = 0;
     while (sigwait(&signals, &signal) != 0) {

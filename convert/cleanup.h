@@ -41,12 +41,18 @@ class TemporaryFiles {
   // Takes the registry for good and unlinks every registered file: only
   // for the end of the process.
   void removeAllForExit();
+  // Takes the registry for good, so that a signal's watcher waits for the
+  // end instead: for an exit under way, whose static objects the watcher
+  // must not touch as they are destroyed.
+  void holdForExit() { mutex_.lock(); }
 
  private:
   std::recursive_mutex mutex_;
   std::set<std::string> paths_;
 };
 
+// The one registry, never destroyed: the watcher may use it at any moment
+// up to the end of the process.
 TemporaryFiles& temporaryFiles();
 
 // Call before starting any thread: the three signals (those not ignored
@@ -54,7 +60,8 @@ TemporaryFiles& temporaryFiles();
 // blocked in every thread and taken by a watcher, which removes the
 // temporary files, runs `beforeExit` (clearing the progress line, giving
 // the terminal back) and ends the process by the same signal, so that the
-// parent sees a death by it.
+// parent sees a death by it.  A signal once exit() has begun (the work
+// done, every output in place) is left to wait for the end.
 void handleSignals(std::function<void()> beforeExit);
 
 }  // namespace sc5view

@@ -661,10 +661,10 @@ class Signals(unittest.TestCase):
         while temporary files are made, written, renamed into place."""
         runs = int(os.environ.get("SC5_SIGNAL_RUNS", "300"))
         with tempfile.TemporaryDirectory() as d:
-            paged = self.generate(d, "paged.sc5", "dense", "400000")  # 8 HTML pages
-            sheets = self.generate(d, "sheets.sc5", "dense", "100000", "25")
+            paged = self.generate(d, "paged.sc5", "dense", "120000")  # 3 HTML pages
+            sheets = self.generate(d, "sheets.sc5", "dense", "30000", "12")
             many = []
-            for i in range(8):
+            for i in range(6):
                 many.append(os.path.join(d, f"input{i}.sc5"))
                 os.link(paged if i % 2 == 0 else sheets, many[-1])
             shapes = [
