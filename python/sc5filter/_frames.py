@@ -3,6 +3,8 @@ in one read: each column typed by the kinds of cells it holds."""
 
 from __future__ import annotations
 
+import datetime
+
 import numpy
 import pandas
 
@@ -14,6 +16,10 @@ EMPTY, TEXT, NUMBER, DATE, TIME, ERROR, INFINITY, NAN = (
     _sc5filter.KINDS.index(name)
     for name in ("empty", "text", "number", "date", "time", "error", "infinity", "nan"))
 _EPOCH = pandas.Timestamp("1970-01-01")
+_PY_EPOCH = datetime.datetime(1970, 1, 1)
+# Serial 61 is the day of the sheet's date base (a Julian Day Number); the
+# Unix epoch is Julian Day 2440588.
+_SERIAL_61, _UNIX_EPOCH_JULIAN_DAY = 61, 2440588
 
 
 def _dates(values):
@@ -24,14 +30,25 @@ def _dates(values):
     return pandas.to_datetime(values * 86_400_000_000_000, unit="ns")
 
 
-def _object_column(column, kinds):
+def _date(days, serial_offset):
+    """A date (days from 1970) as a Timestamp; past the nanosecond range a
+    datetime.datetime, as read_excel gives it; past the year 9999, which no
+    Python date reaches, the serial as stored."""
+    try:
+        return _EPOCH + pandas.Timedelta(days=days)
+    except (OverflowError, ValueError):
+        pass
+    try:
+        return _PY_EPOCH + datetime.timedelta(days=days)
+    except OverflowError:
+        return days - serial_offset
+
+
+def _object_column(column, kinds, serial_offset):
     """A column of mixed cells: its dates and times made values."""
     column = column.copy()
     for row in numpy.flatnonzero(kinds == DATE):
-        try:
-            column[row] = _EPOCH + pandas.Timedelta(days=column[row])
-        except (OverflowError, ValueError):
-            pass  # outside what a Timestamp holds: the serial stays
+        column[row] = _date(column[row], serial_offset)
     for row in numpy.flatnonzero(kinds == TIME):
         column[row] = _time_of_day(column[row])
     return column
@@ -84,8 +101,9 @@ def sheet_frame(sheet, raw, header):
             if converted is not None:
                 data[name] = pandas.Series(converted)
                 continue
-        column = objects[j] if objects[j] is not None else v.astype(object)
-        data[name] = pandas.Series(_object_column(column[first:], k), dtype=object)
+        column = objects[j][first:] if objects[j] is not None else v.astype(object)
+        serial_offset = sheet.date_base - _SERIAL_61 - _UNIX_EPOCH_JULIAN_DAY
+        data[name] = pandas.Series(_object_column(column, k, serial_offset), dtype=object)
     frame = pandas.DataFrame(data, columns=names, copy=False)
     frame.index = pandas.RangeIndex(first + 1, values.shape[0] + 1, name="row")
     frame.attrs["sheet"] = sheet.number

@@ -278,3 +278,29 @@ def test_usable_cpus_follow_the_affinity_mask():
          "import sc5filter; print(sc5filter._sc5filter.usable_cpus())"],
         capture_output=True, text=True, check=True)
     assert pinned.stdout.strip() == "1"
+
+
+def test_dates_past_the_nanosecond_range_stay_dates(dates_file):
+    frame = sc5filter.read_sheet(dates_file)
+    # A column of dates pandas can hold is datetime64, time of day kept.
+    assert str(frame["A"].dtype) == "datetime64[ns]"
+    assert frame.at[3, "A"] == pandas.Timestamp("1987-02-03 12:00")
+    # One date past 2262 makes the column objects, each date still a date:
+    # a Timestamp where one reaches, a datetime past that, and the serial as
+    # stored past the year 9999, which no Python date reaches.
+    assert frame["B"].dtype == object
+    assert frame.at[1, "B"] == datetime.datetime(9999, 12, 31)
+    assert type(frame.at[1, "B"]) is datetime.datetime
+    assert frame.at[2, "B"] == pandas.Timestamp("2201-03-02")
+    assert frame.at[3, "B"] == 3000000.0
+    assert frame.at[4, "B"] == 99999999.0
+    assert list(frame["C"]) == [pandas.Timestamp("1987-02-01"), "x",
+                                datetime.datetime(9999, 12, 31), frame.at[4, "C"]]
+    assert math.isnan(frame.at[4, "C"])
+    # Below a header row, the same.
+    below = sc5filter.read_sheet(dates_file, header=0)
+    assert list(below["B"][:2]) == [pandas.Timestamp("2201-03-02"), 3000000.0]
+    # The row API and the frame agree on every date.
+    rows = list(sc5filter.open(dates_file).sheets[0].rows())
+    assert rows[0][1].value == datetime.date(9999, 12, 31)
+    assert rows[2][1].value == 3000000.0
