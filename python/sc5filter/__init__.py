@@ -12,8 +12,9 @@ its sheets to Python as rows of cells or as pandas DataFrames.
             for row in sheet.rows():
                 print([cell.text for cell in row])
 
-    frame = sc5filter.read_sheet("budget.sc5")            # sheet 1, columns A, B, ...
-    frames = sc5filter.read_sheets("quarters.sc5", header=0)
+    frame = sc5filter.read_sheet("budget.sc5")            # the first sheet, columns A, B, ...
+    frames = sc5filter.read_sheets("quarters.sc5", header=0)  # {"Sheet1": ..., ...}
+    units = sc5filter.read_sheet("quarters.sc5", sheet_name="Sheet2", header=0, usecols="A:B")
 
 Sources: a path (str or os.PathLike), the file's bytes (bytes, bytearray,
 memoryview), or a binary file object (read to its end).
@@ -44,16 +45,16 @@ Batch conversion on a Dask cluster: see sc5filter.batch.
 
 from __future__ import annotations
 
-import datetime
-import math
 import os
-import warnings
-from typing import IO, TYPE_CHECKING, Iterator, NamedTuple, Optional, Union
+from typing import TYPE_CHECKING, Optional, Union, overload
 
-from . import _sc5filter
+from ._workbook import (Cell, Column, Format, NotSuperCalc5Error, Sheet, SheetKey, Source,
+                        TruncatedFileError, TruncatedFileWarning, Workbook, open)
 
 if TYPE_CHECKING:
     import pandas
+
+    from ._frames import Dtype, IndexCol, Skiprows, Usecols
 
 __all__ = [
     "Cell", "Column", "Format", "NotSuperCalc5Error", "Sheet", "TruncatedFileError",
@@ -61,259 +62,124 @@ __all__ = [
 ]
 __version__: str = _sc5filter.__version__  # the module header's SC5FILTER_VERSION_STRING
 
-Source = Union[str, bytes, "os.PathLike[str]", bytearray, memoryview, IO[bytes]]
-
-ENCODINGS = _sc5filter.ENCODINGS  # "cp437", "cp850", "latin1", "raw"
-
-
-class NotSuperCalc5Error(ValueError):
-    """The file is not a SuperCalc 5 file (the module refused it)."""
+Module = Union[None, str, "os.PathLike[str]"]
+SheetNames = Optional[list[SheetKey]]
 
 
-class TruncatedFileError(ValueError):
-    """The file is cut short inside a sheet."""
+def _open_book(source: Union[Source, Workbook], encoding: str, module: Module,
+              strict: bool) -> Workbook:
+    if isinstance(source, Workbook):
+        return source
+    return open(source, encoding, module=module, strict=strict)
 
 
-class TruncatedFileWarning(UserWarning):
-    """A file cut short was read as far as it goes (strict=False)."""
+def _by_sheet_name(book: Workbook, key: SheetKey) -> Sheet:
+    """A sheet as read_excel's sheet_name names it: a number from 0 or a name."""
+    if isinstance(key, str):
+        for sheet in book.sheets:
+            if sheet.name == key:
+                return sheet
+        raise ValueError(f"{book.name}: worksheet named {key!r} not found "
+                         f"(it has {', '.join(s.name for s in book.sheets)})")
+    if isinstance(key, bool) or not isinstance(key, int):
+        raise TypeError(f"sheet_name is a number from 0, a name, a list or None, not {key!r}")
+    if not 0 <= key < len(book.sheets):
+        raise ValueError(f"{book.name}: worksheet index {key} is invalid, "
+                         f"{len(book.sheets)} worksheets found")
+    return book.sheets[key]
 
 
-class Format(NamedTuple):
-    """A number's display format: style ("general", "fixed", "currency",
-    "percent", "scientific", "date", "time"), decimals and thousands
-    separators (for the fixed-point styles)."""
-
-    style: str
-    decimals: int = 0
-    thousands: bool = False
+@overload
+def read_sheet(source: Union[Source, Workbook], sheet: Optional[SheetKey] = None, *,
+               sheet_name: SheetKey = 0, header: Optional[int] = None, usecols: Usecols = None,
+               nrows: Optional[int] = None, skiprows: Skiprows = None, index_col: IndexCol = None,
+               dtype: Dtype = None, raw: bool = False, encoding: str = "cp437",
+               module: Module = None, strict: bool = True) -> pandas.DataFrame: ...
 
 
-class Cell(NamedTuple):
-    """One cell: its value, its text as shown, its kind, its display format
-    (None but for numbers, dates and times) and its alignment ("left",
-    "right", "center", "repeat", "none")."""
-
-    value: Union[None, str, float, datetime.date, datetime.time]
-    text: str
-    kind: str
-    format: Optional[Format]
-    align: str
+@overload
+def read_sheet(source: Union[Source, Workbook], sheet: None = None, *, sheet_name: SheetNames,
+               header: Optional[int] = None, usecols: Usecols = None, nrows: Optional[int] = None,
+               skiprows: Skiprows = None, index_col: IndexCol = None, dtype: Dtype = None,
+               raw: bool = False, encoding: str = "cp437", module: Module = None,
+               strict: bool = True) -> dict[SheetKey, pandas.DataFrame]: ...
 
 
-class Column(NamedTuple):
-    """A column of a sheet: its heading ("A" .. "IV") and width in characters."""
+def read_sheet(source: Union[Source, Workbook], sheet: Optional[SheetKey] = None, *,
+               sheet_name: Union[SheetKey, SheetNames] = 0, header: Optional[int] = None,
+               usecols: Usecols = None, nrows: Optional[int] = None, skiprows: Skiprows = None,
+               index_col: IndexCol = None, dtype: Dtype = None, raw: bool = False,
+               encoding: str = "cp437", module: Module = None,
+               strict: bool = True) -> Union[pandas.DataFrame, dict[SheetKey, pandas.DataFrame]]:
+    """A sheet as a pandas DataFrame, with read_excel's parameters.
 
-    heading: str
-    width: int
+    The sheet: `sheet` counts from 1 as sc5view's --sheet does, or names
+    it ("Sheet2"); else `sheet_name` as read_excel takes it: a number from
+    0 (the first sheet by default), a name, or a list of either, or None
+    for every sheet; a list or None gives a dict of frames, keyed by name
+    for None, by the keys given for a list.
 
+    The frame: one column per sheet column up to the last one holding a
+    cell (declared columns past it are left out, as read_excel leaves them
+    out), named by its heading (A, B, ...); every row up to the last stored
+    cell, the index the sheet's row numbers (from 1, named "row").
+    header=N names the columns by the cells of row N (from 0, counted after
+    skiprows), as read_excel does: a text by itself, a number as an int
+    when whole; an empty cell leaves the heading.  The rows above it are
+    left out, the data rows follow it.  skiprows: a count of rows at the
+    top, a list of row numbers (from 0), or a callable given each row
+    number that says True to skip it.  nrows: at most this many data rows.
+    usecols: column letters and ranges ("B:D", "A,C:E"), a list of column
+    numbers (from 0) or names, or a callable given each name.  index_col:
+    a column (a number among the columns read, or a name), or a list of
+    them, as the index instead of the row numbers.  dtype: one type for
+    every column, or a dict by column name; str gives read_excel's texts
+    (whole numbers without ".0", empty cells NaN).
 
-EMPTY = Cell(None, "", "empty", None, "none")
-_EPOCH = datetime.date(1970, 1, 1)
-_FORMATS: dict = {}
-
-
-def _format(style, decimals, thousands):
-    key = (style, decimals, thousands)
-    found = _FORMATS.get(key)
-    if found is None:
-        found = _FORMATS.setdefault(key, Format(*key))
-    return found
-
-
-def _time_of_day(days):
-    microseconds = round((days - math.floor(days)) * 86_400_000_000)
-    if microseconds >= 86_400_000_000:
-        microseconds = 86_400_000_000 - 1
-    seconds, micro = divmod(microseconds, 1_000_000)
-    return datetime.time(seconds // 3600, seconds // 60 % 60, seconds % 60, micro)
-
-
-def _cell(fields, raw):
-    kind, value, text, style, decimals, thousands, align, stored = fields
-    if kind == "empty":
-        return EMPTY
-    if kind in ("date", "time"):
-        if raw:
-            value = stored
-        elif kind == "date":
-            try:
-                value = _EPOCH + datetime.timedelta(days=math.floor(value))
-            except (OverflowError, ValueError):
-                value = stored  # outside the calendar Python knows: the serial
-        else:
-            value = _time_of_day(value)
-    return Cell(value, text, kind, None if style is None else _format(style, decimals, thousands),
-                align)
-
-
-def _name(source) -> str:
-    if isinstance(source, (str, os.PathLike)):
-        return os.fsdecode(source)
-    name = getattr(source, "name", None)
-    return os.fsdecode(name) if isinstance(name, (str, bytes)) else "<bytes>"
-
-
-# The exception of each failure code of the compiled half: a file the
-# module refuses, or one too large to be a SuperCalc 5 file, is not one.
-_EXCEPTIONS = {
-    "format": NotSuperCalc5Error,
-    "too-large": NotSuperCalc5Error,
-    "truncated": TruncatedFileError,
-    "memory": MemoryError,
-}
-
-
-def _raise(failure, name):
-    code, number, message = failure
-    if code == "system":
-        raise OSError(number, message, name)  # FileNotFoundError, PermissionError, ... by errno
-    raise _EXCEPTIONS[code](f"{name}: {message}")
-
-
-def _module_path(module) -> str:
-    if module is not None:
-        return os.fspath(module)
-    if os.environ.get("SC5FILTER_MODULE"):
-        return ""
-    beside = os.path.join(os.path.dirname(__file__), "libsc5filter.so")
-    return beside if os.path.exists(beside) else ""
-
-
-class Sheet:
-    """One sheet of a workbook: its number (from 1), its columns (those any
-    view of it shows), its rows up to the last stored cell, and its stored
-    cells."""
-
-    def __init__(self, workbook: "Workbook", index, columns, rows, cells, date_base):
-        self._workbook = workbook
-        self.index: int = index
-        self.number: int = index + 1
-        self.name: str = _sc5filter.sheet_name(index)  # "Sheet1", as sc5view names it
-        self.columns: list = [Column(h, w) for h, w in columns]
-        self.nrows: int = rows
-        self.cells: int = cells
-        self.date_base: int = date_base  # Julian Day Number of serial 61 (1 March 1900)
-
-    @property
-    def shape(self) -> tuple:
-        """(rows, columns), as a DataFrame of the sheet has them."""
-        return (self.nrows, len(self.columns))
-
-    def rows(self, raw: bool = False) -> Iterator[tuple]:
-        """Every row up to the last stored cell, as a tuple of Cell (one for
-        each column), read lazily a few rows at a time in flat memory."""
-        handle, failure = _sc5filter.open_rows(self._workbook._book, self.index, raw)
-        if failure is not None:
-            _raise(failure, self._workbook.name)
-        while True:
-            batch = handle.next(64)
-            if not batch:
-                return
-            for row in batch:
-                yield tuple(_cell(fields, raw) for fields in row)
-
-    def __repr__(self):
-        return f"<Sheet {self.number}: {self.nrows} rows x {len(self.columns)} columns, {self.cells} cells>"
-
-
-class Workbook:
-    """An open SuperCalc 5 file: its sheets and a summary in info.  A context
-    manager; nothing needs closing, but `with` reads as users expect."""
-
-    def __init__(self, book, name: str, module_path: str):
-        self._book = book
-        self.name = name
-        self.sheets: list = [Sheet(self, *fields) for fields in book.sheets]
-        truncated = book.truncated_sheet
-        self.truncated_sheet: Optional[int] = None if truncated < 0 else truncated + 1
-        self.info: dict = {
-            "file": name,
-            "format": "SuperCalc 5",
-            "sheets": len(self.sheets),
-            "cells": sum(sheet.cells for sheet in self.sheets),
-            "truncated_sheet": self.truncated_sheet,
-            "module": _sc5filter.module_path(module_path),
-        }
-
-    def sheet(self, number: Union[int, str]) -> Sheet:
-        """The sheet of this number (from 1) or name ("Sheet2", or "2"), as
-        sc5view's --sheet takes it."""
-        index = number - 1 if isinstance(number, int) else _sc5filter.sheet_index(number)
-        if index is None:
-            raise ValueError(f"{self.name}: not a sheet's number or name: {number!r}")
-        if not 0 <= index < len(self.sheets):
-            raise IndexError(f"{self.name}: has no sheet {index + 1} (it has {len(self.sheets)})")
-        return self.sheets[index]
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        return False
-
-    def __repr__(self):
-        return f"<Workbook {self.name!r}: {len(self.sheets)} sheets>"
-
-
-def open(source: Source, encoding: str = "cp437", *, module=None, strict: bool = True) -> Workbook:
-    """Opens a SuperCalc 5 file and measures its sheets (one pass).
-
-    encoding is the code page of the file's texts: "cp437" (the default),
-    "cp850", "latin1", or "raw" (bytes unchanged, decoded as UTF-8 with
-    replacement).  A file cut short raises TruncatedFileError unless
-    strict=False, which warns and keeps what it holds."""
-    name = _name(source)
-    if encoding.lower() not in ENCODINGS:
-        raise ValueError(f"unknown encoding {encoding!r} (one of {', '.join(ENCODINGS)})")
-    if isinstance(source, (str, os.PathLike)):
-        data, is_path = os.fsencode(source), True
-    elif isinstance(source, (bytes, bytearray, memoryview)):
-        data, is_path = bytes(source), False
-    elif hasattr(source, "read"):
-        data, is_path = source.read(), False
-        if not isinstance(data, bytes):
-            raise TypeError(f"{name}: a binary file is needed, not a text file")
-    else:
-        raise TypeError(f"cannot read a SuperCalc 5 file from {type(source).__name__}")
-    module_path = _module_path(module)
-    book, failure = _sc5filter.open_workbook(data, is_path, encoding.lower(), module_path)
-    if failure is not None:
-        _raise(failure, name)
-    workbook = Workbook(book, name, module_path)
-    if workbook.truncated_sheet is not None:
-        message = f"truncated inside sheet {workbook.truncated_sheet}"
-        if strict:
-            _raise(("truncated", 0, message), name)
-        warnings.warn(f"{name}: {message}; what it holds is read", TruncatedFileWarning,
-                      stacklevel=2)
-    return workbook
-
-
-def read_sheet(source: Union[Source, Workbook], sheet: Union[int, str] = 1, raw: bool = False,
-               header: Optional[int] = None, encoding: str = "cp437", *, module=None,
-               strict: bool = True) -> "pandas.DataFrame":
-    """One sheet (its number from 1, or its name, "Sheet2") as a pandas DataFrame.
-
-    One column per sheet column, named by its heading (A, B, ...) or, with
-    header=N, by the texts of row N (from 0), the rows after it the data.
-    The index holds the sheet's row numbers.  Numbers are float64, a column
-    of dates is datetime64, texts and mixed columns are objects (dates in
-    them as Timestamps, times as datetime.time), empty cells NaN (NaT).
-    Special values (error, infinity, nan cells) are NaN, their markers kept
-    in frame.attrs["specials"] by reference ("B3": "ERR")."""
+    How each kind of cell comes out (raw=False):
+      number     float64; a column of numbers (and empty or special
+                 cells) is a float64 column
+      date       a column of dates only is datetime64[ns]; elsewhere, or
+                 when one of its dates is outside 1677-2262, each date is
+                 a Timestamp where one holds it, a datetime.datetime past
+                 that, and the serial as stored past the year 9999
+      time       datetime.time, in an object column
+      text       str, in an object column
+      empty      NaN (NaT in a datetime64 column)
+      error, infinity, nan
+                 NaN, their markers kept in frame.attrs["specials"] by
+                 reference ("E8": "#ERR")
+    A column of several kinds is an object column holding each cell as
+    above.  raw=True: dates and times are their serials, as stored
+    (float64).  frame.attrs also has "file", "sheet" (the number) and
+    "sheet_name"."""
     from ._frames import sheet_frame
 
-    book = source if isinstance(source, Workbook) else open(source, encoding, module=module,
-                                                            strict=strict)
-    return sheet_frame(book.sheet(sheet), raw, header)
+    if sheet is not None and sheet_name != 0:
+        raise ValueError("give the sheet as sheet (from 1) or as sheet_name (from 0), not both")
+    book = _open_book(source, encoding, module, strict)
+
+    def frame(of: Sheet) -> pandas.DataFrame:
+        return sheet_frame(of, raw, header, usecols, nrows, skiprows, index_col, dtype)
+
+    if sheet is not None:
+        return frame(book.sheet(sheet))
+    if sheet_name is None:
+        return {s.name: frame(s) for s in book.sheets}
+    if isinstance(sheet_name, list):
+        return {key: frame(_by_sheet_name(book, key)) for key in sheet_name}
+    return frame(_by_sheet_name(book, sheet_name))
 
 
-def read_sheets(source: Union[Source, Workbook], raw: bool = False, header: Optional[int] = None,
-                encoding: str = "cp437", *, module=None, strict: bool = True) -> dict:
-    """Every sheet as a DataFrame, by sheet number (from 1), as
-    pandas.read_excel(sheet_name=None) gives them; see read_sheet."""
-    from ._frames import sheet_frame
-
-    book = source if isinstance(source, Workbook) else open(source, encoding, module=module,
-                                                            strict=strict)
-    return {sheet.number: sheet_frame(sheet, raw, header) for sheet in book.sheets}
+def read_sheets(source: Union[Source, Workbook], sheet_name: SheetNames = None, *,
+                header: Optional[int] = None, usecols: Usecols = None,
+                nrows: Optional[int] = None, skiprows: Skiprows = None,
+                index_col: IndexCol = None, dtype: Dtype = None, raw: bool = False,
+                encoding: str = "cp437", module: Module = None,
+                strict: bool = True) -> dict[SheetKey, pandas.DataFrame]:
+    """Every sheet (or those of the list sheet_name) as DataFrames, keyed
+    by name ("Sheet1", ...), as read_excel(sheet_name=None) gives them;
+    the parameters as read_sheet's."""
+    return read_sheet(source, sheet_name=sheet_name, header=header, usecols=usecols, nrows=nrows,
+                      skiprows=skiprows, index_col=index_col, dtype=dtype, raw=raw,
+                      encoding=encoding, module=module, strict=strict)

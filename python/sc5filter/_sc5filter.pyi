@@ -1,12 +1,12 @@
 # The compiled half of sc5filter; the package's public names wrap it.
-from typing import Optional
+from typing import Any, Optional
 
 import numpy
 
 # (code, errno, message): code one of FAILURES.
 Failure = tuple[str, int, str]
 # (kind, value, text, style, decimals, thousands, align, stored)
-CellFields = tuple[str, object, str, Optional[str], int, bool, str, float]
+CellFields = tuple[str, Any, str, Optional[str], int, bool, str, float]
 
 FORMATS: dict[str, tuple[str, ...]]  # name: the extensions of its outputs, the first naming them
 ENCODINGS: tuple[str, ...]
@@ -28,10 +28,12 @@ def open_workbook(source: bytes, is_path: bool, encoding: str,
                   module: str) -> tuple[Optional[_Workbook], Optional[Failure]]: ...
 def open_rows(workbook: _Workbook, sheet: int,
               raw: bool) -> tuple[Optional[_Rows], Optional[Failure]]: ...
-def sheet_columns(
-    workbook: _Workbook, sheet: int, raw: bool
-) -> tuple[Optional[tuple[numpy.ndarray, numpy.ndarray, list[tuple[int, int, str]]]],
-           Optional[Failure]]: ...
+# (values, kinds, each column's objects or None, [(row, column, marker)])
+SheetArrays = tuple[numpy.ndarray, numpy.ndarray, list[Optional[numpy.ndarray]],
+                    list[tuple[int, int, str]]]
+
+def sheet_columns(workbook: _Workbook, sheet: int,
+                  raw: bool) -> tuple[Optional[SheetArrays], Optional[Failure]]: ...
 # options: raw, values, encoding, date_format, time_format, sheets, columns.
 def plan(format: str, directory: str, options: dict) -> Optional[str]: ...
 def convert(input: str, directory: str, format: str, module: str,

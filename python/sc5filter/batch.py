@@ -88,7 +88,7 @@ def convert_one(path: str, output: str, formats: list, options: dict) -> dict:
     """Converts one input (on a worker) and describes what came of it."""
     import warnings
 
-    from . import NotSuperCalc5Error, _module_path, open as open_workbook
+    from ._workbook import NotSuperCalc5Error, _module_path, open as open_workbook
 
     started = time.monotonic()
     record = {"input": path, "size": None, "mtime": None, "sheets": None, "cells": None,

@@ -21,6 +21,8 @@ import pandas
 import pytest
 
 import sc5filter
+from sc5filter import _workbook
+from sc5filter._workbook import _time_of_day
 
 SC5VIEW = os.environ["SC5VIEW"]
 GENERATE = os.environ["GENERATE"]
@@ -102,8 +104,8 @@ def test_dates_and_times_are_python_values():
     book = sc5filter.open(os.path.join(EXAMPLES, "budget.sc5"))
     cell = list(book.sheets[0].rows())[3][4]  # E4
     assert (cell.kind, cell.value, cell.text) == ("date", datetime.date(1987, 2, 1), "1987-02-01")
-    assert sc5filter._time_of_day(0.75) == datetime.time(18, 0)
-    assert sc5filter._time_of_day(0.5 + 1.5 / 86400) == datetime.time(12, 0, 1, 500000)
+    assert _time_of_day(0.75) == datetime.time(18, 0)
+    assert _time_of_day(0.5 + 1.5 / 86400) == datetime.time(12, 0, 1, 500000)
 
 
 def test_frames_have_the_sheets_shape_types_and_values(ledger):
@@ -111,8 +113,9 @@ def test_frames_have_the_sheets_shape_types_and_values(ledger):
     raw = jsonl(ledger, "--raw")
     for sheet in book.sheets:
         frame = sc5filter.read_sheet(book, sheet.number)
-        assert frame.shape == sheet.shape
-        assert list(frame.columns) == [c.heading for c in sheet.columns]
+        last = max(c for (s, r, c) in raw if s == sheet.number)
+        assert frame.shape == (sheet.nrows, last)
+        assert list(frame.columns) == [c.heading for c in sheet.columns][:last]
         assert list(frame.index) == list(range(1, sheet.nrows + 1))
         kinds = {}
         for (s, r, c), cell in raw.items():
@@ -143,11 +146,12 @@ def test_frames_have_the_sheets_shape_types_and_values(ledger):
 
 def test_a_header_row_names_the_columns():
     frames = sc5filter.read_sheets(os.path.join(EXAMPLES, "quarters.sc5"), header=0)
-    assert list(frames) == [1, 2, 3]
-    assert list(frames[1].columns) == ["Q1 1988", "Units", "Revenue", "D"]
-    assert frames[1].shape == (3, 4)
-    assert frames[1]["Units"].dtype == numpy.float64
-    assert frames[1].loc[4, "Units"] == 2160.0  # row 4 of the sheet
+    assert list(frames) == ["Sheet1", "Sheet2", "Sheet3"]
+    # The declared column D holds nothing: left out, as read_excel leaves it.
+    assert list(frames["Sheet1"].columns) == ["Q1 1988", "Units", "Revenue"]
+    assert frames["Sheet1"].shape == (3, 3)
+    assert frames["Sheet1"]["Units"].dtype == numpy.float64
+    assert frames["Sheet1"].loc[4, "Units"] == 2160.0  # row 4 of the sheet
     with pytest.raises(ValueError):
         sc5filter.read_sheet(os.path.join(EXAMPLES, "quarters.sc5"), header=9)
 
@@ -211,7 +215,7 @@ def test_refused_missing_and_cut_files_raise_naming_the_file(tmp_path):
 
 def test_exceptions_come_from_the_failure_codes(tmp_path):
     # Every code the compiled half can report has its exception.
-    assert set(sc5filter._EXCEPTIONS) | {"system"} == set(sc5filter._sc5filter.FAILURES)
+    assert set(_workbook._EXCEPTIONS) | {"system"} == set(sc5filter._sc5filter.FAILURES)
     large = tmp_path / "large.sc5"
     with open(large, "wb") as f:
         f.write(b"SuperCalc90b")  # the signature, or it is refused as junk first
@@ -230,7 +234,7 @@ def test_exceptions_come_from_the_failure_codes(tmp_path):
                                  ("memory", 0, MemoryError), ("truncated", 0, sc5filter.TruncatedFileError),
                                  ("format", 0, sc5filter.NotSuperCalc5Error)):
         with pytest.raises(raised) as caught:
-            sc5filter._raise((code, number, "out of memory"), "f.sc5")
+            _workbook._raise((code, number, "out of memory"), "f.sc5")
         assert type(caught.value) is raised or code == "system"
         if code == "system":
             assert caught.value.errno == number
@@ -299,7 +303,9 @@ def test_dates_past_the_nanosecond_range_stay_dates(dates_file):
     assert math.isnan(frame.at[4, "C"])
     # Below a header row, the same.
     below = sc5filter.read_sheet(dates_file, header=0)
-    assert list(below["B"][:2]) == [pandas.Timestamp("2201-03-02"), 3000000.0]
+    assert list(below.columns) == [pandas.Timestamp("1987-02-01"), datetime.datetime(9999, 12, 31),
+                                   "1987-02-01 00:00:00.1"]
+    assert list(below.iloc[:2, 1]) == [pandas.Timestamp("2201-03-02"), 3000000.0]
     # The row API and the frame agree on every date.
     rows = list(sc5filter.open(dates_file).sheets[0].rows())
     assert rows[0][1].value == datetime.date(9999, 12, 31)

@@ -1,0 +1,256 @@
+"""Workbooks, sheets and cells: an open file measured once, and its rows
+read lazily through the compiled half."""
+
+from __future__ import annotations
+
+import datetime
+import math
+import os
+import warnings
+from typing import IO, Iterator, NamedTuple, Optional, Union
+
+from . import _sc5filter
+
+Source = Union[str, bytes, "os.PathLike[str]", bytearray, memoryview, IO[bytes]]
+SheetKey = Union[int, str]
+
+ENCODINGS = _sc5filter.ENCODINGS  # "cp437", "cp850", "latin1", "raw"
+
+
+class NotSuperCalc5Error(ValueError):
+    """The file is not a SuperCalc 5 file (the module refused it)."""
+
+
+class TruncatedFileError(ValueError):
+    """The file is cut short inside a sheet."""
+
+
+class TruncatedFileWarning(UserWarning):
+    """A file cut short was read as far as it goes (strict=False)."""
+
+
+class Format(NamedTuple):
+    """A number's display format: style ("general", "fixed", "currency",
+    "percent", "scientific", "date", "time"), decimals and thousands
+    separators (for the fixed-point styles)."""
+
+    style: str
+    decimals: int = 0
+    thousands: bool = False
+
+
+class Cell(NamedTuple):
+    """One cell: its value, its text as shown, its kind, its display format
+    (None but for numbers, dates and times) and its alignment ("left",
+    "right", "center", "repeat", "none")."""
+
+    value: Union[None, str, float, datetime.date, datetime.time]
+    text: str
+    kind: str
+    format: Optional[Format]
+    align: str
+
+
+class Column(NamedTuple):
+    """A column of a sheet: its heading ("A" .. "IV") and width in characters."""
+
+    heading: str
+    width: int
+
+
+EMPTY = Cell(None, "", "empty", None, "none")
+_EPOCH = datetime.date(1970, 1, 1)
+_FORMATS: dict[tuple[str, int, bool], Format] = {}
+
+
+def _format(style: str, decimals: int, thousands: bool) -> Format:
+    key = (style, decimals, thousands)
+    found = _FORMATS.get(key)
+    if found is None:
+        found = _FORMATS.setdefault(key, Format(*key))
+    return found
+
+
+def _time_of_day(days: float) -> datetime.time:
+    microseconds = round((days - math.floor(days)) * 86_400_000_000)
+    if microseconds >= 86_400_000_000:
+        microseconds = 86_400_000_000 - 1
+    seconds, micro = divmod(microseconds, 1_000_000)
+    return datetime.time(seconds // 3600, seconds // 60 % 60, seconds % 60, micro)
+
+
+def _cell(fields: _sc5filter.CellFields, raw: bool) -> Cell:
+    kind, value, text, style, decimals, thousands, align, stored = fields
+    if kind == "empty":
+        return EMPTY
+    if kind in ("date", "time"):
+        if raw:
+            value = stored
+        elif kind == "date":
+            try:
+                value = _EPOCH + datetime.timedelta(days=math.floor(value))
+            except (OverflowError, ValueError):
+                value = stored  # outside the calendar Python knows: the serial
+        else:
+            value = _time_of_day(value)
+    return Cell(value, text, kind, None if style is None else _format(style, decimals, thousands),
+                align)
+
+
+def _name(source: object) -> str:
+    if isinstance(source, (str, os.PathLike)):
+        return os.fsdecode(source)
+    name = getattr(source, "name", None)
+    return os.fsdecode(name) if isinstance(name, (str, bytes)) else "<bytes>"
+
+
+# The exception of each failure code of the compiled half: a file the
+# module refuses, or one too large to be a SuperCalc 5 file, is not one.
+_EXCEPTIONS: dict[str, type[Exception]] = {
+    "format": NotSuperCalc5Error,
+    "too-large": NotSuperCalc5Error,
+    "truncated": TruncatedFileError,
+    "memory": MemoryError,
+}
+
+
+def _raise(failure: _sc5filter.Failure, name: str) -> None:
+    code, number, message = failure
+    if code == "system":
+        raise OSError(number, message, name)  # FileNotFoundError, PermissionError, ... by errno
+    raise _EXCEPTIONS[code](f"{name}: {message}")
+
+
+def _module_path(module: Union[None, str, "os.PathLike[str]"]) -> str:
+    if module is not None:
+        return os.fspath(module)
+    if os.environ.get("SC5FILTER_MODULE"):
+        return ""
+    beside = os.path.join(os.path.dirname(__file__), "libsc5filter.so")
+    return beside if os.path.exists(beside) else ""
+
+
+class Sheet:
+    """One sheet of a workbook: its number (from 1), its name ("Sheet1",
+    "Sheet2", ..., as sc5view names it), its columns (those any
+    view of it shows), its rows up to the last stored cell, and its stored
+    cells."""
+
+    def __init__(self, workbook: Workbook, index: int, columns: list[tuple[str, int]], rows: int,
+                 cells: int, date_base: int):
+        self._workbook = workbook
+        self.index: int = index
+        self.number: int = index + 1
+        self.name: str = _sc5filter.sheet_name(index)
+        self.columns: list[Column] = [Column(h, w) for h, w in columns]
+        self.nrows: int = rows
+        self.cells: int = cells
+        self.date_base: int = date_base  # Julian Day Number of serial 61 (1 March 1900)
+
+    @property
+    def workbook(self) -> Workbook:
+        """The workbook this sheet is part of."""
+        return self._workbook
+
+    @property
+    def shape(self) -> tuple[int, int]:
+        """(rows, columns) as the views show the sheet: every column it
+        declares.  A DataFrame of it leaves out the declared columns past
+        the last one holding a cell, as read_excel does."""
+        return (self.nrows, len(self.columns))
+
+    def rows(self, raw: bool = False) -> Iterator[tuple[Cell, ...]]:
+        """Every row up to the last stored cell, as a tuple of Cell (one for
+        each column), read lazily a few rows at a time in flat memory."""
+        handle, failure = _sc5filter.open_rows(self._workbook._book, self.index, raw)
+        if failure is not None:
+            _raise(failure, self._workbook.name)
+        assert handle is not None
+        while True:
+            batch = handle.next(64)
+            if not batch:
+                return
+            for row in batch:
+                yield tuple(_cell(fields, raw) for fields in row)
+
+    def __repr__(self) -> str:
+        return (f"<Sheet {self.number} ({self.name}): {self.nrows} rows x {len(self.columns)} "
+                f"columns, {self.cells} cells>")
+
+
+class Workbook:
+    """An open SuperCalc 5 file: its sheets and a summary in info.  A context
+    manager; nothing needs closing, but `with` reads as users expect."""
+
+    def __init__(self, book: _sc5filter._Workbook, name: str, module_path: str):
+        self._book = book
+        self.name = name
+        self.sheets: list[Sheet] = [Sheet(self, *fields) for fields in book.sheets]
+        truncated = book.truncated_sheet
+        self.truncated_sheet: Optional[int] = None if truncated < 0 else truncated + 1
+        self.info: dict[str, object] = {
+            "file": name,
+            "format": "SuperCalc 5",
+            "sheets": len(self.sheets),
+            "cells": sum(sheet.cells for sheet in self.sheets),
+            "truncated_sheet": self.truncated_sheet,
+            "module": _sc5filter.module_path(module_path),
+        }
+
+    def sheet(self, key: SheetKey) -> Sheet:
+        """The sheet of this number (from 1) or name ("Sheet2", or "2"), as
+        sc5view's --sheet takes it."""
+        if isinstance(key, bool) or not isinstance(key, (int, str)):
+            raise TypeError(f"a sheet is a number from 1 or a name, not {key!r}")
+        index = key - 1 if isinstance(key, int) else _sc5filter.sheet_index(key)
+        if index is None:
+            raise ValueError(f"{self.name}: not a sheet's number or name: {key!r}")
+        if not 0 <= index < len(self.sheets):
+            raise IndexError(f"{self.name}: has no sheet {index + 1} (it has {len(self.sheets)})")
+        return self.sheets[index]
+
+    def __enter__(self) -> Workbook:
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        return None
+
+    def __repr__(self) -> str:
+        return f"<Workbook {self.name!r}: {len(self.sheets)} sheets>"
+
+
+def open(source: Source, encoding: str = "cp437", *,
+         module: Union[None, str, "os.PathLike[str]"] = None, strict: bool = True) -> Workbook:
+    """Opens a SuperCalc 5 file and measures its sheets (one pass).
+
+    encoding is the code page of the file's texts: "cp437" (the default),
+    "cp850", "latin1", or "raw" (bytes unchanged, decoded as UTF-8 with
+    replacement).  A file cut short raises TruncatedFileError unless
+    strict=False, which warns and keeps what it holds."""
+    name = _name(source)
+    if encoding.lower() not in ENCODINGS:
+        raise ValueError(f"unknown encoding {encoding!r} (one of {', '.join(ENCODINGS)})")
+    data: bytes
+    if isinstance(source, (str, os.PathLike)):
+        data, is_path = os.fsencode(source), True
+    elif isinstance(source, (bytes, bytearray, memoryview)):
+        data, is_path = bytes(source), False
+    elif hasattr(source, "read"):
+        data, is_path = source.read(), False
+        if not isinstance(data, bytes):
+            raise TypeError(f"{name}: a binary file is needed, not a text file")
+    else:
+        raise TypeError(f"cannot read a SuperCalc 5 file from {type(source).__name__}")
+    module_path = _module_path(module)
+    book, failure = _sc5filter.open_workbook(data, is_path, encoding.lower(), module_path)
+    if failure is not None:
+        _raise(failure, name)
+    assert book is not None
+    workbook = Workbook(book, name, module_path)
+    if workbook.truncated_sheet is not None:
+        message = f"truncated inside sheet {workbook.truncated_sheet}"
+        if strict:
+            _raise(("truncated", 0, message), name)
+        warnings.warn(f"{name}: {message}; what it holds is read", TruncatedFileWarning,
+                      stacklevel=2)
+    return workbook
