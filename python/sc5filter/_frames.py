@@ -22,9 +22,6 @@ _PY_EPOCH = datetime.datetime(1970, 1, 1)
 # Serial 61 is the day of the sheet's date base (a Julian Day Number); the
 # Unix epoch is Julian Day 2440588.
 _SERIAL_61, _UNIX_EPOCH_JULIAN_DAY = 61, 2440588
-# The format's last column, IV.
-_LAST_COLUMN = 255
-
 Usecols = Union[None, str, Sequence[int], Sequence[str], Callable[[Hashable], bool]]
 Skiprows = Union[None, int, Sequence[int], Callable[[int], bool]]
 IndexCol = Union[None, int, str, Sequence[Union[int, str]]]
@@ -64,40 +61,15 @@ def _object_column(column: numpy.ndarray, kinds: numpy.ndarray,
     return column
 
 
-def column_number(letters: str) -> int:
-    """The column (from 0) of a heading such as "B" or "aa"; ValueError past IV."""
-    number = 0
-    for letter in letters.strip().upper():
-        if not "A" <= letter <= "Z":
-            raise ValueError(f"not a column heading: {letters!r}")
-        number = number * 26 + ord(letter) - ord("A") + 1
-        if number > _LAST_COLUMN + 1:
-            raise ValueError(f"not a column of the format (A to IV): {letters!r}")
-    if number == 0:
-        raise ValueError(f"not a column heading: {letters!r}")
-    return number - 1
-
-
-def column_heading(number: int) -> str:
-    """The heading of a column (from 0): "A", ..., "Z", "AA", ..."""
-    letters = ""
-    number += 1
-    while number:
-        number, rest = divmod(number - 1, 26)
-        letters = chr(ord("A") + rest) + letters
-    return letters
-
-
 def _letter_columns(text: str) -> list[int]:
     """The columns of "B:D", "A,C,E:F": letters and ranges, as read_excel reads them."""
     columns: list[int] = []
     for part in text.split(","):
-        first, _, last = part.partition(":")
-        start = column_number(first)
-        end = column_number(last) if last else start
-        if end < start:
-            raise ValueError(f"a column range runs left to right, not {part.strip()!r}")
-        columns.extend(range(start, end + 1))
+        found = _sc5filter.column_range(part.strip())
+        if found is None:
+            raise ValueError(f"usecols: not a column or a range of the columns A to IV, left to "
+                             f"right: {part.strip()!r}")
+        columns.extend(range(found[0], found[1] + 1))
     return columns
 
 
@@ -199,7 +171,7 @@ def _columns(usecols: Usecols, names: list[Hashable], headings: list[str],
     outside = sorted({c for c in picked if not 0 <= c < width})
     if outside:
         last = headings[width - 1] if width else "none"
-        shown = ", ".join(column_heading(c) if c >= 0 else str(c) for c in outside)
+        shown = ", ".join(_sc5filter.column_heading(c) if c >= 0 else str(c) for c in outside)
         raise ValueError(f"usecols reaches past the last column holding a cell ({last}): {shown}")
     return sorted(set(picked))
 

@@ -302,6 +302,12 @@ PYBIND11_MODULE(_sc5filter, m) {
   });
   m.def("sheet_name", &sc5host::sheetName);
   m.def("usable_cpus", &sc5host::usableCpus);
+  m.def("column_range", [](const std::string& text) -> py::object {
+    sc5host::ColumnRange range;
+    if (!sc5host::parseColumnRange(text, range)) return py::none();
+    return py::make_tuple(range.first, range.last);
+  });
+  m.def("column_heading", &sc5host::columnHeading);
   m.def("module_path", [](const std::string& path) { return moduleFor(path).path; });
   // The value kinds by their codes (the kinds of sheet_columns).
   py::list kinds;

@@ -21,7 +21,7 @@ import pytest
 
 import sc5filter
 from conftest import generate
-from sc5filter._frames import column_heading as heading
+from sc5filter._sc5filter import column_heading as heading
 
 SC5VIEW = os.environ["SC5VIEW"]
 EXAMPLES = os.environ["EXAMPLES"]
@@ -170,9 +170,10 @@ def test_wrong_parameters_name_the_file_and_what_is_wrong():
     path = os.path.join(EXAMPLES, "budget.sc5")
     for options, message in [
             (dict(usecols="B:F"), "usecols reaches past the last column holding a cell \\(E\\): F"),
-            (dict(usecols="D:B"), "a column range runs left to right, not 'D:B'"),
-            (dict(usecols="IW"), "not a column of the format \\(A to IV\\): 'IW'"),
-            (dict(usecols="B2"), "not a column heading: 'B2'"),
+            (dict(usecols="D:B"), "usecols: not a column or a range of the columns A to IV, left "
+                                  "to right: 'D:B'"),
+            (dict(usecols="A,IW"), "usecols: .*: 'IW'"),
+            (dict(usecols="B2"), "usecols: .*: 'B2'"),
             (dict(usecols=["Nothing"], header=2), "usecols names no column 'Nothing'"),
             (dict(usecols=[0, "A"]), "usecols is column letters, a list of numbers or of names"),
             (dict(header=12), "header row 12 is outside the sheet's 12 rows"),
