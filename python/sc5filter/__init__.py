@@ -17,7 +17,9 @@ its sheets to Python as rows of cells or as pandas DataFrames.
     units = sc5filter.read_sheet("quarters.sc5", sheet_name="Sheet2", header=0, usecols="A:B")
 
 Sources: a path (str or os.PathLike), the file's bytes (bytes, bytearray,
-memoryview), or a binary file object (read to its end).
+memoryview), or a binary file object (read to its end).  A Workbook and
+its Sheets pickle, so that they can be sent to other processes (a Dask
+worker): by path, or with their bytes.
 
 Cells: each a Cell of value, text, kind, format and align.  kind is one of
 "empty", "text", "number", "date", "time", "error", "infinity", "nan";
@@ -45,10 +47,10 @@ Batch conversion on a Dask cluster: see sc5filter.batch.
 
 from __future__ import annotations
 
-import os
 from typing import TYPE_CHECKING, Optional, Union, overload
 
-from ._workbook import (Cell, Column, Format, NotSuperCalc5Error, Sheet, SheetKey, Source,
+from ._sources import Source
+from ._workbook import (Cell, Column, Format, Module, NotSuperCalc5Error, Sheet, SheetKey,
                         TruncatedFileError, TruncatedFileWarning, Workbook, open)
 
 if TYPE_CHECKING:
@@ -62,7 +64,6 @@ __all__ = [
 ]
 __version__: str = _sc5filter.__version__  # the module header's SC5FILTER_VERSION_STRING
 
-Module = Union[None, str, "os.PathLike[str]"]
 SheetNames = Optional[list[SheetKey]]
 
 

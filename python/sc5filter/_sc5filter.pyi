@@ -24,7 +24,8 @@ class _Workbook:
 class _Rows:
     def next(self, count: int) -> list[tuple[CellFields, ...]]: ...
 
-def open_workbook(source: bytes, is_path: bool, encoding: str,
+# KeyboardInterrupt (or what a signal handler raises) stops the reading.
+def open_workbook(path: str | bytes, encoding: str,
                   module: str) -> tuple[Optional[_Workbook], Optional[Failure]]: ...
 def open_rows(workbook: _Workbook, sheet: int,
               raw: bool) -> tuple[Optional[_Rows], Optional[Failure]]: ...
@@ -32,6 +33,7 @@ def open_rows(workbook: _Workbook, sheet: int,
 SheetArrays = tuple[numpy.ndarray, numpy.ndarray, list[Optional[numpy.ndarray]],
                     list[tuple[int, int, str]]]
 
+# KeyboardInterrupt (or what a signal handler raises) stops the reading.
 def sheet_columns(workbook: _Workbook, sheet: int,
                   raw: bool) -> tuple[Optional[SheetArrays], Optional[Failure]]: ...
 # options: raw, values, encoding, date_format, time_format, sheets, columns.

@@ -7,12 +7,13 @@ import datetime
 import math
 import os
 import warnings
-from typing import IO, Iterator, NamedTuple, Optional, Union
+from typing import Any, Callable, Iterator, NamedTuple, Optional, Union
 
 from . import _sc5filter
+from ._sources import TOO_LARGE, MemoryFile, Source, TooLarge, fs_path, in_memory
 
-Source = Union[str, bytes, "os.PathLike[str]", bytearray, memoryview, IO[bytes]]
 SheetKey = Union[int, str]
+Module = Union[None, str, "os.PathLike[str]"]
 
 ENCODINGS = _sc5filter.ENCODINGS  # "cp437", "cp850", "latin1", "raw"
 
@@ -121,7 +122,7 @@ def _raise(failure: _sc5filter.Failure, name: str) -> None:
     raise _EXCEPTIONS[code](f"{name}: {message}")
 
 
-def _module_path(module: Union[None, str, "os.PathLike[str]"]) -> str:
+def _module_path(module: Module) -> str:
     if module is not None:
         return os.fspath(module)
     if os.environ.get("SC5FILTER_MODULE"):
@@ -173,18 +174,35 @@ class Sheet:
             for row in batch:
                 yield tuple(_cell(fields, raw) for fields in row)
 
+    def __reduce__(self) -> tuple[Callable[[Workbook, int], Sheet], tuple[Workbook, int]]:
+        return (_sheet_of, (self._workbook, self.index))
+
     def __repr__(self) -> str:
         return (f"<Sheet {self.number} ({self.name}): {self.nrows} rows x {len(self.columns)} "
                 f"columns, {self.cells} cells>")
 
 
+def _sheet_of(workbook: Workbook, index: int) -> Sheet:
+    return workbook.sheets[index]
+
+
 class Workbook:
     """An open SuperCalc 5 file: its sheets and a summary in info.  A context
-    manager; nothing needs closing, but `with` reads as users expect."""
+    manager; nothing needs closing, but `with` reads as users expect.
+
+    A workbook pickles, to be read in another process: one opened from a
+    path as its path (the file is opened again there, and must be there),
+    one opened from bytes or a file object with its bytes."""
 
     def __init__(self, book: _sc5filter._Workbook, name: str, module_path: str):
         self._book = book
         self.name = name
+        # How it was opened, for pickling: the path or the memory file, the
+        # code page and the module asked for.
+        self._path: Optional[bytes] = None
+        self._memory: Optional[MemoryFile] = None
+        self._encoding = "cp437"
+        self._module: Optional[str] = None
         self.sheets: list[Sheet] = [Sheet(self, *fields) for fields in book.sheets]
         truncated = book.truncated_sheet
         self.truncated_sheet: Optional[int] = None if truncated < 0 else truncated + 1
@@ -215,38 +233,75 @@ class Workbook:
     def __exit__(self, *exc: object) -> None:
         return None
 
+    def __reduce__(self) -> tuple[Callable[..., Workbook], tuple[Any, ...]]:
+        data = self._path if self._memory is None else self._memory.read()
+        return (_reopen, (data, self._memory is not None, self.name, self._encoding,
+                          self._module))
+
     def __repr__(self) -> str:
         return f"<Workbook {self.name!r}: {len(self.sheets)} sheets>"
 
 
-def open(source: Source, encoding: str = "cp437", *,
-         module: Union[None, str, "os.PathLike[str]"] = None, strict: bool = True) -> Workbook:
+def _reopen(data: bytes, in_memory: bool, name: str, encoding: str,
+            module: Optional[str]) -> Workbook:
+    """An unpickled workbook, opened again as it was; a cut file was read
+    as far as it goes, and is again, without a second warning."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", TruncatedFileWarning)
+        book = _open(data if in_memory else None, None if in_memory else data, name, encoding,
+                     module, False)
+    return book
+
+
+def open(source: Source, encoding: str = "cp437", *, module: Module = None,
+         strict: bool = True) -> Workbook:
     """Opens a SuperCalc 5 file and measures its sheets (one pass).
 
+    source: a path (str or os.PathLike; a NUL in it raises ValueError), the
+    file's bytes (bytes, bytearray, memoryview), or a binary file object,
+    read from where it stands to its end.  Bytes are copied once, into a
+    file in memory that every reader of the workbook shares; bytes or a
+    file object past the format's 2 GiB are refused before they are
+    copied (a stream that cannot tell its size, once it passes them).
     encoding is the code page of the file's texts: "cp437" (the default),
     "cp850", "latin1", or "raw" (bytes unchanged, decoded as UTF-8 with
     replacement).  A file cut short raises TruncatedFileError unless
-    strict=False, which warns and keeps what it holds."""
+    strict=False, which warns and keeps what it holds.  Ctrl-C stops the
+    measuring within a moment (KeyboardInterrupt)."""
     name = _name(source)
-    if encoding.lower() not in ENCODINGS:
+    if not isinstance(encoding, str) or encoding.lower() not in ENCODINGS:
         raise ValueError(f"unknown encoding {encoding!r} (one of {', '.join(ENCODINGS)})")
-    data: bytes
+    if module is not None:
+        module = os.path.abspath(module)
     if isinstance(source, (str, os.PathLike)):
-        data, is_path = os.fsencode(source), True
-    elif isinstance(source, (bytes, bytearray, memoryview)):
-        data, is_path = bytes(source), False
-    elif hasattr(source, "read"):
-        data, is_path = source.read(), False
-        if not isinstance(data, bytes):
-            raise TypeError(f"{name}: a binary file is needed, not a text file")
+        return _open(None, fs_path(source), name, encoding, module, strict)
+    if isinstance(source, (bytes, bytearray, memoryview)) or hasattr(source, "read"):
+        return _open(source, None, name, encoding, module, strict)
+    raise TypeError(f"cannot read a SuperCalc 5 file from {type(source).__name__}")
+
+
+def _open(memory_source: Any, path: Optional[bytes], name: str, encoding: str,
+          module: Optional[str], strict: bool) -> Workbook:
+    memory = None
+    target: Union[str, bytes]
+    if path is None:
+        try:
+            memory = in_memory(memory_source)
+        except TooLarge:
+            raise NotSuperCalc5Error(f"{name}: {TOO_LARGE}") from None
+        except TypeError as error:
+            raise TypeError(f"{name}: {error}") from None
+        target = memory.path
     else:
-        raise TypeError(f"cannot read a SuperCalc 5 file from {type(source).__name__}")
+        target = path
     module_path = _module_path(module)
-    book, failure = _sc5filter.open_workbook(data, is_path, encoding.lower(), module_path)
+    book, failure = _sc5filter.open_workbook(target, encoding.lower(), module_path)
     if failure is not None:
         _raise(failure, name)
     assert book is not None
     workbook = Workbook(book, name, module_path)
+    workbook._path, workbook._memory = path, memory
+    workbook._encoding, workbook._module = encoding, module
     if workbook.truncated_sheet is not None:
         message = f"truncated inside sheet {workbook.truncated_sheet}"
         if strict:

@@ -8,6 +8,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -49,6 +50,30 @@ struct PyWorkbook {
   sc5py::Workbook book;
 };
 
+// Asked by a long read that runs without the interpreter lock: takes the
+// lock a moment every 50 ms to run the signal handlers, so that Ctrl-C
+// stops the read; false once one raised (KeyboardInterrupt), which is then
+// the thread's exception.
+class Interruptible {
+ public:
+  bool operator()() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(50)) return true;
+    last_ = now;
+    py::gil_scoped_acquire locked;
+    raised_ = PyErr_CheckSignals() != 0;
+    return !raised_;
+  }
+  // Raises the handler's exception, if one raised; call with the lock held.
+  void raiseIfInterrupted() const {
+    if (raised_) throw py::error_already_set();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  bool raised_ = false;
+};
+
 // Rows of one sheet; one thread at a time reads them.
 struct PyRows {
   std::shared_ptr<PyWorkbook> workbook;  // kept alive while rows are read
@@ -74,26 +99,21 @@ py::object cellTuple(const sc5py::CellValue& cell) {
                         sc5host::alignmentName(cell.alignment), cell.value);
 }
 
-py::tuple openWorkbook(const py::object& source, bool isPath, const std::string& encoding,
+py::tuple openWorkbook(const std::string& path, const std::string& encoding,
                        const std::string& modulePath) {
   sc5host::Encoding code = sc5host::Encoding::Cp437;
   if (!sc5host::encodingByName(encoding, code))
     throw py::value_error("unknown encoding: " + encoding);
   const sc5host::Module& module = moduleFor(modulePath);
-  sc5py::Source where;
-  if (isPath) {
-    where.path = source.cast<std::string>();
-  } else {
-    const std::string bytes = source.cast<std::string>();  // a copy the readers share
-    where.bytes = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
-  }
   auto workbook = std::make_shared<PyWorkbook>();
   sc5host::Failure error;
+  Interruptible interruptible;
   bool opened = false;
   {
     py::gil_scoped_release unlocked;
-    opened = sc5py::openWorkbook(module, std::move(where), code, workbook->book, error);
+    opened = sc5py::openWorkbook(module, path, code, workbook->book, error, std::ref(interruptible));
   }
+  interruptible.raiseIfInterrupted();
   if (!opened) return py::make_tuple(py::none(), failureOf(error));
   return py::make_tuple(workbook, py::none());
 }
@@ -146,11 +166,13 @@ py::tuple sheetColumns(const std::shared_ptr<PyWorkbook>& workbook, int sheet, b
     throw py::index_error("no such sheet");
   auto columns = std::make_unique<sc5py::SheetColumns>();
   sc5host::Failure error;
+  Interruptible interruptible;
   bool read = false;
   {
     py::gil_scoped_release unlocked;
-    read = sc5py::readColumns(workbook->book, sheet, raw, *columns, error);
+    read = sc5py::readColumns(workbook->book, sheet, raw, *columns, error, std::ref(interruptible));
   }
+  interruptible.raiseIfInterrupted();
   if (!read) return py::make_tuple(py::none(), failureOf(error));
   const auto shape = std::vector<py::ssize_t>{columns->rows, columns->columns};
   py::array_t<double> values(shape, columns->values.data());

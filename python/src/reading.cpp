@@ -16,11 +16,30 @@ namespace {
 
 using sc5host::CellKind;
 
-class NullSink : public sc5host::CellSink {};
+// Cells between two questions to keepGoing: well under a millisecond of
+// reading, even of empty cells.
+constexpr uint32_t kCellsBetweenChecks = 1 << 16;
 
-std::unique_ptr<sc5host::InputFile> openSource(const Source& source, sc5host::Failure& error) {
-  if (source.bytes) return sc5host::memoryInput(*source.bytes);
-  return sc5host::openInput(source.path, error);
+// Ends the reader's step every kCellsBetweenChecks cells, so that a long
+// read can be stopped between steps.
+struct Steps {
+  uint32_t cells = 0;
+  bool due() { return ++cells % kCellsBetweenChecks == 0; }
+};
+
+// Reads the sheet the reader starts next into `sink`, asking keepGoing
+// between steps; false when there is no further sheet or it said to stop
+// (`stopped` then set).
+template <typename Sink>
+bool readSheetInSteps(sc5host::Reader& reader, Sink& sink, const KeepGoing& keepGoing,
+                      bool& stopped) {
+  if (!reader.startSheet(sink)) return false;
+  while (reader.continueSheet())
+    if (!keepGoing()) {
+      stopped = true;
+      return false;
+    }
+  return true;
 }
 
 // The rendering of the data formats: ISO dates and times, general numbers
@@ -60,7 +79,7 @@ CellValue valueOf(const sc5host::Cell& cell, int32_t dateBase, sc5host::Encoding
 // A reader of the workbook's file, at the start of `sheet`.
 std::unique_ptr<sc5host::Reader> readerAt(const Workbook& workbook, int sheet,
                                           sc5host::Failure& error) {
-  auto input = openSource(workbook.source, error);
+  auto input = sc5host::openInput(workbook.path, error);
   if (!input) return nullptr;
   auto reader = std::make_unique<sc5host::Reader>(*workbook.module, std::move(input));
   if (!reader->open(error)) return nullptr;
@@ -70,21 +89,32 @@ std::unique_ptr<sc5host::Reader> readerAt(const Workbook& workbook, int sheet,
 
 }  // namespace
 
-bool openWorkbook(const sc5host::Module& module, Source source, sc5host::Encoding encoding,
-                  Workbook& workbook, sc5host::Failure& error) {
+namespace {
+
+struct MeasureInSteps : sc5view::ExtentSink {
+  Steps steps;
+  bool pause() override { return steps.due(); }
+};
+
+}  // namespace
+
+bool openWorkbook(const sc5host::Module& module, const std::string& path,
+                  sc5host::Encoding encoding, Workbook& workbook, sc5host::Failure& error,
+                  const KeepGoing& keepGoing) {
   workbook = {};
   workbook.module = &module;
-  workbook.source = std::move(source);
+  workbook.path = path;
   workbook.encoding = encoding;
-  auto input = openSource(workbook.source, error);
+  auto input = sc5host::openInput(path, error);
   if (!input) return false;
   sc5host::Reader reader(module, std::move(input));
   if (!reader.open(error)) return false;
+  bool stopped = false;
   for (;;) {
     SheetInfo info;
     info.place = reader.place();
-    sc5view::ExtentSink measure;
-    if (!reader.readSheet(measure)) break;
+    MeasureInSteps measure;
+    if (!readSheetInSteps(reader, measure, keepGoing, stopped)) break;
     const sc5view::ShownColumns shown = sc5view::shownColumns(measure.sheet, {}, measure.extent);
     const std::vector<uint32_t> widths =
         sc5view::shownWidths(measure.sheet, shown.first, shown.end);
@@ -98,6 +128,7 @@ bool openWorkbook(const sc5host::Module& module, Source source, sc5host::Encodin
     info.dateBase = measure.sheet.dateBase;
     workbook.sheets.push_back(std::move(info));
   }
+  if (stopped) return false;
   if (reader.inputFailed()) {
     error = reader.failure();
     return false;
@@ -198,6 +229,9 @@ struct ColumnSink : sc5host::CellSink {
   ColumnSink(const Workbook& book, const SheetInfo& info, bool asStored, SheetColumns& columns)
       : workbook(book), sheet(info), render(renderOptions(asStored)), raw(asStored), out(columns) {}
 
+  Steps steps;
+  bool pause() override { return steps.due(); }
+
   void cell(const sc5host::Cell& cell) override {
     const int32_t index = cell.column - sheet.firstColumn;
     if (cell.kind == CellKind::Empty || cell.row >= out.rows || index < 0 || index >= out.columns)
@@ -227,7 +261,7 @@ struct ColumnSink : sc5host::CellSink {
 }  // namespace
 
 bool readColumns(const Workbook& workbook, int sheet, bool raw, SheetColumns& out,
-                 sc5host::Failure& error) {
+                 sc5host::Failure& error, const KeepGoing& keepGoing) {
   const SheetInfo& info = workbook.sheets[static_cast<size_t>(sheet)];
   auto reader = readerAt(workbook, sheet, error);
   if (!reader) return false;
@@ -238,7 +272,9 @@ bool readColumns(const Workbook& workbook, int sheet, bool raw, SheetColumns& ou
   out.values.assign(cells, std::numeric_limits<double>::quiet_NaN());
   out.kinds.assign(cells, static_cast<uint8_t>(Kind::Empty));
   ColumnSink sink(workbook, info, raw, out);
-  reader->readSheet(sink);
+  bool stopped = false;
+  readSheetInSteps(*reader, sink, keepGoing, stopped);
+  if (stopped) return false;
   if (reader->inputFailed()) {
     error = reader->failure();
     return false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,12 +21,9 @@
 
 namespace sc5py {
 
-// Where a workbook's bytes come from: a path, or bytes in memory (shared
-// by every reader of the workbook).
-struct Source {
-  std::string path;
-  std::shared_ptr<const std::vector<uint8_t>> bytes;
-};
+// Asked now and then while a long read runs: false ends the read there
+// (the user asked to stop).
+using KeepGoing = std::function<bool()>;
 
 struct SheetInfo {
   int index = 0;
@@ -37,17 +35,21 @@ struct SheetInfo {
   sc5host::Reader::Place place;  // before the sheet
 };
 
+// A workbook's file, read by path; bytes in memory reach it as a memory
+// file the Python half writes them into once.
 struct Workbook {
   const sc5host::Module* module = nullptr;
-  Source source;
+  std::string path;
   sc5host::Encoding encoding = sc5host::Encoding::Cp437;
   std::vector<SheetInfo> sheets;
   int truncatedSheet = -1;  // the first sheet cut short, or -1
 };
 
-// Opens and measures a workbook; false with `error` set.
-bool openWorkbook(const sc5host::Module& module, Source source, sc5host::Encoding encoding,
-                  Workbook& workbook, sc5host::Failure& error);
+// Opens and measures a workbook; false with `error` set, or with no error
+// when `keepGoing` said to stop.
+bool openWorkbook(const sc5host::Module& module, const std::string& path,
+                  sc5host::Encoding encoding, Workbook& workbook, sc5host::Failure& error,
+                  const KeepGoing& keepGoing);
 
 using Kind = sc5host::ValueKind;
 
@@ -98,7 +100,8 @@ struct SheetColumns {
   std::vector<Text> texts;
 };
 
+// False with `error` set, or with no error when `keepGoing` said to stop.
 bool readColumns(const Workbook& workbook, int sheet, bool raw, SheetColumns& out,
-                 sc5host::Failure& error);
+                 sc5host::Failure& error, const KeepGoing& keepGoing);
 
 }  // namespace sc5py
