@@ -10,6 +10,7 @@ import warnings
 from typing import Any, Callable, Iterator, NamedTuple, Optional, Union
 
 from . import _sc5filter
+from ._module import module_path as _module_path
 from ._sources import TOO_LARGE, MemoryFile, Source, TooLarge, fs_path, in_memory
 
 SheetKey = Union[int, str]
@@ -120,15 +121,6 @@ def _raise(failure: _sc5filter.Failure, name: str) -> None:
     if code == "system":
         raise OSError(number, message, name)  # FileNotFoundError, PermissionError, ... by errno
     raise _EXCEPTIONS[code](f"{name}: {message}")
-
-
-def _module_path(module: Module) -> str:
-    if module is not None:
-        return os.fspath(module)
-    if os.environ.get("SC5FILTER_MODULE"):
-        return ""
-    beside = os.path.join(os.path.dirname(__file__), "libsc5filter.so")
-    return beside if os.path.exists(beside) else ""
 
 
 class Sheet:
