@@ -47,24 +47,28 @@ Batch conversion on a Dask cluster: see sc5filter.batch.
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, Optional, Union, overload
+from typing import TYPE_CHECKING as _TYPE_CHECKING
+from typing import overload as _overload
 
-from ._sources import Source
-from ._workbook import (Cell, Column, Format, Module, NotSuperCalc5Error, Sheet, SheetKey,
-                        TruncatedFileError, TruncatedFileWarning, Workbook, open)
+from ._workbook import (Cell, Column, Format, NotSuperCalc5Error, Sheet, TruncatedFileError,
+                        TruncatedFileWarning, Workbook, open)
 
-if TYPE_CHECKING:
+if _TYPE_CHECKING:
+    from typing import Optional, Union
+
     import pandas
 
     from ._frames import Dtype, IndexCol, Skiprows, Usecols
+    from ._sources import Source
+    from ._workbook import Module, SheetKey
+
+    SheetNames = Optional[list[SheetKey]]
 
 __all__ = [
     "Cell", "Column", "Format", "NotSuperCalc5Error", "Sheet", "TruncatedFileError",
     "TruncatedFileWarning", "Workbook", "open", "read_sheet", "read_sheets",
 ]
 __version__: str = _sc5filter.__version__  # the module header's SC5FILTER_VERSION_STRING
-
-SheetNames = Optional[list[SheetKey]]
 
 
 def _open_book(source: Union[Source, Workbook], encoding: str, module: Module,
@@ -90,7 +94,7 @@ def _by_sheet_name(book: Workbook, key: SheetKey) -> Sheet:
     return book.sheets[key]
 
 
-@overload
+@_overload
 def read_sheet(source: Union[Source, Workbook], sheet: Optional[SheetKey] = None, *,
                sheet_name: SheetKey = 0, header: Optional[int] = None, usecols: Usecols = None,
                nrows: Optional[int] = None, skiprows: Skiprows = None, index_col: IndexCol = None,
@@ -98,7 +102,7 @@ def read_sheet(source: Union[Source, Workbook], sheet: Optional[SheetKey] = None
                module: Module = None, strict: bool = True) -> pandas.DataFrame: ...
 
 
-@overload
+@_overload
 def read_sheet(source: Union[Source, Workbook], sheet: None = None, *, sheet_name: SheetNames,
                header: Optional[int] = None, usecols: Usecols = None, nrows: Optional[int] = None,
                skiprows: Skiprows = None, index_col: IndexCol = None, dtype: Dtype = None,
@@ -184,3 +188,7 @@ def read_sheets(source: Union[Source, Workbook], sheet_name: SheetNames = None, 
     return read_sheet(source, sheet_name=sheet_name, header=header, usecols=usecols, nrows=nrows,
                       skiprows=skiprows, index_col=index_col, dtype=dtype, raw=raw,
                       encoding=encoding, module=module, strict=strict)
+
+
+# The package's face is its public names, not the helpers that made them.
+del annotations

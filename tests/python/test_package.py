@@ -270,6 +270,13 @@ def test_the_package_reads_as_a_manual():
     assert "read_sheet" in sc5filter.__doc__
     for name in sc5filter.__all__:
         assert getattr(sc5filter, name).__doc__, name
+    # Its face is its public names and its modules, none of what built them.
+    import types
+
+    public = {name for name in dir(sc5filter) if not name.startswith("_")}
+    modules = {name for name in public if isinstance(getattr(sc5filter, name), types.ModuleType)}
+    assert public - modules == set(sc5filter.__all__)
+    assert all(getattr(sc5filter, m).__name__ == f"sc5filter.{m}" for m in modules)
 
 
 def test_usable_cpus_follow_the_affinity_mask():
