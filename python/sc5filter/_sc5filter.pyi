@@ -36,6 +36,12 @@ SheetArrays = tuple[numpy.ndarray, numpy.ndarray, list[Optional[numpy.ndarray]],
 # KeyboardInterrupt (or what a signal handler raises) stops the reading.
 def sheet_columns(workbook: _Workbook, sheet: int,
                   raw: bool) -> tuple[Optional[SheetArrays], Optional[Failure]]: ...
+# A sheet's stored cells: (rows, columns, kinds, values as stored, texts).
+SheetCells = tuple[numpy.ndarray, numpy.ndarray, numpy.ndarray, numpy.ndarray, list[str]]
+
+# KeyboardInterrupt (or what a signal handler raises) stops the reading.
+def sheet_cells(workbook: _Workbook, sheet: int,
+                raw: bool) -> tuple[Optional[SheetCells], Optional[Failure]]: ...
 # options: raw, values, encoding, date_format, time_format, sheets, columns.
 def plan(format: str, directory: str, options: dict) -> Optional[str]: ...
 def convert(input: str, directory: str, format: str, module: str,

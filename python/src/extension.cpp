@@ -229,6 +229,38 @@ py::tuple sheetColumns(const std::shared_ptr<PyWorkbook>& workbook, int sheet, b
   return py::make_tuple(py::make_tuple(values, kinds, objects, specials), py::none());
 }
 
+// A sheet's stored cells as arrays: rows and columns from 0, kinds,
+// values as stored, and the texts as a list of str.
+py::tuple sheetCells(const std::shared_ptr<PyWorkbook>& workbook, int sheet, bool raw) {
+  if (sheet < 0 || sheet >= static_cast<int>(workbook->book.sheets.size()))
+    throw py::index_error("no such sheet");
+  sc5py::SheetCells cells;
+  sc5host::Failure error;
+  Interruptible interruptible;
+  bool read = false;
+  {
+    py::gil_scoped_release unlocked;
+    read = sc5py::readCells(workbook->book, sheet, raw, cells, error, std::ref(interruptible));
+  }
+  interruptible.raiseIfInterrupted();
+  if (!read) return py::make_tuple(py::none(), failureOf(error));
+  const auto count = static_cast<py::ssize_t>(cells.rows.size());
+  py::list texts(count);
+  for (py::ssize_t i = 0; i < count; ++i) {
+    const std::string& text = cells.texts[static_cast<size_t>(i)];
+    PyObject* str =
+        PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "replace");
+    if (str == nullptr) throw py::error_already_set();
+    PyList_SET_ITEM(texts.ptr(), i, str);  // the list takes the reference
+  }
+  return py::make_tuple(
+      py::make_tuple(py::array_t<int32_t>(count, cells.rows.data()),
+                     py::array_t<int16_t>(count, cells.columns.data()),
+                     py::array_t<uint8_t>(count, cells.kinds.data()),
+                     py::array_t<double>(count, cells.values.data()), texts),
+      py::none());
+}
+
 // The request `sc5view -t FORMAT -o DIRECTORY/` makes, with the options
 // given by their Python names; one thread a conversion, as a worker of a
 // batch has a core.
@@ -315,6 +347,7 @@ PYBIND11_MODULE(_sc5filter, m) {
   m.def("open_workbook", &openWorkbook);
   m.def("open_rows", &openRows);
   m.def("sheet_columns", &sheetColumns);
+  m.def("sheet_cells", &sheetCells);
   m.def("plan", &plan);
   m.def("convert", &convert);
   m.def("sheet_index", [](const std::string& text) -> py::object {

@@ -258,7 +258,51 @@ struct ColumnSink : sc5host::CellSink {
   }
 };
 
+struct CellsSink : sc5host::CellSink {
+  const Workbook& workbook;
+  const SheetInfo& sheet;
+  sc5host::RenderOptions render;
+  SheetCells& out;
+  Steps steps;
+
+  CellsSink(const Workbook& book, const SheetInfo& info, bool raw, SheetCells& cells)
+      : workbook(book), sheet(info), render(renderOptions(raw)), out(cells) {}
+
+  void cell(const sc5host::Cell& cell) override {
+    const int32_t index = cell.column - sheet.firstColumn;
+    if (cell.kind == CellKind::Empty || cell.row >= sheet.rows || index < 0 ||
+        index >= static_cast<int32_t>(sheet.columns.size()))
+      return;
+    CellValue value = valueOf(cell, sheet.dateBase, workbook.encoding, render);
+    out.rows.push_back(cell.row);
+    out.columns.push_back(static_cast<int16_t>(index));
+    out.kinds.push_back(static_cast<uint8_t>(value.kind));
+    out.values.push_back(cell.kind == CellKind::Number ? cell.value
+                                                       : std::numeric_limits<double>::quiet_NaN());
+    out.texts.push_back(std::move(value.text));
+  }
+
+  bool pause() override { return steps.due(); }
+};
+
 }  // namespace
+
+bool readCells(const Workbook& workbook, int sheet, bool raw, SheetCells& out,
+               sc5host::Failure& error, const KeepGoing& keepGoing) {
+  const SheetInfo& info = workbook.sheets[static_cast<size_t>(sheet)];
+  auto reader = readerAt(workbook, sheet, error);
+  if (!reader) return false;
+  out = {};
+  CellsSink sink(workbook, info, raw, out);
+  bool stopped = false;
+  readSheetInSteps(*reader, sink, keepGoing, stopped);
+  if (stopped) return false;
+  if (reader->inputFailed()) {
+    error = reader->failure();
+    return false;
+  }
+  return true;
+}
 
 bool readColumns(const Workbook& workbook, int sheet, bool raw, SheetColumns& out,
                  sc5host::Failure& error, const KeepGoing& keepGoing) {

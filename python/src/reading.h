@@ -100,6 +100,22 @@ struct SheetColumns {
   std::vector<Text> texts;
 };
 
+// A sheet's stored cells in the order read, each with its place (the
+// column counted from the sheet's first shown one), kind, value as stored
+// (numbers, dates and times; NaN for the rest) and text as the row reader
+// gives it.
+struct SheetCells {
+  std::vector<int32_t> rows;
+  std::vector<int16_t> columns;
+  std::vector<uint8_t> kinds;  // Kind
+  std::vector<double> values;
+  std::vector<std::string> texts;
+};
+
+// False with `error` set, or with no error when `keepGoing` said to stop.
+bool readCells(const Workbook& workbook, int sheet, bool raw, SheetCells& out,
+               sc5host::Failure& error, const KeepGoing& keepGoing);
+
 // False with `error` set, or with no error when `keepGoing` said to stop.
 bool readColumns(const Workbook& workbook, int sheet, bool raw, SheetColumns& out,
                  sc5host::Failure& error, const KeepGoing& keepGoing);

@@ -1,8 +1,11 @@
 """Fixtures shared by the Python package's suites: files built from a
-description with sc5make, and generated ledgers."""
+description with sc5make, generated ledgers, and a Dask scheduler with
+workers in processes of their own."""
 
 import os
+import socket
 import subprocess
+import time
 
 import pytest
 
@@ -50,3 +53,44 @@ C date 2958465 fmt=0x72 code
 row 4
 B date 99999999 fmt=0x72 code
 """)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+@pytest.fixture(scope="session")
+def scheduler(tmp_path_factory):
+    """A `dask scheduler` and two `dask worker` processes of one thread
+    each on 127.0.0.1, started as a user starts them; their address."""
+    from dask.distributed import Client
+
+    port = free_port()
+    address = f"tcp://127.0.0.1:{port}"
+    local = tmp_path_factory.mktemp("workers")
+    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    started = [subprocess.Popen(["dask", "scheduler", "--host", "127.0.0.1", "--port", str(port),
+                                 "--no-dashboard"], **quiet)]
+    try:
+        for _ in range(2):
+            started.append(subprocess.Popen(
+                ["dask", "worker", address, "--nthreads", "1", "--no-dashboard",
+                 "--local-directory", str(local)], **quiet))
+        deadline = time.monotonic() + 60
+        while True:
+            try:
+                with Client(address, timeout=5) as client:
+                    if len(client.nthreads()) == 2:
+                        break
+            except OSError:
+                pass
+            assert time.monotonic() < deadline, "the workers did not come up"
+            time.sleep(0.5)
+        yield address
+    finally:
+        for process in reversed(started):
+            process.terminate()
+        for process in started:
+            process.wait(timeout=30)
