@@ -3,295 +3,497 @@
     python3 -m sc5filter.batch -t csv -t xlsx -o out/ archive/
     python3 -m sc5filter.batch --scheduler tcp://head:8786 -t jsonl -o /data/out '/data/in/**/*.sc5'
 
-Each input file is one task, read and converted on one worker exactly as
-`sc5view -t FORMAT -o DIR/` converts it (the same conversion, compiled into
-this package), its outputs written under a temporary name and renamed into
-place once complete.  Inputs are directories (walked for *.sc5 in any
-case), glob patterns (** reaches into subdirectories) or files, and with
---list a file naming one input per line.  Outputs keep the inputs' folders
-below the output directory, relative to the directory given or to the
-inputs' common folder.
+Each input is read and converted on a worker exactly as `sc5view -t FORMAT
+-o DIR/` converts it (the same conversion and the same planner, compiled
+into this package, so the batch takes and refuses every option as sc5view
+does), its outputs written under a temporary name and renamed into place
+once complete.  Inputs are folders (walked for *.sc5 in any case), glob
+patterns (** reaches into subfolders) or files, and with --list a file
+naming one input a line; links are followed once, a folder reached again
+(a loop) left out.  Outputs keep the inputs' folders below the output
+folder, relative to the folder given or to the inputs' common folder.
+Two inputs whose outputs would take the same names are found before any
+work: the first keeps them, the other is refused, naming both.
 
 A bad file is recorded and the batch goes on.  The manifest (JSON lines,
-MANIFEST.jsonl in the output directory unless --manifest says otherwise)
-holds one line per input: input, size, mtime, sheets, cells, outputs,
-status ("converted", "truncated", "failed", "skipped"), error, seconds.  It
-grows in MANIFEST.jsonl.partial while the batch runs and takes its name at
-the end; a later run skips every input already converted with the same
-size and modification time, so an interrupted archive resumes where it
-stopped.
+MANIFEST.jsonl in the output folder unless --manifest says otherwise) has a
+line per input: input, size, mtime, sha256, sheets, cells, status
+("converted", "truncated", "failed", "skipped"), error, seconds, and its
+outputs, each with its format, path, size, sha256 and the options it was
+made with.  A later run decides per output: an input is skipped only when
+every output this run asks for is there, made from the same input (size,
+modification time and SHA-256) with the same options; otherwise only the
+missing outputs are made.  Ctrl-C ends the run with one line, and the next
+run reads every record it left and goes on.
 
-Without --scheduler a LocalCluster of worker processes runs on this machine
-(--workers, one per core by default).  On many machines: start `dask
-scheduler` on one, `dask worker tcp://HEAD:8786 --nthreads 1` on each (with
-this package installed and the inputs and outputs on a shared file
-system), and point --scheduler at the scheduler.  Workers run one task per
-process thread; one thread a process is best, since workbooks are packed
-one at a time in a process.
+Without --scheduler (or DASK_SCHEDULER_ADDRESS) a LocalCluster of worker
+processes runs here: --workers of them, by default one for each CPU this
+process may use (its affinity and CPU quota, as Dask counts them).  On many
+machines: start `dask scheduler` on one, `dask worker tcp://HEAD:8786
+--nthreads 1` on each (with this package installed and the inputs and
+outputs on a shared file system), and point --scheduler at the scheduler.
+A worker that dies has its work given to another one, --retries times.
 """
 
 from __future__ import annotations
 
 import argparse
-import glob
-import json
+import concurrent.futures
+import logging
 import os
 import re
+import signal
 import sys
 import time
-from typing import Iterable, Optional
+import urllib.request
+import uuid
+from typing import Any, Callable, Iterable, Optional
 
-from . import _sc5filter
+from . import _manifest, _sc5filter
+from ._inputs import Input, find
+from ._manifest import Journal, Record
+from ._tasks import Item, described_again, convert_items
 
-# Inputs a later run need not convert again (skipped ones were converted before).
-STATUS_DONE = ("converted", "truncated", "skipped")
+# The options of a conversion as sc5view takes them, with their defaults.
+CONVERSION_OPTIONS: dict[str, Any] = {
+    "raw": False, "values": False, "encoding": "cp437", "date_format": "", "time_format": "",
+    "sheets": [], "columns": "", "delimiter": ",", "bom": False, "safe_csv": False, "width": 0,
+}
+# The temporary files the conversion writes beside its outputs (mkstemp's
+# six characters after the project's prefix).
+TEMPORARY = re.compile(r"\.sc5-[A-Za-z0-9]{6}")
+# Work of about this many input bytes makes one task: a task costs the
+# scheduler about as much as converting a small file.
+TASK_BYTES = 4 << 20
+TASK_INPUTS = 32
 
-
-def find_inputs(sources: Iterable[str], lists: Iterable[str] = ()) -> list:
-    """(absolute path, folder relative to its root) for every input named."""
-    found = []
-    for source in sources:
-        if os.path.isdir(source):
-            for folder, directories, files in os.walk(source):
-                directories.sort()
-                for name in sorted(files):
-                    if name.lower().endswith(".sc5"):
-                        path = os.path.join(folder, name)
-                        found.append((path, os.path.relpath(folder, source)))
-        else:
-            matches = sorted(glob.glob(source, recursive=True)) if glob.has_magic(source) else [source]
-            found.extend((path, None) for path in matches if not os.path.isdir(path))
-    for listing in lists:
-        with open(listing, encoding="utf-8", errors="surrogateescape") as f:
-            found.extend((line.rstrip("\n"), None) for line in f if line.strip())
-    loose = [path for path, folder in found if folder is None]
-    root = os.path.commonpath([os.path.dirname(os.path.abspath(p)) for p in loose]) if loose else ""
-    # Absolute, so that workers elsewhere and later runs name them alike.
-    return [(os.path.abspath(path), folder if folder is not None
-             else os.path.relpath(os.path.dirname(os.path.abspath(path)), root))
-            for path, folder in found]
+Report = Callable[[Record, dict[str, int]], None]
 
 
-def _outputs(directory: str, stem: str, formats: Iterable[str]) -> list:
-    """The files a conversion of `stem` put in `directory`: NAME.ext and the
-    further sheets and pages, NAME.sheetN.ext and NAME.pageN.ext."""
-    wanted = "|".join(re.escape(_sc5filter.FORMATS[f][0]) for f in formats)
-    pattern = re.compile(re.escape(stem) + r"(\.(sheet|page)\d+)?(" + wanted + ")")
-    try:
-        names = os.listdir(directory)
-    except OSError:
-        return []
-    return sorted(os.path.join(directory, n) for n in names if pattern.fullmatch(n))
+class Interrupted(KeyboardInterrupt):
+    """Ctrl-C stopped a run; `counts` says what it did first.  Every record
+    is in the manifest, and the next run goes on from there."""
+
+    def __init__(self, counts: dict[str, Any]):
+        super().__init__()
+        self.counts = counts
 
 
-def convert_one(path: str, output: str, formats: list, options: dict) -> dict:
-    """Converts one input (on a worker) and describes what came of it."""
-    import warnings
-
-    from ._workbook import NotSuperCalc5Error, _module_path, open as open_workbook
-
-    started = time.monotonic()
-    record = {"input": path, "size": None, "mtime": None, "sheets": None, "cells": None,
-              "outputs": [], "status": "failed", "error": None}
-    try:
-        info = os.stat(path)
-        record["size"], record["mtime"] = info.st_size, info.st_mtime_ns
-        with warnings.catch_warnings():
-            warnings.simplefilter("ignore")  # a cut file is reported by its conversion
-            book = open_workbook(path, options.get("encoding", "cp437"), module=options.get("module"),
-                                 strict=False)
-        record["sheets"], record["cells"] = len(book.sheets), book.info["cells"]
-        os.makedirs(output, exist_ok=True)
-        errors = []
-        for fmt in formats:
-            ok, said = _sc5filter.convert(path, output, fmt, _module_path(options.get("module")),
-                                          _request(options))
-            if not ok:
-                errors += [message for message in said if message not in errors]
-        record["outputs"] = _outputs(output, os.path.splitext(os.path.basename(path))[0], formats)
-        record["error"] = "; ".join(errors) or None
-        # A cut file's outputs hold what it holds, as sc5view leaves them.
-        record["status"] = ("converted" if not errors
-                            else "truncated" if book.truncated_sheet is not None else "failed")
-    except NotSuperCalc5Error as refused:
-        record["error"] = str(refused)
-    except Exception as error:  # any other failure is this file's, never the batch's
-        record["error"] = f"{type(error).__name__}: {error}"
-    record["seconds"] = round(time.monotonic() - started, 6)
-    return record
-
-
-def _request(options: dict) -> dict:
-    """The conversion's own options (those sc5view takes) of a batch's options."""
-    return {key: value for key, value in options.items() if key != "module"}
-
-
-def check(formats: Iterable[str], output: str, options: dict) -> None:
+def check(formats: Iterable[str], output: str, options: dict[str, Any]) -> None:
     """Raises ValueError with sc5view's message when sc5view would refuse
     to convert to one of the formats with these options (its usage errors)."""
     for fmt in formats:
         if fmt not in _sc5filter.FORMATS:
             raise ValueError(f"unknown format {fmt!r} (one of {', '.join(_sc5filter.FORMATS)})")
-        problem = _sc5filter.plan(fmt, output, _request(options))
+        problem = _sc5filter.plan(fmt, output, options)
         if problem is not None:
             raise ValueError(problem)
 
 
-def _done(manifests: Iterable[str]) -> dict:
-    """Inputs already converted, by path, from earlier manifests."""
-    done = {}
-    for manifest in manifests:
+def _stem(path: str) -> str:
+    return os.path.splitext(os.path.basename(path))[0]
+
+
+def _identity(path: str, known: Optional[Record]) -> Optional[tuple[int, int, str]]:
+    """(size, mtime, SHA-256) of an input, hashed only when its size and
+    time are those of the record (else it changed anyway); None when it
+    cannot be read."""
+    try:
+        info = os.stat(path)
+        if known is None or (known.get("size"), known.get("mtime")) != (info.st_size,
+                                                                          info.st_mtime_ns):
+            return (info.st_size, info.st_mtime_ns, "")
+        return (info.st_size, info.st_mtime_ns, _manifest.sha256(path))
+    except OSError:
+        return None
+
+
+def _chunks(items: list[tuple[Item, int]]) -> Iterable[list[Item]]:
+    """Items grouped into tasks of about TASK_BYTES of input each."""
+    chunk: list[Item] = []
+    size = 0
+    for item, bytes_ in items:
+        chunk.append(item)
+        size += bytes_
+        if size >= TASK_BYTES or len(chunk) >= TASK_INPUTS:
+            yield chunk
+            chunk, size = [], 0
+    if chunk:
+        yield chunk
+
+
+def _quiet_distributed() -> None:
+    """Dask's own messages are not the batch's: its workers' and its
+    cluster's complaints, a worker lost and replaced, stay unsaid."""
+    os.environ.setdefault("DASK_LOGGING__DISTRIBUTED", "error")
+    for name in ("distributed", "asyncio", "tornado"):
+        logging.getLogger(name).setLevel(logging.CRITICAL)
+
+
+class _Cluster:
+    """The client of the cluster a run uses: the scheduler named, or a
+    LocalCluster of `workers` processes, one thread each, whose workers
+    leave Ctrl-C to the batch."""
+
+    def __init__(self, scheduler: Optional[str], workers: Optional[int]):
+        import dask
+        from dask.distributed import Client, LocalCluster
+
+        self.cluster = None
+        if scheduler:
+            self.client = Client(scheduler)
+            return
+        count = workers or dask.system.CPU_COUNT
+        # Started with Ctrl-C ignored, which the worker processes inherit;
+        # the preload keeps it so for any worker started again later.
+        previous = signal.signal(signal.SIGINT, signal.SIG_IGN)
         try:
-            with open(manifest, encoding="utf-8", errors="surrogateescape") as f:
-                for line in f:
-                    try:
-                        record = json.loads(line)
-                    except ValueError:
-                        continue  # a line cut by an interruption
-                    if record.get("status") in STATUS_DONE:
-                        done[record["input"]] = record
-                    else:
-                        done.pop(record.get("input"), None)
-        except FileNotFoundError:
-            pass
-    return done
+            # A task lost with its worker fails at once: the batch gives it
+            # again itself, as it does on any scheduler.
+            with dask.config.set({"distributed.scheduler.allowed-failures": 0}):
+                self.cluster = LocalCluster(n_workers=count, threads_per_worker=1,
+                                            processes=True, dashboard_address=":0",
+                                            preload=["sc5filter._tasks"])
+                self.client = Client(self.cluster)
+        finally:
+            signal.signal(signal.SIGINT, previous)
+
+    def dashboard(self) -> Optional[str]:
+        """The dashboard's address when it is up: the scheduler has bokeh
+        (without it the address answers with a page that asks for it)."""
+        try:
+            if not self.client.run_on_scheduler(
+                    lambda: __import__("importlib.util").util.find_spec("bokeh") is not None):
+                return None
+        except Exception:  # a scheduler that cannot say has no dashboard to show
+            return None
+        link = self.client.dashboard_link
+        try:
+            with urllib.request.urlopen(link, timeout=2) as answer:
+                return link if answer.status == 200 else None
+        except (OSError, ValueError):
+            return None
+
+    def close(self) -> None:
+        self.client.close()
+        if self.cluster is not None:
+            self.cluster.close()
+
+
+def _sweep(folders: Iterable[str]) -> int:
+    """Removes the conversion's temporary files left in the folders (by a
+    worker that died while writing); how many."""
+    swept = 0
+    for folder in folders:
+        try:
+            with os.scandir(folder) as listing:
+                for entry in listing:
+                    if TEMPORARY.fullmatch(entry.name) and entry.is_file(follow_symlinks=False):
+                        os.unlink(entry.path)
+                        swept += 1
+        except OSError:
+            continue
+    return swept
+
+
+def _failed(path: str, error: str) -> Record:
+    return {"input": path, "size": None, "mtime": None, "sha256": None, "sheets": None,
+            "cells": None, "outputs": [], "status": "failed", "error": error, "seconds": None}
 
 
 def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), *,
-        lists: Iterable[str] = (), scheduler: Optional[str] = None, workers: Optional[int] = None,
-        manifest: Optional[str] = None, raw: bool = False, values: bool = False,
-        encoding: str = "cp437",
-        date_format: str = "", time_format: str = "", sheets: Iterable[str] = (),
-        module: Optional[str] = None, in_flight: int = 0, report=None) -> dict:
-    """Converts every input to every format; returns the counts by status."""
-    from dask.distributed import Client, LocalCluster, as_completed
+        lists: Iterable[str] = (), scheduler: Optional[str] = None,
+        workers: Optional[int] = None, retries: int = 3, manifest: Optional[str] = None,
+        module: Optional[str] = None, threads: int = 1, report: Optional[Report] = None,
+        started: Optional[Callable[[Optional[str]], None]] = None,
+        **options: Any) -> dict[str, Any]:
+    """Converts every input to every format; returns the counts by status,
+    with "inputs", "workers" (of the cluster, 0 when every input was made
+    before), "swept" (temporary files removed) and "seconds".  options: sc5view's
+    conversion options by their Python names (CONVERSION_OPTIONS).
+    `report` is told of each input as it is recorded, `started` of the
+    dashboard's address (or None) once the cluster is up.  Ctrl-C raises
+    Interrupted once the manifest holds every record."""
+    unknown = set(options) - set(CONVERSION_OPTIONS)
+    if unknown:
+        raise TypeError(f"unknown conversion options: {', '.join(sorted(unknown))}")
+    conversion = dict(CONVERSION_OPTIONS, **options)
+    conversion["sheets"] = [str(s) for s in conversion["sheets"]]
+    formats = list(dict.fromkeys(formats))
+    check(formats, output, dict(conversion, threads=threads))
+    module = os.path.abspath(module) if module else None
+    scheduler = scheduler or os.environ.get("DASK_SCHEDULER_ADDRESS") or None
+    clock = time.monotonic()
+    root = os.path.abspath(output)
+    manifest = manifest or os.path.join(root, "MANIFEST.jsonl")
+    earlier = _manifest.read(manifest)
+    inputs = find(sources, lists)
+    journal = Journal(manifest, earlier)
+    counts: dict[str, Any] = dict.fromkeys(_manifest.STATUSES, 0)
+    counts.update(inputs=len(inputs), workers=0)
 
-    formats = list(formats)
-    options = {"raw": raw, "values": values, "encoding": encoding, "date_format": date_format,
-               "time_format": time_format, "sheets": [str(s) for s in sheets],
-               "module": os.path.abspath(module) if module else None}
-    check(formats, output, options)
-    manifest = manifest or os.path.join(output, "MANIFEST.jsonl")
-    partial = manifest + ".partial"
-    os.makedirs(os.path.dirname(os.path.abspath(manifest)), exist_ok=True)
-    done = _done([manifest, partial])
-    counts = {"converted": 0, "truncated": 0, "failed": 0, "skipped": 0}
-    started = time.monotonic()
-    with open(partial + ".new", "w", encoding="utf-8", errors="surrogateescape") as log:
-        def record(entry):
-            log.write(json.dumps(entry, ensure_ascii=False) + "\n")
-            log.flush()
-            counts[entry["status"]] += 1
-            if report:
-                report(entry, counts)
+    def record(entry: Record) -> None:
+        journal.add(entry)
+        counts[entry["status"]] += 1
+        if report is not None:
+            report(entry, counts)
 
-        pending = []
-        for path, folder in find_inputs(sources, lists):
-            previous = done.get(path)
-            try:
-                info = os.stat(path)
-                same = previous is not None and previous["size"] == info.st_size \
-                    and previous["mtime"] == info.st_mtime_ns
-            except OSError:
-                same = False
-            if same:
-                record(dict(previous, status="skipped", seconds=0.0))
-            else:
-                pending.append((path, os.path.normpath(os.path.join(os.path.abspath(output), folder))))
+    # Whose outputs a folder's names are: the first input of a stem keeps them.
+    owners: dict[tuple[str, str], str] = {}
+    folders: dict[str, str] = {}
+    refused: dict[str, str] = {}
+    for found in inputs:
+        folder = os.path.normpath(os.path.join(root, found.folder))
+        folders[found.path] = folder
+        owner = owners.setdefault((folder, _stem(found.path)), found.path)
+        if owner != found.path:
+            refused[found.path] = f"{found.path}: its outputs would take the names of those of " \
+                                  f"{owner}"
+
+    # What each input still needs: the formats whose outputs are not there,
+    # made from it as it is with these options.
+    def needs(found: Input) -> tuple[Input, Optional[tuple[int, int, str]], list[str],
+                                     list[Record]]:
+        known = earlier.get(found.path)
+        identity = _identity(found.path, known)
+        wanted = [fmt for fmt in formats
+                  if _manifest.outputs_made(known, identity, fmt, conversion) is None]
+        # The outputs an earlier run made of it as it is, in formats not made
+        # again now, stay its outputs.
+        kept = [o for o in known["outputs"] if o.get("format") not in wanted] \
+            if known is not None and _manifest.same_input(known, identity) else []
+        return found, identity, wanted, kept
+
+    pending: list[tuple[Item, int]] = []
+    carried: dict[str, list[Record]] = {}
+    cluster: Optional[_Cluster] = None
+    interrupted = False
+    try:
+        with concurrent.futures.ThreadPoolExecutor(min(32, os.cpu_count() or 1)) as pool:
+            planned = list(pool.map(needs, [i for i in inputs if i.path not in refused]))
+        for path, message in refused.items():
+            record(_failed(path, message))
+        for found, identity, wanted, kept in planned:
+            if not wanted:
+                record(dict(earlier[found.path], status="skipped", seconds=0.0))
+                continue
+            carried[found.path] = kept
+            pending.append(((found.path, folders[found.path], wanted),
+                            identity[0] if identity is not None else 0))
         if pending:
-            cluster = None
-            if scheduler:
-                client = Client(scheduler)
-            else:
-                cluster = LocalCluster(n_workers=workers or os.cpu_count() or 1,
-                                       threads_per_worker=1, processes=True,
-                                       dashboard_address=None)
-                client = Client(cluster)
-            try:
-                # A bounded number of tasks in flight, so that a million
-                # inputs never sit on the scheduler at once.
-                limit = in_flight or max(64, 8 * len(client.nthreads()))
-                queue = iter(pending)
-                futures = as_completed()
-                submitted = {}
-
-                def submit():
-                    for path, folder in queue:
-                        future = client.submit(convert_one, path, folder, formats, options,
-                                               pure=False)
-                        submitted[future] = path
-                        futures.add(future)
-                        return True
-                    return False
-
-                for _ in range(limit):
-                    if not submit():
-                        break
-                for future in futures:
-                    path = submitted.pop(future)
-                    try:
-                        entry = future.result()
-                    except Exception as error:  # a worker lost with the task
-                        entry = {"input": path, "size": None, "mtime": None, "sheets": None,
-                                 "cells": None, "outputs": [], "status": "failed",
-                                 "error": f"{type(error).__name__}: {error}", "seconds": None}
-                    record(entry)
-                    submit()
-            finally:
-                client.close()
-                if cluster is not None:
-                    cluster.close()
-    os.replace(partial + ".new", partial)
-    os.replace(partial, manifest)
-    counts["seconds"] = round(time.monotonic() - started, 3)
+            _quiet_distributed()
+            cluster = _Cluster(scheduler, workers)
+            counts["workers"] = len(cluster.client.nthreads())
+            if started is not None:
+                started(cluster.dashboard())
+            _convert(cluster.client, pending, dict(conversion, threads=threads), module, retries,
+                     carried, record)
+    except KeyboardInterrupt:
+        interrupted = True
+    finally:
+        if cluster is not None:
+            cluster.close()
+        counts["swept"] = _sweep(set(folders.values()))
+        journal.finish()
+        counts["seconds"] = round(time.monotonic() - clock, 3)
+    if interrupted:
+        counts["left"] = len(inputs) - sum(counts[s] for s in _manifest.STATUSES)
+        raise Interrupted(counts)
     return counts
 
 
-def main(argv=None) -> int:
+def _convert(client: Any, pending: list[tuple[Item, int]], options: dict[str, Any],
+             module: Optional[str], retries: int, carried: dict[str, list[Record]],
+             record: Callable[[Record], None]) -> None:
+    """Runs the pending items in tasks, a bounded number in flight, so that
+    a million inputs never sit on the scheduler at once.  A task lost with
+    its worker is submitted again, up to `retries` times, and does again
+    only what was not done; when it is given up, or Ctrl-C stops the run,
+    the inputs its workers did are recorded from what they told the
+    scheduler."""
+    from dask.distributed import as_completed
+
+    run_id = uuid.uuid4().hex
+    chunks = iter(enumerate(_chunks(pending)))
+    limit = max(16, 4 * len(client.nthreads()))
+    futures = as_completed()
+    submitted: dict[Any, tuple[int, list[Item], int]] = {}
+    made_with = {key: value for key, value in options.items() if key != "threads"}
+
+    def topic(number: int) -> str:
+        return f"sc5filter-batch-{run_id}-{number}"
+
+    def submit(number: int, items: list[Item], attempt: int) -> None:
+        future = client.submit(convert_items, items, options, module, topic(number), pure=False,
+                               key=f"{topic(number)}-{attempt}")
+        submitted[future] = (number, items, attempt)
+        futures.add(future)
+
+    def submit_next() -> None:
+        for number, items in chunks:
+            submit(number, items, 0)
+            return
+
+    def done(entry: Record) -> None:
+        kept = carried.get(entry["input"], [])
+        record(dict(entry, outputs=kept + entry["outputs"]) if kept else entry)
+
+    def told(number: int) -> dict[int, Record]:
+        """The records the workers of a task told the scheduler of."""
+        try:
+            return {index: described_again(marked, made_with)
+                    for _, (index, marked) in client.get_events(topic(number))}
+        except Exception:  # a scheduler gone takes them with it
+            return {}
+
+    try:
+        for _ in range(limit):
+            submit_next()
+        for future in futures:
+            number, items, attempt = submitted.pop(future)
+            try:
+                records = future.result()
+            except Exception as error:  # the task's workers died, or the cluster went
+                if attempt < retries:
+                    submit(number, items, attempt + 1)
+                    continue
+                recovered = told(number)
+                records = [recovered.get(i) or _failed(path, f"{path}: {type(error).__name__}: "
+                                                             f"{error}")
+                           for i, (path, _, _) in enumerate(items)]
+            for entry in records:
+                done(entry)
+            submit_next()
+    except KeyboardInterrupt:
+        for number, _, _ in submitted.values():
+            for entry in told(number).values():
+                done(entry)
+        raise
+
+
+class _Progress:
+    """A line on a terminal that says how far the run is, redrawn at most
+    five times a second, and cleared before any other line is written."""
+
+    def __init__(self, stream: Any):
+        self.stream = stream
+        self.started = time.monotonic()
+        self.drawn = 0.0
+        self.shown = False
+
+    def update(self, counts: dict[str, int]) -> None:
+        now = time.monotonic()
+        if now - self.drawn < 0.2:
+            return
+        self.drawn = now
+        done = sum(counts[s] for s in _manifest.STATUSES)
+        rate = done / max(now - self.started, 1e-9)
+        failed = counts["failed"] + counts["truncated"]
+        self.stream.write(f"\rsc5filter.batch: {done} of {counts['inputs']} files"
+                          f"{f', {failed} failed' if failed else ''}, {rate:.1f} files/s\x1b[K")
+        self.stream.flush()
+        self.shown = True
+
+    def clear(self) -> None:
+        if self.shown:
+            self.stream.write("\r\x1b[K")
+            self.stream.flush()
+            self.shown = False
+
+
+def main(argv: Optional[list[str]] = None) -> int:
     parser = argparse.ArgumentParser(
         prog="python3 -m sc5filter.batch",
         description="Convert many SuperCalc 5 files on a Dask cluster, as sc5view -o DIR/ would.")
-    parser.add_argument("inputs", nargs="*", help="directories, glob patterns or files")
+    parser.add_argument("inputs", nargs="*", help="folders, glob patterns or files")
     parser.add_argument("-t", "--to", action="append", dest="formats",
-                        choices=list(_sc5filter.FORMATS), help="output format (repeatable; csv by default)")
-    parser.add_argument("-o", "--output", required=True, help="output directory")
-    parser.add_argument("--list", action="append", default=[], help="a file naming one input per line")
-    parser.add_argument("--scheduler", help="address of a Dask scheduler (tcp://HOST:8786)")
-    parser.add_argument("--workers", type=int, help="worker processes of the local cluster")
-    parser.add_argument("--manifest", help="manifest file (OUTPUT/MANIFEST.jsonl by default)")
+                        choices=list(_sc5filter.FORMATS),
+                        help="output format (repeatable; csv by default)")
+    parser.add_argument("-o", "--output", required=True, help="output folder")
+    parser.add_argument("--list", action="append", default=[],
+                        help="a file naming one input a line")
     parser.add_argument("--sheet", action="append", default=[], dest="sheets",
                         help="only this sheet: its number from 1 or its name, Sheet2 (repeatable)")
+    parser.add_argument("--columns", default="", help="only these columns, as B:F")
     parser.add_argument("--raw", action="store_true", help="values as stored (dates as serials)")
     parser.add_argument("--values", action="store_true",
                         help="numbers as stored, dates and times as dates")
-    parser.add_argument("--encoding", default="cp437", choices=list(_sc5filter.ENCODINGS))
     parser.add_argument("--date-format", default="", help="strftime pattern for dates")
     parser.add_argument("--time-format", default="", help="strftime pattern for times of day")
+    parser.add_argument("--encoding", default="cp437", choices=list(_sc5filter.ENCODINGS),
+                        help="code page of the files' texts")
+    parser.add_argument("--delimiter", default=",", help="CSV field delimiter (one character, "
+                        "or \\t)")
+    parser.add_argument("--bom", action="store_true",
+                        help="begin CSV and TSV with a UTF-8 byte order mark")
+    parser.add_argument("--safe-csv", action="store_true",
+                        help="prefix texts beginning with = + - @ with ' (CSV and TSV)")
+    parser.add_argument("--width", type=int, default=0,
+                        help="grid lines of at most N characters")
+    parser.add_argument("--threads", type=int, default=1,
+                        help="threads for one file's conversion (1 by default: a worker a core)")
+    parser.add_argument("--scheduler",
+                        help="address of a Dask scheduler (tcp://HOST:8786; else "
+                             "DASK_SCHEDULER_ADDRESS, else a LocalCluster here)")
+    parser.add_argument("--workers", type=int,
+                        help="worker processes of the LocalCluster (as many as this process "
+                             "may use CPUs by default)")
+    parser.add_argument("--retries", type=int, default=3,
+                        help="times a task whose worker died is given again (3)")
+    parser.add_argument("--manifest", help="manifest file (OUTPUT/MANIFEST.jsonl by default)")
     parser.add_argument("--module", help="the filter module to load")
-    parser.add_argument("-q", "--quiet", action="store_true", help="no line per failed file")
+    parser.add_argument("-q", "--quiet", action="store_true",
+                        help="no progress line, no line per failed file")
     args = parser.parse_args(argv)
     if not args.inputs and not args.list:
         parser.error("no inputs given")
+    if args.workers is not None and args.workers < 1:
+        parser.error("--workers takes a number from 1")
+    if args.retries < 0:
+        parser.error("--retries takes a number from 0")
+    options = {"raw": args.raw, "values": args.values, "encoding": args.encoding,
+               "date_format": args.date_format, "time_format": args.time_format,
+               "sheets": args.sheets, "columns": args.columns,
+               "delimiter": "\t" if args.delimiter == "\\t" else args.delimiter,
+               "bom": args.bom, "safe_csv": args.safe_csv, "width": args.width}
+    formats = args.formats or ["csv"]
     try:  # what sc5view refuses is a usage error here too
-        check(args.formats or ["csv"], args.output,
-              {"raw": args.raw, "values": args.values, "encoding": args.encoding,
-               "date_format": args.date_format,
-               "time_format": args.time_format, "sheets": args.sheets})
+        check(formats, args.output, dict(options, threads=args.threads))
     except ValueError as refused:
         parser.error(str(refused))
 
-    def report(entry, counts):
-        if entry["status"] in ("failed", "truncated") and not args.quiet:
-            print(f"sc5filter.batch: {entry['error']}", file=sys.stderr)
+    progress = _Progress(sys.stderr) if sys.stderr.isatty() and not args.quiet else None
 
-    counts = run(args.inputs, args.output, args.formats or ["csv"], lists=args.list,
-                 scheduler=args.scheduler, workers=args.workers, manifest=args.manifest,
-                 raw=args.raw, values=args.values, encoding=args.encoding,
-                 date_format=args.date_format,
-                 time_format=args.time_format, sheets=args.sheets, module=args.module,
-                 report=report)
+    def say(line: str) -> None:
+        if progress is not None:
+            progress.clear()
+        print(f"sc5filter.batch: {line}", file=sys.stderr, flush=True)
+
+    def report(entry: Record, counts: dict[str, int]) -> None:
+        if entry["status"] in ("failed", "truncated") and not args.quiet:
+            say(entry["error"])
+        if progress is not None:
+            progress.update(counts)
+
+    def started(dashboard: Optional[str]) -> None:
+        if dashboard is not None and not args.quiet:
+            say(f"dashboard at {dashboard}")
+
+    try:
+        counts = run(args.inputs, args.output, formats, lists=args.list,
+                     scheduler=args.scheduler, workers=args.workers, retries=args.retries,
+                     manifest=args.manifest, module=args.module, threads=args.threads,
+                     report=report, started=started, **options)
+    except Interrupted as stop:
+        c = stop.counts
+        say(f"interrupted: {c['converted']} converted, {c['truncated']} truncated, "
+            f"{c['failed']} failed, {c['skipped']} skipped, {c['left']} left to the next run")
+        return 130
+    if progress is not None:
+        progress.clear()
+    on = f" on {counts['workers']} workers" if counts["workers"] else ""
     print(f"sc5filter.batch: {counts['converted']} converted, {counts['truncated']} truncated, "
-          f"{counts['failed']} failed, {counts['skipped']} skipped in {counts['seconds']} s",
+          f"{counts['failed']} failed, {counts['skipped']} skipped in {counts['seconds']} s{on}",
           file=sys.stderr)
     return 1 if counts["failed"] or counts["truncated"] else 0
 

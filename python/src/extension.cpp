@@ -287,6 +287,16 @@ sc5view::Request requestOf(const std::string& format, const std::string& directo
         request.sheets.push_back(py::str(sheet).cast<std::string>());
     } else if (name == "columns") {
       request.columns = value.cast<std::string>();
+    } else if (name == "delimiter") {
+      request.delimiter = value.cast<std::string>();
+    } else if (name == "bom") {
+      request.bom = value.cast<bool>();
+    } else if (name == "safe_csv") {
+      request.safeCsv = value.cast<bool>();
+    } else if (name == "width") {
+      request.width = value.cast<int>();
+    } else if (name == "threads") {
+      request.threads = value.cast<int>();
     } else {
       throw py::type_error("unknown conversion option: " + name);
     }
@@ -310,7 +320,8 @@ py::object plan(const std::string& format, const std::string& directory, const p
 std::mutex workbookLock;
 
 // Converts `input` into `directory` as `sc5view -t FORMAT -o DIRECTORY/`
-// does; returns the messages sc5view would print (none on success).  A
+// does; returns whether it succeeded, the messages sc5view would print
+// (none on success) and the stored cells it read.  A
 // request sc5view refuses raises ValueError with sc5view's message.
 py::tuple convert(const std::string& input, const std::string& directory, const std::string& format,
                   const std::string& modulePath, const py::dict& options) {
@@ -321,6 +332,8 @@ py::tuple convert(const std::string& input, const std::string& directory, const 
   if (!sc5view::planJob(request, job, error)) throw py::value_error(error);
   const sc5host::Module& module = moduleFor(modulePath);
   std::vector<std::string> messages;
+  sc5host::ReadProgress read;  // the stored cells read, for the batch's manifest
+  job.progress = &read;
   bool ok = false;
   {
     py::gil_scoped_release unlocked;
@@ -331,7 +344,7 @@ py::tuple convert(const std::string& input, const std::string& directory, const 
                                 messages.push_back(file + ": " + what);
                               });
   }
-  return py::make_tuple(ok, messages);
+  return py::make_tuple(ok, messages, read.cells.load());
 }
 
 }  // namespace

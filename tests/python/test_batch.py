@@ -1,27 +1,36 @@
-"""Batch conversion on Dask: a local cluster of two worker processes
-converts every good file of a folder exactly as sc5view does, records
-every bad one with its error, and a second run skips what is done; a
-scheduler and two workers started as separate processes take the same
-batch through the remote path."""
+"""Batch conversion on Dask, as sc5view converts, never losing work: a
+LocalCluster of worker processes converts a folder exactly as sc5view does
+and records every bad file; the manifest keeps the SHA-256 of each input
+and output and the options; resume decides per output (another format,
+other options, a deleted output, a changed input); Ctrl-C ends with one
+line and the next run goes on; a worker killed mid-run loses nothing and
+does nothing twice; hostile inputs (link loops, outputs that would
+collide, temporaries left behind) are handled; workers come from the CPUs
+this process may use; a dask scheduler with dask workers takes the same
+batch, named by --scheduler or DASK_SCHEDULER_ADDRESS."""
 
 import filecmp
+import hashlib
+import importlib.util
 import json
 import os
 import pathlib
+import pty
 import re
 import shutil
-import socket
+import signal
 import subprocess
 import sys
 import time
 
 import pytest
 
+from conftest import generate
 from sc5filter import batch
 
 SC5VIEW = os.environ["SC5VIEW"]
-GENERATE = os.environ["GENERATE"]
 EXAMPLES = os.environ["EXAMPLES"]
+BATCH = [sys.executable, "-m", "sc5filter.batch"]
 
 
 @pytest.fixture
@@ -31,9 +40,7 @@ def archive(tmp_path):
     for folder in ("2019", "2020/q1"):
         os.makedirs(tmp_path / "in" / folder)
     for i, size in enumerate((3000, 9000, 15000)):
-        path = tmp_path / "in" / "2019" / f"ledger{i}.sc5"
-        subprocess.run([GENERATE, "dense", str(size), "2", str(path)], check=True)
-        good.append(path)
+        good.append(pathlib.Path(generate(tmp_path / "in" / "2019" / f"ledger{i}.sc5", size, 2)))
     for name in ("budget.sc5", "quarters.sc5"):
         shutil.copy(os.path.join(EXAMPLES, name), tmp_path / "in" / "2020" / "q1" / name)
         good.append(tmp_path / "in" / "2020" / "q1" / name)
@@ -45,98 +52,354 @@ def archive(tmp_path):
     return tmp_path, good, bad
 
 
+@pytest.fixture
+def many(tmp_path):
+    """Enough small files for a run to be caught in the middle."""
+    folder = tmp_path / "in"
+    os.makedirs(folder)
+    first = generate(folder / "f000.sc5", 20000)
+    for i in range(1, 160):
+        shutil.copy(first, folder / f"f{i:03d}.sc5")
+    return folder
+
+
 def manifest_of(path):
     with open(path) as f:
         return {os.path.basename(r["input"]): r for r in map(json.loads, f)}
 
 
-def same_as_sc5view(tmp_path, good, formats):
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def stamps(folder):
+    """Every file below a folder by its inode and time."""
+    found = {}
+    for top, _, files in os.walk(folder):
+        for name in files:
+            info = os.stat(os.path.join(top, name))
+            found[os.path.join(top, name)] = (info.st_ino, info.st_mtime_ns)
+    return found
+
+
+def same_as_sc5view(top, good, formats, *flags, out="out"):
+    """Each good input's outputs are byte for byte those of sc5view."""
     for path in good:
-        relative = os.path.relpath(os.path.dirname(path), tmp_path / "in")
+        relative = os.path.relpath(os.path.dirname(path), top / "in")
+        expected = top / f"sc5view-{'-'.join(flags)}" / relative
+        os.makedirs(expected, exist_ok=True)
         for fmt in formats:
-            expected = tmp_path / "sc5view" / relative
-            os.makedirs(expected, exist_ok=True)
-            subprocess.run([SC5VIEW, "-q", "-t", fmt, "-o", str(expected) + "/", str(path)], check=True)
-        names = sorted(os.listdir(expected))
-        stem = os.path.splitext(path.name)[0]
-        mine = [n for n in names if n.startswith(stem + ".")]
+            subprocess.run([SC5VIEW, "-q", "-t", fmt, *flags, "-o", f"{expected}/", str(path)],
+                           check=True)
+        stem = os.path.splitext(os.path.basename(path))[0]
+        mine = [n for n in sorted(os.listdir(expected)) if n.startswith(stem + ".")]
         assert mine
-        match, mismatch, errors = filecmp.cmpfiles(expected, tmp_path / "out" / relative, mine,
+        match, mismatch, errors = filecmp.cmpfiles(expected, top / out / relative, mine,
                                                    shallow=False)
         assert (mismatch, errors) == ([], []), path
 
 
-def test_a_local_cluster_converts_records_and_resumes(archive):
+def test_a_local_cluster_converts_as_sc5view_and_keeps_fixity(archive):
     tmp_path, good, bad = archive
     out = tmp_path / "out"
-    counts = batch.run([str(tmp_path / "in")], str(out), ["csv", "xlsx", "jsonl"], workers=2)
+    formats = ["csv", "xlsx", "jsonl"]
+    counts = batch.run([str(tmp_path / "in")], str(out), formats, workers=2)
     assert (counts["converted"], counts["truncated"], counts["failed"]) == (len(good), 1, 1)
+    assert counts["workers"] == 2
     records = manifest_of(out / "MANIFEST.jsonl")
     assert set(records) == {p.name for p in good} | set(bad)
     for path in good:
         record = records[path.name]
         assert record["status"] == "converted" and record["error"] is None
-        assert record["size"] == path.stat().st_size and record["sheets"] >= 1
-        assert all(os.path.exists(o) for o in record["outputs"])
+        assert (record["size"], record["sha256"]) == (path.stat().st_size, digest(path))
+        assert record["cells"] > 0
+        assert {o["format"] for o in record["outputs"]} == set(formats)
+        for output in record["outputs"]:
+            assert (output["size"], output["sha256"]) == (os.path.getsize(output["path"]),
+                                                          digest(output["path"]))
+            assert output["options"] == batch.CONVERSION_OPTIONS
     for name, error in bad.items():
         assert error in records[name]["error"]
-    assert records["cut.sc5"]["status"] == "truncated"
-    assert records["notes.SC5"]["status"] == "failed"
-    same_as_sc5view(tmp_path, good, ["csv", "xlsx", "jsonl"])
-    assert not os.path.exists(str(out / "MANIFEST.jsonl") + ".partial")
+    # A cut file's outputs hold what it holds, as sc5view leaves them.
+    assert records["cut.sc5"]["status"] == "truncated" and records["cut.sc5"]["outputs"]
+    assert records["notes.SC5"]["status"] == "failed" and not records["notes.SC5"]["outputs"]
+    same_as_sc5view(tmp_path, good, formats)
+    assert sorted(os.listdir(out)) == ["2019", "2020", "MANIFEST.jsonl"]
 
-    # A second run skips every converted file, and converts one that changed.
-    os.utime(good[0], ns=(0, 0))
-    again = batch.run([str(tmp_path / "in")], str(out), ["csv", "xlsx", "jsonl"], workers=2)
-    assert (again["skipped"], again["converted"]) == (len(good), 1)
-    records = manifest_of(out / "MANIFEST.jsonl")
-    assert records[good[0].name]["status"] == "converted"
-    assert records[good[1].name]["status"] == "skipped"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    # Nothing to do again but the bad file, which is tried again, and is still bad.
+    again = batch.run([str(tmp_path / "in")], str(out), formats, workers=2)
+    assert (again["skipped"], again["converted"], again["failed"]) == (len(good) + 1, 0, 1)
+    os.unlink(tmp_path / "in" / "2019" / "notes.SC5")
+    third = batch.run([str(tmp_path / "in")], str(out), formats, workers=2)
+    assert (third["skipped"], third["workers"]) == (len(good) + 1, 0)  # no cluster started
 
 
-def test_a_scheduler_and_workers_in_their_own_processes(archive):
+def test_resume_decides_per_output(archive):
     tmp_path, good, bad = archive
-    port = free_port()
-    environment = dict(os.environ)
-    started = [subprocess.Popen(["dask", "scheduler", "--host", "127.0.0.1", "--port", str(port),
-                                 "--no-dashboard"], env=environment, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)]
-    try:
-        for _ in range(2):
-            started.append(subprocess.Popen(
-                ["dask", "worker", f"tcp://127.0.0.1:{port}", "--nthreads", "1", "--no-dashboard",
-                 "--local-directory", str(tmp_path / "workers")],
-                env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        from dask.distributed import Client
+    out = tmp_path / "out"
+    source = [str(tmp_path / "in")]
+    batch.run(source, str(out), ["csv"], workers=2)
+    before = stamps(out)
 
-        deadline = time.monotonic() + 60
-        while True:
-            try:
-                with Client(f"tcp://127.0.0.1:{port}", timeout=5) as client:
-                    if len(client.nthreads()) == 2:
-                        break
-            except OSError:
-                pass
-            assert time.monotonic() < deadline, "the workers did not come up"
-            time.sleep(0.5)
-        result = subprocess.run(
-            [sys.executable, "-m", "sc5filter.batch", "--scheduler", f"tcp://127.0.0.1:{port}",
-             "-t", "csv", "-o", str(tmp_path / "out"), str(tmp_path / "in")],
-            capture_output=True, text=True, timeout=120)
+    # Another format: made for every input; the CSV outputs stay as they are.
+    second = batch.run(source, str(out), ["jsonl"], workers=2)
+    assert (second["converted"], second["skipped"]) == (len(good), 0)
+    records = manifest_of(out / "MANIFEST.jsonl")
+    assert {o["format"] for o in records["budget.sc5"]["outputs"]} == {"csv", "jsonl"}
+    assert all(stamps(out)[p] == s for p, s in before.items() if p.endswith(".csv"))
+    same_as_sc5view(tmp_path, good, ["jsonl"])
+
+    # Other options: the same format made again, with them.
+    third = batch.run(source, str(out), ["csv"], workers=2, raw=True)
+    assert (third["converted"], third["skipped"]) == (len(good), 0)
+    same_as_sc5view(tmp_path, good, ["csv"], "--raw")
+    assert all(o["options"]["raw"] for o in manifest_of(out / "MANIFEST.jsonl")["budget.sc5"]
+               ["outputs"] if o["format"] == "csv")
+    both = batch.run(source, str(out), ["csv", "jsonl"], workers=2, raw=True)
+    assert (both["converted"], both["skipped"]) == (len(good), 0)  # JSON Lines was not raw
+    assert batch.run(source, str(out), ["csv", "jsonl"], workers=2, raw=True)["skipped"] \
+        == len(good) + 1
+
+    # A deleted output, and an input changed at the same size and time: only those.
+    deleted = out / "2020" / "q1" / "quarters.jsonl"
+    os.unlink(deleted)
+    changed = good[0]
+    info = changed.stat()
+    data = bytearray(changed.read_bytes())
+    where = data.index(b"Stock")
+    data[where:where + 5] = b"Stick"
+    changed.write_bytes(bytes(data))
+    os.utime(changed, ns=(info.st_atime_ns, info.st_mtime_ns))
+    before = stamps(out)
+    fourth = batch.run(source, str(out), ["csv", "jsonl"], workers=2, raw=True)
+    assert (fourth["converted"], fourth["skipped"]) == (2, len(good) - 1)
+    after = stamps(out)
+    remade = {p for p in after if before.get(p) != after[p]}
+    stem = str(out / "2019" / "ledger0")
+    assert remade == {str(deleted), str(out / "MANIFEST.jsonl")} | {
+        p for p in after if p.startswith(stem + ".")}
+    assert manifest_of(out / "MANIFEST.jsonl")["ledger0.sc5"]["sha256"] == digest(changed)
+    same_as_sc5view(tmp_path, good, ["csv", "jsonl"], "--raw")
+
+
+def workers_of(pid):
+    """The worker processes a batch process started (its own children)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                command = f.read()
+        except OSError:
+            continue
+        if parent == pid and b"spawn_main" in command:
+            found.append(int(entry))
+    return found
+
+
+def wait_for(condition, timeout=60):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        assert time.monotonic() < deadline, "timed out"
+        time.sleep(0.05)
+
+
+def test_ctrl_c_ends_with_one_line_and_the_next_run_goes_on(many, tmp_path):
+    out = tmp_path / "out"
+    run = subprocess.Popen(BATCH + ["-t", "csv", "--workers", "2", "-o", str(out), str(many)],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                           start_new_session=True)
+    partial = out / "MANIFEST.jsonl.partial"
+    wait_for(lambda: partial.exists() and partial.stat().st_size > 0)
+    os.killpg(run.pid, signal.SIGINT)  # as the terminal sends it, to the whole group
+    _, err = run.communicate(timeout=60)
+    assert run.returncode == 130
+    lines = err.splitlines()
+    assert len(lines) == 1 and lines[0].startswith("sc5filter.batch: interrupted: "), err
+    assert "left to the next run" in lines[0]
+    first = manifest_of(out / "MANIFEST.jsonl")
+    assert 0 < len(first) < 160
+    assert not [n for n in os.listdir(out) if n.startswith(".sc5-") or "MANIFEST.jsonl." in n]
+    before = stamps(out)
+    recorded = [o["path"] for r in first.values() for o in r["outputs"]]
+    assert len(recorded) == len(first)
+
+    again = subprocess.run(BATCH + ["-t", "csv", "--workers", "2", "-o", str(out), str(many)],
+                           capture_output=True, text=True, timeout=300)
+    assert again.returncode == 0, again.stderr
+    converted = int(re.search(r"(\d+) converted", again.stderr)[1])
+    skipped = int(re.search(r"(\d+) skipped", again.stderr)[1])
+    assert (converted, skipped) == (160 - len(first), len(first))
+    # What the first run recorded is not done again.
+    assert all(stamps(out)[p] == before[p] for p in recorded)
+    same_as_sc5view(tmp_path, [many / n for n in sorted(os.listdir(many))], ["csv"])
+
+
+def test_the_next_run_reads_every_manifest_a_run_leaves(archive):
+    tmp_path, good, bad = archive
+    out = tmp_path / "out"
+    batch.run([str(tmp_path / "in")], str(out), ["csv"], workers=1)
+    lines = (out / "MANIFEST.jsonl").read_text().splitlines()
+    # As a run stopped at each point leaves them: some lines in the partial
+    # file of an earlier version, some in the partial file with its last
+    # line cut, the rest in a new manifest not yet renamed.
+    os.unlink(out / "MANIFEST.jsonl")
+    (out / "MANIFEST.jsonl.partial.new").write_text("\n".join(lines[:2]) + "\n")
+    (out / "MANIFEST.jsonl.partial").write_text("\n".join(lines[2:4]) + "\n" + lines[4][:40])
+    (out / "MANIFEST.jsonl.new").write_text("\n".join(lines[4:]) + "\n")
+    again = batch.run([str(tmp_path / "in")], str(out), ["csv"], workers=1)
+    assert (again["converted"], again["skipped"]) == (0, len(good) + 1)
+    assert sorted(os.listdir(out)) == ["2019", "2020", "MANIFEST.jsonl"]
+    assert len(manifest_of(out / "MANIFEST.jsonl")) == len(good) + len(bad)
+
+
+def test_a_worker_killed_mid_run_loses_nothing_and_does_nothing_twice(many, tmp_path):
+    out = tmp_path / "out"
+    run = subprocess.Popen(BATCH + ["-t", "csv", "-t", "jsonl", "--workers", "2", "--retries", "2",
+                                    "-o", str(out), str(many)],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    wait_for(lambda: len(workers_of(run.pid)) == 2)
+    wait_for(lambda: out.exists() and len([n for n in os.listdir(out) if n.endswith(".csv")]) > 20)
+    os.kill(workers_of(run.pid)[0], signal.SIGKILL)
+    at_kill = stamps(out)
+    _, err = run.communicate(timeout=300)
+    assert run.returncode == 0, err
+    assert "160 converted, 0 truncated, 0 failed" in err
+    records = manifest_of(out / "MANIFEST.jsonl")
+    assert len(records) == 160 and all(r["status"] == "converted" for r in records.values())
+    # What was done before the kill was not done again: only the input the
+    # killed worker was converting at that moment, of which it may have put
+    # an output in place before it died untold.
+    after = stamps(out)
+    again = {os.path.splitext(os.path.basename(p))[0] for p, s in at_kill.items()
+             if not os.path.basename(p).startswith((".sc5-", "MANIFEST.jsonl")) and after[p] != s}
+    assert len(again) <= 1, again
+    # The killed worker's temporary files are swept.
+    assert not [p for p in after if os.path.basename(p).startswith(".sc5-")]
+    same_as_sc5view(tmp_path, [many / n for n in sorted(os.listdir(many))], ["csv", "jsonl"])
+
+
+def test_links_loops_and_colliding_outputs(tmp_path):
+    top = tmp_path / "in"
+    os.makedirs(top / "a")
+    shutil.copy(os.path.join(EXAMPLES, "budget.sc5"), top / "a" / "budget.sc5")
+    shutil.copy(os.path.join(EXAMPLES, "quarters.sc5"), top / "a" / "budget.SC5")
+    os.symlink("..", top / "a" / "loop")  # back up to the top, again and again
+    elsewhere = tmp_path / "elsewhere"
+    os.makedirs(elsewhere)
+    shutil.copy(os.path.join(EXAMPLES, "wide.sc5"), elsewhere / "wide.sc5")
+    os.symlink(elsewhere, top / "linked")
+    out = tmp_path / "out"
+    for sources in ([str(top / "**" / "*.sc5"), str(top / "**" / "*.SC5")], [str(top)]):
+        shutil.rmtree(out, ignore_errors=True)
+        started = time.monotonic()
+        counts = batch.run(sources, str(out), ["csv"], workers=1)
+        assert time.monotonic() - started < 60
+        assert (counts["converted"], counts["failed"]) == (2, 1), sources
+        records = manifest_of(out / "MANIFEST.jsonl")
+        # The first of the two names found keeps the outputs; the other is
+        # refused, naming both, and nothing is written over.
+        (owner,) = [n for n in ("budget.sc5", "budget.SC5") if records[n]["status"] == "converted"]
+        other = "budget.SC5" if owner == "budget.sc5" else "budget.sc5"
+        refused = records[other]
+        assert refused["status"] == "failed" and not refused["outputs"]
+        assert refused["error"] == (f"{top}/a/{other}: its outputs would take the names of "
+                                    f"those of {top}/a/{owner}")
+        same_as_sc5view(tmp_path, [top / "a" / owner], ["csv"])
+        # The linked folder is walked as any other, once.
+        assert records["wide.sc5"]["input"] == str(top / "linked" / "wide.sc5")
+        assert os.path.exists(out / "linked" / "wide.csv")
+
+
+def test_temporaries_left_behind_are_swept_and_nothing_else(archive):
+    tmp_path, good, bad = archive
+    out = tmp_path / "out"
+    os.makedirs(out / "2020" / "q1")
+    left = [out / "2020" / "q1" / ".sc5-Ab12Cd", out / "2019" / ".sc5-zzzzzz"]
+    kept = [out / "2020" / "q1" / ".sc5-short", out / "2020" / "q1" / "mine.sc5-Ab12Cd",
+            out / ".sc5-Ab12Cd"]  # not an output folder of this run
+    os.makedirs(out / "2019")
+    for path in left + kept:
+        path.write_bytes(b"partial")
+    counts = batch.run([str(tmp_path / "in")], str(out), ["csv"], workers=1)
+    assert counts["swept"] == 2
+    assert [p.exists() for p in left + kept] == [False, False, True, True, True]
+
+
+def test_workers_come_from_the_cpus_this_process_may_use(tmp_path):
+    source = os.path.join(EXAMPLES, "budget.sc5")
+    for taskset, workers, expected in ((["taskset", "-c", "0"], [], 1),
+                                       ([], ["--workers", "3"], 3)):
+        out = tmp_path / f"out{expected}"
+        result = subprocess.run(taskset + BATCH + ["-o", str(out), *workers, source],
+                                capture_output=True, text=True, timeout=120)
+        assert result.returncode == 0, result.stderr
+        assert result.stderr.strip().endswith(f"on {expected} workers"), result.stderr
+
+
+def test_a_progress_line_on_a_terminal_and_the_dashboard_when_up(archive):
+    tmp_path, good, bad = archive
+    leader, follower = pty.openpty()
+    result = subprocess.run(BATCH + ["-t", "csv", "--workers", "1", "-o", str(tmp_path / "out"),
+                                     str(tmp_path / "in")],
+                            stderr=follower, stdout=subprocess.DEVNULL, timeout=120)
+    os.close(follower)
+    said = b""
+    while True:
+        try:
+            chunk = os.read(leader, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        said += chunk
+    os.close(leader)
+    text = said.decode()
+    assert result.returncode == 1  # the bad files
+    assert re.search(r"\rsc5filter\.batch: \d+ of 7 files", text), text
+    assert text.rstrip().splitlines()[-1].endswith("on 1 workers")
+    has_dashboard = importlib.util.find_spec("bokeh") is not None
+    assert ("sc5filter.batch: dashboard at http://" in text) == has_dashboard
+    # Not on a pipe.
+    piped = subprocess.run(BATCH + ["-t", "jsonl", "--workers", "1", "-o", str(tmp_path / "out"),
+                                    str(tmp_path / "in")], capture_output=True, text=True)
+    assert "\r" not in piped.stderr
+
+
+def test_a_scheduler_and_workers_of_their_own(archive, scheduler):
+    tmp_path, good, bad = archive
+    for how in (["--scheduler", scheduler], []):
+        out = tmp_path / f"out{len(how)}"
+        environment = dict(os.environ, DASK_SCHEDULER_ADDRESS=scheduler)
+        result = subprocess.run(BATCH + how + ["-t", "csv", "-o", str(out), str(tmp_path / "in")],
+                                capture_output=True, text=True, timeout=120, env=environment)
         assert result.returncode == 1, result.stderr  # the bad files
         assert f"{len(good)} converted, 1 truncated, 1 failed" in result.stderr
-        same_as_sc5view(tmp_path, good, ["csv"])
-    finally:
-        for process in reversed(started):
-            process.terminate()
-        for process in started:
-            process.wait(timeout=30)
+        assert result.stderr.rstrip().endswith("on 2 workers")
+        same_as_sc5view(tmp_path, good, ["csv"], out=out.name)
+
+
+def test_every_conversion_option_of_sc5view(archive):
+    tmp_path, good, bad = archive
+    for options, flags, formats in [
+            (dict(delimiter=";", bom=True, safe_csv=True), ["--delimiter", ";", "--bom", "--safe-csv"],
+             ["csv"]),
+            (dict(columns="B:C", sheets=["2"]), ["--columns", "B:C", "--sheet", "2"], ["tsv"]),
+            (dict(width=40), ["--width", "40"], ["grid"]),
+            (dict(values=True, date_format="%d.%m.%Y"), ["--values", "--date-format", "%d.%m.%Y"],
+             ["json"])]:
+        out = f"out-{'-'.join(flags)}"
+        counts = batch.run([str(tmp_path / "in")], str(tmp_path / out), formats, workers=1,
+                           **options)
+        assert counts["converted"] >= 2, (options, counts)
+        converted = [p for p in good
+                     if manifest_of(tmp_path / out / "MANIFEST.jsonl")[p.name]["status"]
+                     == "converted"]
+        same_as_sc5view(tmp_path, converted, formats, *flags, out=out)
 
 
 def test_the_batch_accepts_and_refuses_what_sc5view_does(tmp_path):

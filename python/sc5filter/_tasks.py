@@ -1,0 +1,156 @@
+"""The batch's work on a worker: a few inputs converted one after another,
+each as `sc5view -t FORMAT -o DIR/` converts it, and described for the
+manifest with the fixity of its input and outputs.
+
+A worker that dies takes its task with it, and the scheduler gives the
+task to another worker.  So that an input is not converted twice, each
+one done is told to the scheduler as an event under the task's own topic;
+a task given again reads its topic first and describes the inputs done
+before from their outputs instead of converting them again."""
+
+from __future__ import annotations
+
+import os
+import signal
+import time
+from typing import Any, Optional
+
+from . import _sc5filter
+from ._manifest import Record, sha256
+from ._module import module_path
+
+# One item of a task: input, output folder, formats.
+Item = tuple[str, str, list[str]]
+
+
+def dask_setup(worker: Any) -> None:
+    """Run on each worker process of the batch's own cluster as it starts
+    (a preload): Ctrl-C at the terminal is the batch's to answer, so its
+    workers, in the same process group, let it pass."""
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+
+
+def _made(directory: str, stem: str, fmt: str,
+          sheets: Optional[list[int]]) -> dict[str, tuple[int, int]]:
+    """The files a conversion of `stem` to `fmt` makes in `directory`, by
+    inode and time (an output put in place is a new inode): NAME.ext, the
+    further sheets NAME.sheetN.ext (those of `sheets`, else from 2 on as far
+    as they go) and the further pages NAME.pageN.ext (from 2 on)."""
+    extension = _sc5filter.FORMATS[fmt][0]
+    found = {}
+
+    def stamp(name: str) -> bool:
+        path = os.path.join(directory, name)
+        try:
+            info = os.lstat(path)
+        except OSError:
+            return False
+        found[path] = (info.st_ino, info.st_mtime_ns)
+        return True
+
+    stamp(stem + extension)
+    for kind, numbers in (("sheet", sheets), ("page", None)):
+        if numbers is not None:
+            for number in numbers:
+                stamp(f"{stem}.{kind}{number}{extension}")
+            continue
+        number = 2
+        while stamp(f"{stem}.{kind}{number}{extension}"):
+            number += 1
+    return found
+
+
+def _output(path: str, fmt: str, options: dict[str, Any]) -> Record:
+    return {"format": fmt, "path": path, "size": os.stat(path).st_size, "sha256": sha256(path),
+            "options": options}
+
+
+def _sheet_numbers(options: dict[str, Any]) -> Optional[list[int]]:
+    """The numbers (from 1) of the sheets --sheet picks, or None for all."""
+    picked = [_sc5filter.sheet_index(str(s)) for s in options.get("sheets", ())]
+    return [index + 1 for index in picked if index is not None] if picked else None
+
+
+def convert_one(path: str, directory: str, formats: list[str], options: dict[str, Any],
+                module: Optional[str]) -> Record:
+    """Converts one input to each format and describes what came of it;
+    a bad file is described, never raised.  A conversion that fails yet put
+    its outputs in place read a file cut short: its outputs hold what the
+    file holds, as sc5view leaves them, and it is "truncated"."""
+    started = time.monotonic()
+    # Threads change how fast, never what: the outputs' options leave them out.
+    made_with = {key: value for key, value in options.items() if key != "threads"}
+    record: Record = {"input": path, "size": None, "mtime": None, "sha256": None, "cells": None,
+                      "outputs": [], "status": "failed", "error": None}
+    try:
+        info = os.stat(path)
+        record["size"], record["mtime"] = info.st_size, info.st_mtime_ns
+        record["sha256"] = sha256(path)
+        os.makedirs(directory, exist_ok=True)
+        stem = os.path.splitext(os.path.basename(path))[0]
+        sheets = _sheet_numbers(options)
+        errors: list[str] = []
+        cut = False
+        for fmt in formats:
+            before = _made(directory, stem, fmt, sheets)
+            ok, said, cells = _sc5filter.convert(path, directory, fmt, module_path(module), options)
+            errors += [message for message in said if message not in errors]
+            made = [p for p, stamp in sorted(_made(directory, stem, fmt, sheets).items())
+                    if before.get(p) != stamp]
+            if ok or made:
+                cut = cut or not ok
+                record["cells"] = cells
+                record["outputs"] += [_output(p, fmt, made_with) for p in made]
+        record["error"] = "; ".join(errors) or None
+        record["status"] = "converted" if not errors else "truncated" if cut else "failed"
+    except Exception as error:  # any failure is this file's, never the batch's
+        record["error"] = f"{type(error).__name__}: {error}"
+    record["seconds"] = round(time.monotonic() - started, 6)
+    return record
+
+
+def described_again(marked: Record, options: dict[str, Any]) -> Record:
+    """The record of an input an earlier run of the task converted, from
+    what it told the scheduler and its outputs as they are."""
+    record = dict(marked)
+    try:
+        record["outputs"] = [_output(o["path"], o["format"], options) for o in marked["outputs"]]
+    except OSError as error:
+        record["status"], record["error"] = "failed", f"{type(error).__name__}: {error}"
+    return record
+
+
+def _worker_and_client() -> tuple[Any, Any]:
+    """The dask worker running this task and its client, or Nones when it
+    runs elsewhere."""
+    try:
+        from distributed import get_client, get_worker
+
+        return get_worker(), get_client()
+    except (ImportError, ValueError):
+        return None, None
+
+
+def convert_items(items: list[Item], options: dict[str, Any], module: Optional[str],
+                  topic: str) -> list[Record]:
+    """Converts each item, telling the scheduler of each one done; the
+    items an earlier run of this task did are described, not done again."""
+    worker, client = _worker_and_client()
+    done: dict[int, Record] = {}
+    if client is not None:
+        for _, (index, marked) in client.get_events(topic):
+            done[index] = marked
+    records = []
+    for index, (path, directory, formats) in enumerate(items):
+        if index in done:
+            made_with = {key: value for key, value in options.items() if key != "threads"}
+            records.append(described_again(done[index], made_with))
+            continue
+        record = convert_one(path, directory, formats, options, module)
+        if worker is not None:
+            # What is needed to describe it again: its outputs' paths.
+            marked = dict(record, outputs=[{"format": o["format"], "path": o["path"]}
+                                           for o in record["outputs"]])
+            worker.log_event(topic, (index, marked))
+        records.append(record)
+    return records
