@@ -111,7 +111,8 @@ py::tuple openWorkbook(const std::string& path, const std::string& encoding,
   bool opened = false;
   {
     py::gil_scoped_release unlocked;
-    opened = sc5py::openWorkbook(module, path, code, workbook->book, error, std::ref(interruptible));
+    opened =
+        sc5py::openWorkbook(module, path, code, workbook->book, error, std::ref(interruptible));
   }
   interruptible.raiseIfInterrupted();
   if (!opened) return py::make_tuple(py::none(), failureOf(error));
@@ -253,12 +254,11 @@ py::tuple sheetCells(const std::shared_ptr<PyWorkbook>& workbook, int sheet, boo
     if (str == nullptr) throw py::error_already_set();
     PyList_SET_ITEM(texts.ptr(), i, str);  // the list takes the reference
   }
-  return py::make_tuple(
-      py::make_tuple(py::array_t<int32_t>(count, cells.rows.data()),
-                     py::array_t<int16_t>(count, cells.columns.data()),
-                     py::array_t<uint8_t>(count, cells.kinds.data()),
-                     py::array_t<double>(count, cells.values.data()), texts),
-      py::none());
+  return py::make_tuple(py::make_tuple(py::array_t<int32_t>(count, cells.rows.data()),
+                                       py::array_t<int16_t>(count, cells.columns.data()),
+                                       py::array_t<uint8_t>(count, cells.kinds.data()),
+                                       py::array_t<double>(count, cells.values.data()), texts),
+                        py::none());
 }
 
 // The request `sc5view -t FORMAT -o DIRECTORY/` makes, with the options
