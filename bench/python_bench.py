@@ -3,14 +3,23 @@
 1. sc5filter.read_sheet on one generated file (1 M cells unless --cells)
    against the pair a user would otherwise run, `sc5view -t csv` into a
    file and pandas.read_csv of it; medians of interleaved rounds.
-2. sc5filter.batch converting a folder of generated files (200 unless
-   --files) to CSV on a LocalCluster of 1, 2 and 4 worker processes.
+2. sc5filter.batch converting a folder of generated files to CSV on a
+   LocalCluster of --workers processes against `sc5view -j WORKERS` on the
+   same folder, as files a second (the cluster's start included), at two
+   scales: --files files of --file-cells cells (1 000 of 50 000), and
+   --small-files of --small-cells (64 of 200 000).  Each batch runs in a
+   process of its own, as `python3 -m sc5filter.batch` does, and its time
+   is taken apart: Python with its imports and exit, the time until the
+   cluster's workers are up, the conversions' own seconds (per worker),
+   and what is beyond them.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py build
 """
 
 import argparse
+import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -24,24 +33,100 @@ def timed(action):
     return time.perf_counter() - started
 
 
+def archive(folder, generate, files, cells):
+    """`files` copies of one generated file: the throughput is the batch's."""
+    os.makedirs(folder)
+    first = os.path.join(folder, "f0000.sc5")
+    subprocess.run([generate, "dense", str(cells), first], check=True)
+    for i in range(1, files):
+        shutil.copy(first, os.path.join(folder, f"f{i:04d}.sc5"))
+    return first
+
+
+# One batch run in a process of its own, as `python3 -m sc5filter.batch`
+# runs: its seconds from the start of the process, and the parts.
+DRIVER = """
+import json, sys, time
+began = time.perf_counter()
+from sc5filter import batch
+if __name__ == "__main__":
+    ran = time.perf_counter()
+    up, work = [], []
+    counts = batch.run([sys.argv[1]], sys.argv[2], ["csv"], workers=int(sys.argv[3]),
+                       started=lambda dashboard: up.append(time.perf_counter()),
+                       report=lambda entry, counts: work.append(entry["seconds"] or 0.0))
+    ended = time.perf_counter()
+    assert counts["failed"] == 0 and counts["converted"] == len(work), counts
+    print(json.dumps({"imported": ran - began, "up": up[0] - ran, "work": sum(work),
+                      "run": ended - ran}))
+"""
+
+
+def batch_round(folder, out, workers):
+    """One batch run: (seconds of the whole process, the parts)."""
+    shutil.rmtree(out, ignore_errors=True)
+    began = time.perf_counter()
+    done = subprocess.run([sys.executable, "-c", DRIVER, folder, out, str(workers)],
+                          capture_output=True, text=True, check=True)
+    seconds = time.perf_counter() - began
+    return seconds, json.loads(done.stdout.splitlines()[-1])
+
+
+def sc5view_round(sc5view, folder, out, workers):
+    shutil.rmtree(out, ignore_errors=True)
+    inputs = sorted(os.path.join(folder, n) for n in os.listdir(folder))
+    return timed(lambda: subprocess.run([sc5view, "-q", "-j", str(workers), "-t", "csv",
+                                         "-o", out + "/", *inputs], check=True))
+
+
+def compare_batch(sc5view, generate, d, label, files, cells, workers, rounds):
+    folder = os.path.join(d, label)
+    first = archive(folder, generate, files, cells)
+    import sc5filter
+
+    per_file = sc5filter.open(first).info["cells"]
+    ours, theirs = [], []
+    out = os.path.join(d, label + "-out")
+    for _ in range(rounds):
+        ours.append(batch_round(folder, out, workers))
+        theirs.append(sc5view_round(sc5view, folder, out, workers))
+    shutil.rmtree(out, ignore_errors=True)
+    shutil.rmtree(folder)
+    seconds, parts = sorted(ours, key=lambda r: r[0])[len(ours) // 2]  # the median round
+    view = statistics.median(theirs)
+    a_worker = parts["work"] / workers
+    print(f"batch, {files} files of {per_file} cells to CSV, {workers} workers: {seconds:.2f} s "
+          f"({files / seconds:.1f} files/s); sc5view -j {workers}: {view:.2f} s "
+          f"({files / view:.1f} files/s); ratio {view / seconds:.2f}x sc5view's files/s")
+    print(f"  the batch's process: Python, imports and exit {seconds - parts['run']:.2f} s; "
+          f"the run {parts['run']:.2f} s, of which until the cluster's workers were up "
+          f"{parts['up']:.2f} s (converting on threads of its own meanwhile); conversions "
+          f"{a_worker:.2f} s a worker ({1000 * parts['work'] / files:.1f} ms a file); beyond "
+          f"the conversions {seconds - a_worker:.2f} s; sc5view "
+          f"{1000 * view * workers / files:.1f} ms a file a thread")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", help="the build directory (sc5view, bench/generate)")
     parser.add_argument("--cells", type=int, default=1_000_000)
     parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--files", type=int, default=200)
+    parser.add_argument("--files", type=int, default=1000)
     parser.add_argument("--file-cells", type=int, default=50_000)
-    parser.add_argument("--workers", default="1,2,4")
+    parser.add_argument("--small-files", type=int, default=64)
+    parser.add_argument("--small-cells", type=int, default=200_000)
+    parser.add_argument("--workers", type=int, default=4)
+    parser.add_argument("--batch-rounds", type=int, default=3)
     args = parser.parse_args()
 
     import pandas
 
     import sc5filter
-    from sc5filter import batch
 
     sc5view = os.path.join(args.build, "sc5view")
     generate = os.path.join(args.build, "bench", "generate")
-    print(f"machine: {os.cpu_count()} cores, load {os.getloadavg()[0]:.2f}")
+    print(f"machine: {os.cpu_count()} cores, {len(os.sched_getaffinity(0))} usable, "
+          f"load {os.getloadavg()[0]:.2f}")
     with tempfile.TemporaryDirectory() as d:
         path = os.path.join(d, "ledger.sc5")
         subprocess.run([generate, "dense", str(args.cells), path], check=True)
@@ -61,29 +146,14 @@ def main():
               f"{cells / a / 1e6:.2f} M cells/s")
         print(f"sc5view -t csv + pandas.read_csv: {b:.3f} s, {cells / b / 1e6:.2f} M cells/s")
         print(f"ratio: read_sheet is {b / a:.2f}x the pair")
+        os.unlink(path)
+        os.unlink(csv)
 
-        folder = os.path.join(d, "archive")
-        os.makedirs(folder)
-        first = os.path.join(folder, "f0000.sc5")
-        subprocess.run([generate, "dense", str(args.file_cells), first], check=True)
-        with open(first, "rb") as f:
-            data = f.read()
-        for i in range(1, args.files):  # equal files: the throughput is the batch's
-            with open(os.path.join(folder, f"f{i:04d}.sc5"), "wb") as f:
-                f.write(data)
-        per_file = sc5filter.open(first).info["cells"]
-        base = None
-        for workers in [int(w) for w in args.workers.split(",")]:
-            out = os.path.join(d, f"out{workers}")
-            started = time.perf_counter()
-            counts = batch.run([folder], out, ["csv"], workers=workers)
-            seconds = time.perf_counter() - started
-            assert counts["converted"] == args.files, counts
-            base = base or seconds
-            print(f"batch, {args.files} files of {per_file} cells to CSV, {workers} workers: "
-                  f"{seconds:.2f} s with cluster start ({counts['seconds']:.2f} s in run), "
-                  f"{args.files / seconds:.1f} files/s, {args.files * per_file / seconds / 1e6:.2f} "
-                  f"M cells/s, {base / seconds:.2f}x one worker")
+        compare_batch(sc5view, generate, d, "archive", args.files, args.file_cells,
+                      args.workers, args.batch_rounds)
+        compare_batch(sc5view, generate, d, "small", args.small_files, args.small_cells,
+                      args.workers, args.batch_rounds)
+        print(f"machine after: load {os.getloadavg()[0]:.2f}")
     return 0
 
 

@@ -10,8 +10,8 @@ before from their outputs instead of converting them again."""
 
 from __future__ import annotations
 
+import concurrent.futures
 import os
-import signal
 import time
 from typing import Any, Optional
 
@@ -21,13 +21,6 @@ from ._module import module_path
 
 # One item of a task: input, output folder, formats.
 Item = tuple[str, str, list[str]]
-
-
-def dask_setup(worker: Any) -> None:
-    """Run on each worker process of the batch's own cluster as it starts
-    (a preload): Ctrl-C at the terminal is the batch's to answer, so its
-    workers, in the same process group, let it pass."""
-    signal.signal(signal.SIGINT, signal.SIG_IGN)
 
 
 def _made(directory: str, stem: str, fmt: str,
@@ -60,9 +53,34 @@ def _made(directory: str, stem: str, fmt: str,
     return found
 
 
+_HASHING: Optional[concurrent.futures.ThreadPoolExecutor] = None
+
+
+def _hash(path: str) -> concurrent.futures.Future[str]:
+    """The SHA-256 of a file, taken on a thread of its own while the next
+    conversion runs (both leave the interpreter lock)."""
+    global _HASHING
+    if _HASHING is None:
+        _HASHING = concurrent.futures.ThreadPoolExecutor(2, thread_name_prefix="sc5filter-hash")
+    return _HASHING.submit(sha256, path)
+
+
 def _output(path: str, fmt: str, options: dict[str, Any]) -> Record:
-    return {"format": fmt, "path": path, "size": os.stat(path).st_size, "sha256": sha256(path),
+    """An output as the manifest keeps it; its SHA-256 comes (see _hashed)."""
+    return {"format": fmt, "path": path, "size": os.stat(path).st_size, "sha256": _hash(path),
             "options": options}
+
+
+def _hashed(record: Record) -> Record:
+    """The record with its outputs' SHA-256 taken; failed if one cannot be."""
+    try:
+        for output in record["outputs"]:
+            if isinstance(output["sha256"], concurrent.futures.Future):
+                output["sha256"] = output["sha256"].result()
+    except OSError as error:
+        record["status"], record["error"] = "failed", f"{type(error).__name__}: {error}"
+        record["outputs"] = [o for o in record["outputs"] if isinstance(o["sha256"], str)]
+    return record
 
 
 def _sheet_numbers(options: dict[str, Any]) -> Optional[list[int]]:
@@ -85,7 +103,7 @@ def convert_one(path: str, directory: str, formats: list[str], options: dict[str
     try:
         info = os.stat(path)
         record["size"], record["mtime"] = info.st_size, info.st_mtime_ns
-        record["sha256"] = sha256(path)
+        digest = _hash(path)
         os.makedirs(directory, exist_ok=True)
         stem = os.path.splitext(os.path.basename(path))[0]
         sheets = _sheet_numbers(options)
@@ -103,6 +121,7 @@ def convert_one(path: str, directory: str, formats: list[str], options: dict[str
                 record["outputs"] += [_output(p, fmt, made_with) for p in made]
         record["error"] = "; ".join(errors) or None
         record["status"] = "converted" if not errors else "truncated" if cut else "failed"
+        record["sha256"] = digest.result()
     except Exception as error:  # any failure is this file's, never the batch's
         record["error"] = f"{type(error).__name__}: {error}"
     record["seconds"] = round(time.monotonic() - started, 6)
@@ -117,7 +136,8 @@ def described_again(marked: Record, options: dict[str, Any]) -> Record:
         record["outputs"] = [_output(o["path"], o["format"], options) for o in marked["outputs"]]
     except OSError as error:
         record["status"], record["error"] = "failed", f"{type(error).__name__}: {error}"
-    return record
+        record["outputs"] = []
+    return _hashed(record)
 
 
 def _worker_and_client() -> tuple[Any, Any]:
@@ -132,10 +152,11 @@ def _worker_and_client() -> tuple[Any, Any]:
 
 
 def convert_items(items: list[Item], options: dict[str, Any], module: Optional[str],
-                  topic: str) -> list[Record]:
-    """Converts each item, telling the scheduler of each one done; the
-    items an earlier run of this task did are described, not done again."""
-    worker, client = _worker_and_client()
+                  topic: Optional[str]) -> list[Record]:
+    """Converts each item, telling the scheduler of each one done under
+    `topic` when on a worker; the items an earlier run of this task did are
+    described, not done again."""
+    worker, client = _worker_and_client() if topic is not None else (None, None)
     done: dict[int, Record] = {}
     if client is not None:
         for _, (index, marked) in client.get_events(topic):
@@ -153,4 +174,4 @@ def convert_items(items: list[Item], options: dict[str, Any], module: Optional[s
                                            for o in record["outputs"]])
             worker.log_event(topic, (index, marked))
         records.append(record)
-    return records
+    return [_hashed(record) for record in records]

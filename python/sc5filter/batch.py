@@ -39,20 +39,18 @@ from __future__ import annotations
 
 import argparse
 import concurrent.futures
-import logging
 import os
 import re
-import signal
 import sys
+import threading
 import time
-import urllib.request
-import uuid
 from typing import Any, Callable, Iterable, Optional
 
 from . import _manifest, _sc5filter
+from ._dispatch import convert_all, failed, start_worker_server
 from ._inputs import Input, find
 from ._manifest import Journal, Record
-from ._tasks import Item, described_again, convert_items
+from ._tasks import Item
 
 # The options of a conversion as sc5view takes them, with their defaults.
 CONVERSION_OPTIONS: dict[str, Any] = {
@@ -62,11 +60,6 @@ CONVERSION_OPTIONS: dict[str, Any] = {
 # The temporary files the conversion writes beside its outputs (mkstemp's
 # six characters after the project's prefix).
 TEMPORARY = re.compile(r"\.sc5-[A-Za-z0-9]{6}")
-# Work of about this many input bytes makes one task: a task costs the
-# scheduler about as much as converting a small file.
-TASK_BYTES = 4 << 20
-TASK_INPUTS = 32
-
 Report = Callable[[Record, dict[str, int]], None]
 
 
@@ -108,78 +101,6 @@ def _identity(path: str, known: Optional[Record]) -> Optional[tuple[int, int, st
         return None
 
 
-def _chunks(items: list[tuple[Item, int]]) -> Iterable[list[Item]]:
-    """Items grouped into tasks of about TASK_BYTES of input each."""
-    chunk: list[Item] = []
-    size = 0
-    for item, bytes_ in items:
-        chunk.append(item)
-        size += bytes_
-        if size >= TASK_BYTES or len(chunk) >= TASK_INPUTS:
-            yield chunk
-            chunk, size = [], 0
-    if chunk:
-        yield chunk
-
-
-def _quiet_distributed() -> None:
-    """Dask's own messages are not the batch's: its workers' and its
-    cluster's complaints, a worker lost and replaced, stay unsaid."""
-    os.environ.setdefault("DASK_LOGGING__DISTRIBUTED", "error")
-    for name in ("distributed", "asyncio", "tornado"):
-        logging.getLogger(name).setLevel(logging.CRITICAL)
-
-
-class _Cluster:
-    """The client of the cluster a run uses: the scheduler named, or a
-    LocalCluster of `workers` processes, one thread each, whose workers
-    leave Ctrl-C to the batch."""
-
-    def __init__(self, scheduler: Optional[str], workers: Optional[int]):
-        import dask
-        from dask.distributed import Client, LocalCluster
-
-        self.cluster = None
-        if scheduler:
-            self.client = Client(scheduler)
-            return
-        count = workers or dask.system.CPU_COUNT
-        # Started with Ctrl-C ignored, which the worker processes inherit;
-        # the preload keeps it so for any worker started again later.
-        previous = signal.signal(signal.SIGINT, signal.SIG_IGN)
-        try:
-            # A task lost with its worker fails at once: the batch gives it
-            # again itself, as it does on any scheduler.
-            with dask.config.set({"distributed.scheduler.allowed-failures": 0}):
-                self.cluster = LocalCluster(n_workers=count, threads_per_worker=1,
-                                            processes=True, dashboard_address=":0",
-                                            preload=["sc5filter._tasks"])
-                self.client = Client(self.cluster)
-        finally:
-            signal.signal(signal.SIGINT, previous)
-
-    def dashboard(self) -> Optional[str]:
-        """The dashboard's address when it is up: the scheduler has bokeh
-        (without it the address answers with a page that asks for it)."""
-        try:
-            if not self.client.run_on_scheduler(
-                    lambda: __import__("importlib.util").util.find_spec("bokeh") is not None):
-                return None
-        except Exception:  # a scheduler that cannot say has no dashboard to show
-            return None
-        link = self.client.dashboard_link
-        try:
-            with urllib.request.urlopen(link, timeout=2) as answer:
-                return link if answer.status == 200 else None
-        except (OSError, ValueError):
-            return None
-
-    def close(self) -> None:
-        self.client.close()
-        if self.cluster is not None:
-            self.cluster.close()
-
-
 def _sweep(folders: Iterable[str]) -> int:
     """Removes the conversion's temporary files left in the folders (by a
     worker that died while writing); how many."""
@@ -194,11 +115,6 @@ def _sweep(folders: Iterable[str]) -> int:
         except OSError:
             continue
     return swept
-
-
-def _failed(path: str, error: str) -> Record:
-    return {"input": path, "size": None, "mtime": None, "sha256": None, "sheets": None,
-            "cells": None, "outputs": [], "status": "failed", "error": error, "seconds": None}
 
 
 def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), *,
@@ -224,6 +140,8 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
     module = os.path.abspath(module) if module else None
     scheduler = scheduler or os.environ.get("DASK_SCHEDULER_ADDRESS") or None
     clock = time.monotonic()
+    if not scheduler:
+        start_worker_server()
     root = os.path.abspath(output)
     manifest = manifest or os.path.join(root, "MANIFEST.jsonl")
     earlier = _manifest.read(manifest)
@@ -231,12 +149,22 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
     journal = Journal(manifest, earlier)
     counts: dict[str, Any] = dict.fromkeys(_manifest.STATUSES, 0)
     counts.update(inputs=len(inputs), workers=0)
+    carried: dict[str, list[Record]] = {}
+    lock = threading.Lock()  # conversions are recorded from several threads
 
     def record(entry: Record) -> None:
-        journal.add(entry)
-        counts[entry["status"]] += 1
-        if report is not None:
-            report(entry, counts)
+        kept = carried.get(entry["input"])
+        if kept:
+            entry = dict(entry, outputs=kept + entry["outputs"])
+        with lock:
+            journal.add(entry)
+            counts[entry["status"]] += 1
+            if report is not None:
+                report(entry, counts)
+
+    def mark(path: str) -> None:
+        with lock:
+            journal.add({"input": path, "status": "started"})
 
     # Whose outputs a folder's names are: the first input of a stem keeps them.
     owners: dict[tuple[str, str], str] = {}
@@ -265,14 +193,12 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
         return found, identity, wanted, kept
 
     pending: list[tuple[Item, int]] = []
-    carried: dict[str, list[Record]] = {}
-    cluster: Optional[_Cluster] = None
     interrupted = False
     try:
         with concurrent.futures.ThreadPoolExecutor(min(32, os.cpu_count() or 1)) as pool:
             planned = list(pool.map(needs, [i for i in inputs if i.path not in refused]))
         for path, message in refused.items():
-            record(_failed(path, message))
+            record(failed(path, message))
         for found, identity, wanted, kept in planned:
             if not wanted:
                 record(dict(earlier[found.path], status="skipped", seconds=0.0))
@@ -281,18 +207,16 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
             pending.append(((found.path, folders[found.path], wanted),
                             identity[0] if identity is not None else 0))
         if pending:
-            _quiet_distributed()
-            cluster = _Cluster(scheduler, workers)
-            counts["workers"] = len(cluster.client.nthreads())
-            if started is not None:
-                started(cluster.dashboard())
-            _convert(cluster.client, pending, dict(conversion, threads=threads), module, retries,
-                     carried, record)
+            # An input a run started here and never recorded may have brought
+            # that run down: it goes to a worker.
+            suspects = {path for path, r in earlier.items() if r.get("status") == "started"}
+            counts["workers"] = convert_all(
+                pending, suspects, scheduler=scheduler, workers=workers,
+                options=dict(conversion, threads=threads), module=module, retries=retries,
+                record=record, mark=mark, started=started)
     except KeyboardInterrupt:
         interrupted = True
     finally:
-        if cluster is not None:
-            cluster.close()
         counts["swept"] = _sweep(set(folders.values()))
         journal.finish()
         counts["seconds"] = round(time.monotonic() - clock, 3)
@@ -300,75 +224,6 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
         counts["left"] = len(inputs) - sum(counts[s] for s in _manifest.STATUSES)
         raise Interrupted(counts)
     return counts
-
-
-def _convert(client: Any, pending: list[tuple[Item, int]], options: dict[str, Any],
-             module: Optional[str], retries: int, carried: dict[str, list[Record]],
-             record: Callable[[Record], None]) -> None:
-    """Runs the pending items in tasks, a bounded number in flight, so that
-    a million inputs never sit on the scheduler at once.  A task lost with
-    its worker is submitted again, up to `retries` times, and does again
-    only what was not done; when it is given up, or Ctrl-C stops the run,
-    the inputs its workers did are recorded from what they told the
-    scheduler."""
-    from dask.distributed import as_completed
-
-    run_id = uuid.uuid4().hex
-    chunks = iter(enumerate(_chunks(pending)))
-    limit = max(16, 4 * len(client.nthreads()))
-    futures = as_completed()
-    submitted: dict[Any, tuple[int, list[Item], int]] = {}
-    made_with = {key: value for key, value in options.items() if key != "threads"}
-
-    def topic(number: int) -> str:
-        return f"sc5filter-batch-{run_id}-{number}"
-
-    def submit(number: int, items: list[Item], attempt: int) -> None:
-        future = client.submit(convert_items, items, options, module, topic(number), pure=False,
-                               key=f"{topic(number)}-{attempt}")
-        submitted[future] = (number, items, attempt)
-        futures.add(future)
-
-    def submit_next() -> None:
-        for number, items in chunks:
-            submit(number, items, 0)
-            return
-
-    def done(entry: Record) -> None:
-        kept = carried.get(entry["input"], [])
-        record(dict(entry, outputs=kept + entry["outputs"]) if kept else entry)
-
-    def told(number: int) -> dict[int, Record]:
-        """The records the workers of a task told the scheduler of."""
-        try:
-            return {index: described_again(marked, made_with)
-                    for _, (index, marked) in client.get_events(topic(number))}
-        except Exception:  # a scheduler gone takes them with it
-            return {}
-
-    try:
-        for _ in range(limit):
-            submit_next()
-        for future in futures:
-            number, items, attempt = submitted.pop(future)
-            try:
-                records = future.result()
-            except Exception as error:  # the task's workers died, or the cluster went
-                if attempt < retries:
-                    submit(number, items, attempt + 1)
-                    continue
-                recovered = told(number)
-                records = [recovered.get(i) or _failed(path, f"{path}: {type(error).__name__}: "
-                                                             f"{error}")
-                           for i, (path, _, _) in enumerate(items)]
-            for entry in records:
-                done(entry)
-            submit_next()
-    except KeyboardInterrupt:
-        for number, _, _ in submitted.values():
-            for entry in told(number).values():
-                done(entry)
-        raise
 
 
 class _Progress:

@@ -57,8 +57,8 @@ def many(tmp_path):
     """Enough small files for a run to be caught in the middle."""
     folder = tmp_path / "in"
     os.makedirs(folder)
-    first = generate(folder / "f000.sc5", 20000)
-    for i in range(1, 160):
+    first = generate(folder / "f000.sc5", 40000)
+    for i in range(1, 400):
         shutil.copy(first, folder / f"f{i:03d}.sc5")
     return folder
 
@@ -78,26 +78,35 @@ def stamps(folder):
     found = {}
     for top, _, files in os.walk(folder):
         for name in files:
-            info = os.stat(os.path.join(top, name))
+            try:
+                info = os.stat(os.path.join(top, name))
+            except FileNotFoundError:
+                continue  # a temporary file put in place meanwhile
             found[os.path.join(top, name)] = (info.st_ino, info.st_mtime_ns)
     return found
 
 
 def same_as_sc5view(top, good, formats, *flags, out="out"):
-    """Each good input's outputs are byte for byte those of sc5view."""
+    """Each good input's outputs are byte for byte those of sc5view (run
+    once for each folder and format)."""
+    expected_top = top / f"sc5view-{'-'.join(flags)}"
+    by_folder = {}
     for path in good:
-        relative = os.path.relpath(os.path.dirname(path), top / "in")
-        expected = top / f"sc5view-{'-'.join(flags)}" / relative
+        by_folder.setdefault(os.path.relpath(os.path.dirname(path), top / "in"), []).append(path)
+    for relative, paths in by_folder.items():
+        expected = expected_top / relative
         os.makedirs(expected, exist_ok=True)
         for fmt in formats:
-            subprocess.run([SC5VIEW, "-q", "-t", fmt, *flags, "-o", f"{expected}/", str(path)],
-                           check=True)
-        stem = os.path.splitext(os.path.basename(path))[0]
-        mine = [n for n in sorted(os.listdir(expected)) if n.startswith(stem + ".")]
-        assert mine
-        match, mismatch, errors = filecmp.cmpfiles(expected, top / out / relative, mine,
-                                                   shallow=False)
-        assert (mismatch, errors) == ([], []), path
+            subprocess.run([SC5VIEW, "-q", "-t", fmt, *flags, "-o", f"{expected}/",
+                            *map(str, paths)], check=True)
+        names = sorted(os.listdir(expected))
+        for path in paths:
+            stem = os.path.splitext(os.path.basename(path))[0]
+            mine = [n for n in names if n.startswith(stem + ".")]
+            assert mine
+            match, mismatch, errors = filecmp.cmpfiles(expected, top / out / relative, mine,
+                                                       shallow=False)
+            assert (mismatch, errors) == ([], []), path
 
 
 def test_a_local_cluster_converts_as_sc5view_and_keeps_fixity(archive):
@@ -183,22 +192,35 @@ def test_resume_decides_per_output(archive):
     same_as_sc5view(tmp_path, good, ["csv", "jsonl"], "--raw")
 
 
-def workers_of(pid):
-    """The worker processes a batch process started (its own children)."""
-    found = []
+def processes():
+    """(pid, parent, command line) of every process."""
     for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                parent = int(f.read().rsplit(")", 1)[1].split()[1])
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                command = f.read()
-        except OSError:
-            continue
-        if parent == pid and b"spawn_main" in command:
-            found.append(int(entry))
-    return found
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
+                with open(f"/proc/{entry}/cmdline", "rb") as f:
+                    yield int(entry), parent, f.read()
+            except OSError:
+                continue
+
+
+def workers_of(pid):
+    """The worker processes of a batch process's own cluster: forked by
+    the server process it started."""
+    every = list(processes())
+    servers = {p for p, parent, command in every if parent == pid and b"forkserver" in command}
+    return [p for p, parent, _ in every if parent in servers]
+
+
+def cpu_seconds(pid):
+    """The CPU time a process has used."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return 0.0
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def wait_for(condition, timeout=60):
@@ -222,7 +244,7 @@ def test_ctrl_c_ends_with_one_line_and_the_next_run_goes_on(many, tmp_path):
     assert len(lines) == 1 and lines[0].startswith("sc5filter.batch: interrupted: "), err
     assert "left to the next run" in lines[0]
     first = manifest_of(out / "MANIFEST.jsonl")
-    assert 0 < len(first) < 160
+    assert 0 < len(first) < 400
     assert not [n for n in os.listdir(out) if n.startswith(".sc5-") or "MANIFEST.jsonl." in n]
     before = stamps(out)
     recorded = [o["path"] for r in first.values() for o in r["outputs"]]
@@ -233,7 +255,7 @@ def test_ctrl_c_ends_with_one_line_and_the_next_run_goes_on(many, tmp_path):
     assert again.returncode == 0, again.stderr
     converted = int(re.search(r"(\d+) converted", again.stderr)[1])
     skipped = int(re.search(r"(\d+) skipped", again.stderr)[1])
-    assert (converted, skipped) == (160 - len(first), len(first))
+    assert (converted, skipped) == (400 - len(first), len(first))
     # What the first run recorded is not done again.
     assert all(stamps(out)[p] == before[p] for p in recorded)
     same_as_sc5view(tmp_path, [many / n for n in sorted(os.listdir(many))], ["csv"])
@@ -253,6 +275,12 @@ def test_the_next_run_reads_every_manifest_a_run_leaves(archive):
     (out / "MANIFEST.jsonl.new").write_text("\n".join(lines[4:]) + "\n")
     again = batch.run([str(tmp_path / "in")], str(out), ["csv"], workers=1)
     assert (again["converted"], again["skipped"]) == (0, len(good) + 1)
+    # An input a run started and never finished is converted again.
+    with open(out / "MANIFEST.jsonl.partial", "w") as f:
+        f.write(json.dumps({"input": str(good[-1]), "status": "started"}) + "\n")
+    third = batch.run([str(tmp_path / "in")], str(out), ["csv"], workers=1)
+    assert (third["converted"], third["skipped"]) == (1, len(good))
+    assert manifest_of(out / "MANIFEST.jsonl")[good[-1].name]["status"] == "converted"
     assert sorted(os.listdir(out)) == ["2019", "2020", "MANIFEST.jsonl"]
     assert len(manifest_of(out / "MANIFEST.jsonl")) == len(good) + len(bad)
 
@@ -262,15 +290,16 @@ def test_a_worker_killed_mid_run_loses_nothing_and_does_nothing_twice(many, tmp_
     run = subprocess.Popen(BATCH + ["-t", "csv", "-t", "jsonl", "--workers", "2", "--retries", "2",
                                     "-o", str(out), str(many)],
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    wait_for(lambda: len(workers_of(run.pid)) == 2)
-    wait_for(lambda: out.exists() and len([n for n in os.listdir(out) if n.endswith(".csv")]) > 20)
-    os.kill(workers_of(run.pid)[0], signal.SIGKILL)
+    # Killed once it has been converting a while (the batch converts on
+    # threads of its own until its workers are up).
+    wait_for(lambda: any(cpu_seconds(w) > 0.4 for w in workers_of(run.pid)))
+    os.kill(max(workers_of(run.pid), key=cpu_seconds), signal.SIGKILL)
     at_kill = stamps(out)
     _, err = run.communicate(timeout=300)
     assert run.returncode == 0, err
-    assert "160 converted, 0 truncated, 0 failed" in err
+    assert "400 converted, 0 truncated, 0 failed" in err
     records = manifest_of(out / "MANIFEST.jsonl")
-    assert len(records) == 160 and all(r["status"] == "converted" for r in records.values())
+    assert len(records) == 400 and all(r["status"] == "converted" for r in records.values())
     # What was done before the kill was not done again: only the input the
     # killed worker was converting at that moment, of which it may have put
     # an output in place before it died untold.

@@ -62,11 +62,18 @@ def test_the_installations_folders_debian_s_first(tmp_path):
     assert f"{tmp_path}/usr/local/lib/sc5filter/libsc5filter.so" in folders
 
 
-def test_no_module_anywhere_names_every_place(installed):
-    if any(os.path.exists(p) for p in _module.candidates()):
-        pytest.skip("a module is installed on this machine")
+def test_debian_s_module_is_found_and_no_module_names_every_place(installed):
+    # With no sc5view on PATH: the module the Debian package installs, when
+    # it is installed here, else an ImportError naming where it would be.
+    triplet = sysconfig.get_config_var("MULTIARCH")
+    debian = f"/usr/lib/{triplet}/sc5filter/libsc5filter.so"
     found = run_installed(installed / "site", "/usr/bin:/bin")
+    if os.path.exists(debian):
+        assert found.returncode == 0, found.stderr
+        assert found.stdout.strip() == debian
+        return
+    if any(os.path.exists(p) for p in _module.candidates()):
+        pytest.skip("a module is installed elsewhere on this machine")
     assert found.returncode != 0
     assert "ImportError: cannot load the filter module; looked in:" in found.stderr
-    triplet = sysconfig.get_config_var("MULTIARCH")
-    assert f"/usr/lib/{triplet}/sc5filter/libsc5filter.so (not found)" in found.stderr
+    assert f"{debian} (not found)" in found.stderr

@@ -1,0 +1,293 @@
+"""Where the batch's conversions run: on the Dask cluster, in tasks of a
+few inputs, a bounded number in flight; and, while a LocalCluster starts,
+on threads of this process, so that the second it takes to start is not
+lost."""
+
+from __future__ import annotations
+
+import collections
+import logging
+import os
+import threading
+import time
+import urllib.request
+import uuid
+from typing import Any, Callable, Iterable, Optional
+
+from ._manifest import Record
+from ._tasks import Item, convert_items, described_again
+
+# Work of about this many input bytes makes one task: a task costs the
+# scheduler about as much as converting a small file.
+TASK_BYTES = 4 << 20
+TASK_INPUTS = 32
+# How long the batch waits for every worker of its LocalCluster to be up
+# before it goes on with those that are (converting here meanwhile).
+WORKERS_UP = 30.0
+
+
+def _chunks(items: list[tuple[Item, int]], workers: int) -> Iterable[list[Item]]:
+    """Items grouped into tasks of at most TASK_BYTES of input, and of at
+    most a share of what is left for each worker, so that the tasks shrink
+    towards the end and the workers finish together."""
+    left = sum(size for _, size in items)
+    chunk: list[Item] = []
+    size = 0
+    for item, bytes_ in items:
+        chunk.append(item)
+        size += bytes_
+        if size >= min(TASK_BYTES, left // (2 * workers)) or len(chunk) >= TASK_INPUTS:
+            yield chunk
+            left -= size
+            chunk, size = [], 0
+    if chunk:
+        yield chunk
+
+
+def start_worker_server() -> None:
+    """Starts the process the LocalCluster's workers are forked from now,
+    so that it loads Dask while this process plans the run and starts the
+    cluster, rather than after."""
+    import multiprocessing
+    import multiprocessing.forkserver
+
+    _quiet_distributed()  # in the server and its workers too
+    context = multiprocessing.get_context("forkserver")
+    # Ctrl-C let pass first, before the long part: loading Dask.
+    context.set_forkserver_preload(["sc5filter._worker_signals", "distributed",
+                                    "sc5filter._tasks"])
+    multiprocessing.forkserver.ensure_running()
+
+
+def _quiet_distributed() -> None:
+    """Dask's own messages are not the batch's: its workers' and its
+    cluster's complaints, a worker lost and replaced, stay unsaid."""
+    os.environ.setdefault("DASK_LOGGING__DISTRIBUTED", "error")
+    for name in ("distributed", "asyncio", "tornado"):
+        logging.getLogger(name).setLevel(logging.CRITICAL)
+
+
+class Cluster:
+    """The client of the cluster a run uses: the scheduler named, or a
+    LocalCluster of `workers` processes, one thread each, whose workers
+    leave Ctrl-C to the batch."""
+
+    def __init__(self, scheduler: Optional[str], workers: Optional[int]):
+        import dask
+        from dask.distributed import Client, LocalCluster
+
+        self.cluster = None
+        if scheduler:
+            self.client = Client(scheduler)
+            self.count = self.workers()
+            return
+        self.count = workers or dask.system.CPU_COUNT
+        # A task lost with its worker fails at once: the batch gives it again
+        # itself, as it does on any scheduler.  Workers are forked from a
+        # server process that has Dask loaded already, so they start and
+        # stop in a fraction of the time.  The cluster starts with its
+        # scheduler only and the workers are asked for after: they join as
+        # each is up, and one that dies while it starts holds nothing up.
+        # The settings hold while the cluster lives: workers start after.
+        self.settings = dask.config.set({
+            "distributed.scheduler.allowed-failures": 0,
+            "distributed.worker.multiprocessing-method": "forkserver"})
+        self.cluster = LocalCluster(n_workers=0, threads_per_worker=1, processes=True,
+                                    dashboard_address=":0", preload=["sc5filter._worker_signals"])
+        self.client = Client(self.cluster)
+        self.cluster.scale(self.count)
+
+    def workers(self) -> int:
+        """The workers up now."""
+        return len(self.client.nthreads())
+
+    def dashboard(self) -> Optional[str]:
+        """The dashboard's address when it is up: the scheduler has bokeh
+        (without it the address answers with a page that asks for it)."""
+        try:
+            if not self.client.run_on_scheduler(
+                    lambda: __import__("importlib.util").util.find_spec("bokeh") is not None):
+                return None
+        except Exception:  # a scheduler that cannot say has no dashboard to show
+            return None
+        link = self.client.dashboard_link
+        try:
+            with urllib.request.urlopen(link, timeout=2) as answer:
+                return link if answer.status == 200 else None
+        except (OSError, ValueError):
+            return None
+
+    def close(self) -> None:
+        self.client.close()
+        if self.cluster is not None:
+            self.cluster.close()
+            self.settings.__exit__(None, None, None)
+
+
+def failed(path: str, error: str) -> Record:
+    """The record of an input that could not be converted."""
+    return {"input": path, "size": None, "mtime": None, "sha256": None, "cells": None,
+            "outputs": [], "status": "failed", "error": error, "seconds": None}
+
+
+class _Bridge:
+    """Converts inputs on threads of this process while the cluster starts,
+    one at a time from the front of the queue, so that it stops within a
+    file once the cluster is up.  Each input is marked "started" in the
+    manifest first: should one of them bring this process down, the next
+    run leaves it to a worker of the cluster, which a crash only costs a
+    worker."""
+
+    def __init__(self, queue: collections.deque[tuple[Item, int]], threads: int,
+                 options: dict[str, Any], module: Optional[str],
+                 mark: Callable[[str], None], record: Callable[[Record], None]):
+        self.queue = queue
+        self.lock = threading.Lock()
+        self.stopped = False
+        self.converting = 0
+        self.work = (options, module, mark, record)
+        self.threads = [threading.Thread(target=self._convert, name=f"sc5filter-bridge-{n}",
+                                         daemon=True) for n in range(threads)]
+        for thread in self.threads:
+            thread.start()
+
+    def _convert(self) -> None:
+        options, module, mark, record = self.work
+        while True:
+            with self.lock:
+                if self.stopped or not self.queue:
+                    return
+                item, _ = self.queue.popleft()
+                self.converting += 1
+            mark(item[0])
+            try:
+                (entry,) = convert_items([item], options, module, None)
+            except Exception as error:  # never the batch's
+                entry = failed(item[0], f"{item[0]}: {type(error).__name__}: {error}")
+            record(entry)
+            with self.lock:
+                self.converting -= 1
+
+    def busy(self) -> bool:
+        """Whether inputs are left for it, or it converts one still."""
+        with self.lock:
+            return bool(self.queue) or self.converting > 0
+
+    def stop(self) -> list[tuple[Item, int]]:
+        """Stops taking inputs; those not taken."""
+        with self.lock:
+            self.stopped = True
+            left = list(self.queue)
+            self.queue.clear()
+        return left
+
+    def join(self) -> None:
+        for thread in self.threads:
+            thread.join()
+
+
+def convert_all(pending: list[tuple[Item, int]], suspects: set[str], *,
+                scheduler: Optional[str], workers: Optional[int], options: dict[str, Any],
+                module: Optional[str], retries: int, record: Callable[[Record], None],
+                mark: Callable[[str], None],
+                started: Optional[Callable[[Optional[str]], None]]) -> int:
+    """Converts every pending item, recording each; returns the workers
+    of the cluster (asked of a LocalCluster, found on a scheduler).  Without a scheduler the inputs not suspected of having brought
+    a run down go to threads here until the LocalCluster is up.  Ctrl-C
+    raises KeyboardInterrupt once what was done is recorded."""
+    import dask
+
+    _quiet_distributed()
+    bridge = None
+    if not scheduler:
+        count = workers or dask.system.CPU_COUNT
+        first = [p for p in pending if p[0][0] in suspects]
+        bridge = _Bridge(collections.deque(p for p in pending if p[0][0] not in suspects),
+                         count, options, module, mark, record)
+    cluster = None
+    try:
+        cluster = Cluster(scheduler, workers)
+        if bridge is not None:
+            # The threads here go on while they have inputs, until every
+            # worker is up, or some are and the rest are long in coming.
+            deadline = time.monotonic() + WORKERS_UP
+            while bridge.busy():
+                up = cluster.workers()
+                if up == cluster.count or up > 0 and time.monotonic() > deadline:
+                    break
+                time.sleep(0.05)
+            pending = first + bridge.stop()
+        if started is not None:
+            started(cluster.dashboard())
+        _on_the_cluster(cluster.client, pending, options, module, retries, record)
+        return cluster.count
+    finally:
+        if bridge is not None:
+            bridge.stop()
+            bridge.join()
+        if cluster is not None:
+            cluster.close()
+
+
+def _on_the_cluster(client: Any, pending: list[tuple[Item, int]], options: dict[str, Any],
+                    module: Optional[str], retries: int, record: Callable[[Record], None]) -> None:
+    """Runs the pending items in tasks, a bounded number in flight, so that
+    a million inputs never sit on the scheduler at once.  A task lost with
+    its worker is submitted again, up to `retries` times, and does again
+    only what was not done; when it is given up, or Ctrl-C stops the run,
+    the inputs its workers did are recorded from what they told the
+    scheduler."""
+    from dask.distributed import as_completed
+
+    run_id = uuid.uuid4().hex
+    chunks = iter(enumerate(_chunks(pending, max(1, len(client.nthreads())))))
+    limit = max(16, 4 * len(client.nthreads()))
+    futures = as_completed()
+    submitted: dict[Any, tuple[int, list[Item], int]] = {}
+    made_with = {key: value for key, value in options.items() if key != "threads"}
+
+    def topic(number: int) -> str:
+        return f"sc5filter-batch-{run_id}-{number}"
+
+    def submit(number: int, items: list[Item], attempt: int) -> None:
+        future = client.submit(convert_items, items, options, module, topic(number), pure=False,
+                               key=f"{topic(number)}-{attempt}")
+        submitted[future] = (number, items, attempt)
+        futures.add(future)
+
+    def submit_next() -> None:
+        for number, items in chunks:
+            submit(number, items, 0)
+            return
+
+    def told(number: int) -> dict[int, Record]:
+        """The records the workers of a task told the scheduler of."""
+        try:
+            return {index: described_again(marked, made_with)
+                    for _, (index, marked) in client.get_events(topic(number))}
+        except Exception:  # a scheduler gone takes them with it
+            return {}
+
+    try:
+        for _ in range(limit):
+            submit_next()
+        for future in futures:
+            number, items, attempt = submitted.pop(future)
+            try:
+                records = future.result()
+            except Exception as error:  # the task's workers died, or the cluster went
+                if attempt < retries:
+                    submit(number, items, attempt + 1)
+                    continue
+                recovered = told(number)
+                records = [recovered.get(i) or failed(path, f"{path}: {type(error).__name__}: "
+                                                             f"{error}")
+                           for i, (path, _, _) in enumerate(items)]
+            for entry in records:
+                record(entry)
+            submit_next()
+    except KeyboardInterrupt:
+        for number, _, _ in submitted.values():
+            for entry in told(number).values():
+                record(entry)
+        raise
