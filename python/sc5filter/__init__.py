@@ -38,8 +38,8 @@ names the file.
 
 The module: the path given as module=, else the SC5FILTER_MODULE
 environment variable, else the module built beside this package, else the
-installed one (the prefix's lib/sc5filter/, then Debian's
-/usr/lib/<multiarch triplet>/sc5filter/).  Reading releases the interpreter lock, so threads can read
+module beside the sc5view on PATH, else the installed one (the prefix's
+lib/sc5filter/, then Debian's /usr/lib/<multiarch triplet>/sc5filter/).  Reading releases the interpreter lock, so threads can read
 several files at once.
 
 Batch conversion on a Dask cluster: see sc5filter.batch.
@@ -50,6 +50,7 @@ from __future__ import annotations
 from typing import TYPE_CHECKING as _TYPE_CHECKING
 from typing import overload as _overload
 
+from ._sc5filter import __version__  # the module header's SC5FILTER_VERSION_STRING
 from ._workbook import (Cell, Column, Format, NotSuperCalc5Error, Sheet, TruncatedFileError,
                         TruncatedFileWarning, Workbook, open)
 
@@ -68,7 +69,6 @@ __all__ = [
     "Cell", "Column", "Format", "NotSuperCalc5Error", "Sheet", "TruncatedFileError",
     "TruncatedFileWarning", "Workbook", "open", "read_sheet", "read_sheets",
 ]
-__version__: str = _sc5filter.__version__  # the module header's SC5FILTER_VERSION_STRING
 
 
 def _open_book(source: Union[Source, Workbook], encoding: str, module: Module,

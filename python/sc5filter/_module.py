@@ -37,15 +37,23 @@ def candidates(root: str = "/") -> list[str]:
 
 @functools.lru_cache(maxsize=None)
 def _found() -> str:
-    """The usual places of the compiled half ("") when it loads a module
-    from them, else the first candidate that exists; ImportError naming
-    every place looked at when none does."""
+    """The module beside the sc5view on PATH, else the usual places of the
+    compiled half ("") when it loads a module from them, else the first
+    other candidate that exists; ImportError naming every place looked at
+    when none does."""
+    places = candidates()
+    # An sc5view on PATH comes with its own module, which it loads before
+    # any installed one; so does the package.
+    beside = places[:2] if shutil.which("sc5view") is not None else []
+    for place in beside:
+        if os.path.exists(place):
+            return place
     try:
         _sc5filter.module_path("")
         return ""
     except ImportError as error:
         looked = str(error)
-    for place in candidates():
+    for place in places[len(beside):]:
         if os.path.exists(place):
             return place
     raise ImportError(looked + "".join(f"\n  {place} (not found)" for place in candidates()))

@@ -94,6 +94,8 @@ namespace {
 struct MeasureInSteps : sc5view::ExtentSink {
   Steps steps;
   bool pause() override { return steps.due(); }
+  // Measuring needs no empty cells, but it pauses, or nothing could stop it.
+  sc5host::SinkNeeds needs() const override { return {false, true}; }
 };
 
 }  // namespace

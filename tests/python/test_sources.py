@@ -43,6 +43,7 @@ def sparse(tmp_path):
     """A file one byte past the format's reach, holding no disk."""
     path = tmp_path / "large.sc5"
     with open(path, "wb") as f:
+        f.write(b"SuperCalc90b")  # the signature, or it is refused as junk first
         f.truncate(1 << 31)
     return path
 
