@@ -1,6 +1,5 @@
 // Fuzz target: the whole conversion, file bytes in, every format's writer
-// out, in memory (the workbook through a temporary file, as the library
-// writes only to files).  Each output is held to a bound on its size per
+// out, in memory.  Each output is held to a bound on its size per
 // input byte: a row's line may be as wide as every column at its widest
 // (256 x 254 characters) for the few bytes of one far cell, so the bound is
 // that many bytes per input byte, plus a fixed allowance; passing it is a
@@ -63,19 +62,9 @@ void convertTo(const sc5view::FormatInfo& format, const std::vector<uint8_t>& fi
   if (!reader.open(failure)) return;
   std::string error;
   Counter counter{0, kAllowance + kBytesPerInputByte * file.size(), format.name};
-  std::unique_ptr<sc5view::Output> output;
-  std::string workbook;
-  if (format.needsFile) {
-    const char* directory = std::getenv("TMPDIR");
-    // One name a process: parallel fuzzing processes share the directory.
-    workbook = std::string(directory != nullptr ? directory : "/tmp") + "/fuzz_convert." +
-               std::to_string(getpid()) + ".xlsx";
-    output = sc5view::Output::file(workbook, error);
-    if (!output) return;
-  } else {
-    const cookie_io_functions_t counting{nullptr, &countWrite, nullptr, nullptr};
-    output = sc5view::Output::stream(fopencookie(&counter, "w", counting), format.name);
-  }
+  const cookie_io_functions_t counting{nullptr, &countWrite, nullptr, nullptr};
+  std::unique_ptr<sc5view::Output> output =
+      sc5view::Output::stream(fopencookie(&counter, "w", counting), format.name);
   sc5view::WriteOptions options;
   options.range = kColumns;
   // The rendering sc5view gives the format.
@@ -86,14 +75,7 @@ void convertTo(const sc5view::FormatInfo& format, const std::vector<uint8_t>& fi
   while (sc5view::writeSheet(reader, *writer, format.needsExtent)) {
   }
   writer->endFile();
-  if (writer->finish(error) && output->publish(error) && !workbook.empty()) {
-    if (std::FILE* f = std::fopen(workbook.c_str(), "rb")) {
-      std::fseek(f, 0, SEEK_END);
-      countWrite(&counter, nullptr, static_cast<size_t>(std::ftell(f)));
-      std::fclose(f);
-    }
-  }
-  if (!workbook.empty()) std::remove(workbook.c_str());
+  if (writer->finish(error)) output->publish(error);
 }
 
 }  // namespace

@@ -1,18 +1,95 @@
 """XLSX output read back with openpyxl: values, types, number formats,
-alignment, column widths and sheet names."""
+alignment, column widths and sheet names; every cell of the examples, with
+every number the double the file stores."""
 
 import datetime
+import json
 import os
+import struct
 import subprocess
 import tempfile
 import unittest
 
 import openpyxl
+from openpyxl.utils.datetime import from_excel
 
 SC5VIEW = os.environ["SC5VIEW"]
 SC5MAKE = os.environ["SC5MAKE"]
 EXAMPLES = os.environ["EXAMPLES"]
 HERE = os.path.dirname(__file__)
+
+# The workbook format and alignment of each display, as sc5view's JSON
+# names them.
+NUMBER_ALIGN = {"left": "left", "center": "center"}  # others: right
+TEXT_ALIGN = {"right": "right", "center": "center", "repeat": "fill"}  # others: left
+
+
+def workbook_format(cell):
+    decimals = "." + "0" * cell["decimals"] if cell.get("decimals") else ""
+    return {
+        "general": "General",
+        "fixed": ("#,##0" if cell.get("thousands") else "0") + decimals,
+        "currency": '"$"#,##0' + decimals,
+        "percent": "0" + decimals + "%",
+        "scientific": "0" + decimals + "E+00",
+    }.get(cell.get("format"))
+
+
+def stored_cells(source):
+    """Every cell sc5view's JSON Lines holds, by (sheet, row, column), 1-based."""
+    out = subprocess.run([SC5VIEW, "-t", "jsonl", source], capture_output=True, check=True).stdout
+    cells = {}
+    for line in out.splitlines():
+        record = json.loads(line)
+        for cell in record["cells"]:
+            cells[(record["sheet"], cell["row"], cell["column"])] = cell
+    return cells
+
+
+def bits(number):
+    return struct.pack("<d", float(number))
+
+
+def mismatches(workbook, cells):
+    """What openpyxl reads in the workbook against the stored cells: the cells
+    it read, the numbers that differ from their stored doubles, and a few
+    differences described."""
+    book = openpyxl.load_workbook(workbook, read_only=True)
+    read, numbers_differing, found = 0, 0, []
+    try:
+        for sheet_number, sheet in enumerate(book.worksheets, start=1):
+            for row in sheet.iter_rows():
+                for got in row:
+                    if got.value is None:
+                        continue
+                    read += 1
+                    key = (sheet_number, got.row, got.column)
+                    cell = cells.get(key)
+                    if cell is None:
+                        found.append((key, "no such cell stored", got.value))
+                        continue
+                    kind = cell["kind"]
+                    if kind == "number":
+                        expected = (bits(cell["value"]), "n", workbook_format(cell),
+                                    NUMBER_ALIGN.get(cell["align"], "right"))
+                        actual = (bits(got.value), got.data_type, got.number_format,
+                                  got.alignment.horizontal)
+                        numbers_differing += expected[0] != actual[0]
+                    elif kind in ("date", "time"):
+                        expected = (from_excel(cell["value"]), "d",
+                                    NUMBER_ALIGN.get(cell["align"], "right"))
+                        actual = (got.value, got.data_type, got.alignment.horizontal)
+                    elif kind == "text":
+                        expected = (cell["value"], "s", "General", TEXT_ALIGN.get(cell["align"], "left"))
+                        actual = (got.value, got.data_type, got.number_format, got.alignment.horizontal)
+                    else:  # special values, by their markers
+                        expected = (cell["text"], "s", "General", NUMBER_ALIGN.get(cell["align"], "right"))
+                        actual = (got.value, got.data_type, got.number_format, got.alignment.horizontal)
+                    if actual != expected and len(found) < 5:
+                        found.append((key, expected, actual))
+    finally:
+        book.close()
+    return read, numbers_differing, found
 
 
 def convert(source, directory, *args):
@@ -85,6 +162,22 @@ class Workbook(unittest.TestCase):
         self.assertEqual(wb["Sheet2"]["C2"].number_format, "#,##0.00")
         only = convert(os.path.join(EXAMPLES, "quarters.sc5"), self.dir, "--sheet", "3")
         self.assertEqual(only.sheetnames, ["Sheet3"])
+
+    def test_every_cell_of_the_examples(self):
+        sources = [os.path.join(EXAMPLES, name) for name in sorted(os.listdir(EXAMPLES))
+                   if name.endswith(".sc5")]
+        classes = os.path.join(self.dir, "classes.sc5")
+        subprocess.run([SC5MAKE, os.path.join(HERE, "display_classes.txt"), classes], check=True)
+        for source in sources + [classes]:
+            with self.subTest(os.path.basename(source)):
+                out = os.path.join(self.dir, "out.xlsx")
+                subprocess.run([SC5VIEW, "-q", "-o", out, source], check=True)
+                cells = stored_cells(source)
+                read, differing, found = mismatches(out, cells)
+                self.assertEqual(found, [])
+                self.assertEqual(differing, 0)
+                self.assertEqual(read, sum(1 for c in cells.values()
+                                           if c["kind"] != "text" or c["value"] != ""))
 
     def test_refused_input_and_unwritable_output(self):
         bad = os.path.join(self.dir, "bad.sc5")

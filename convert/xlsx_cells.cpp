@@ -1,0 +1,219 @@
+// Cell XML: <c r="B4" s="5"><v>650</v></c> for a number, an inline string
+// for a text or a special value's marker.
+#include "xlsx_cells.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "calendar.h"
+#include "number_text.h"
+#include "sc5filter.h"
+#include "writer.h"
+
+namespace sc5view {
+
+namespace {
+
+using sc5host::CellKind;
+
+// The column letters of the 256 columns a sheet has ("A" .. "IV").
+struct ColumnLetters {
+  std::array<std::array<char, 2>, 256> letters{};
+  std::array<uint8_t, 256> lengths{};
+  ColumnLetters() {
+    for (int32_t c = 0; c < 256; ++c) {
+      char text[8];
+      lengths[static_cast<size_t>(c)] = static_cast<uint8_t>(writeColumnHeading(text, c));
+      letters[static_cast<size_t>(c)] = {text[0], text[1]};
+    }
+  }
+};
+
+void appendColumn(std::string& xml, int32_t column) {
+  static const ColumnLetters table;
+  if (column >= 0 && column < 256) {
+    const auto c = static_cast<size_t>(column);
+    xml.append(table.letters[c].data(), table.lengths[c]);
+    return;
+  }
+  char text[8];
+  xml.append(text, writeColumnHeading(text, column));
+}
+
+Horizontal textHorizontal(uint32_t alignment) {
+  switch (alignment) {
+    case FxAlignRight: return Horizontal::Right;
+    case FxAlignCentre: return Horizontal::Center;
+    case FxAlignRepeat: return Horizontal::Fill;
+    default: return Horizontal::Left;
+  }
+}
+
+Horizontal numberHorizontal(uint32_t alignment) {
+  switch (alignment) {
+    case FxAlignLeft: return Horizontal::Left;
+    case FxAlignCentre: return Horizontal::Center;
+    default: return Horizontal::Right;
+  }
+}
+
+// A number cell whose value a workbook cannot hold (an infinity or NaN
+// stored as a number) is shown by its special value's marker instead.
+bool holdsNumber(const sc5host::Cell& cell) {
+  return cell.kind == CellKind::Number && std::isfinite(cell.value);
+}
+
+const char* markerOf(const sc5host::Cell& cell) {
+  if (cell.kind != CellKind::Number) return sc5host::specialMarker(cell.kind, cell.value);
+  return sc5host::specialMarker(std::isnan(cell.value) ? CellKind::NotANumber : CellKind::Infinity,
+                                cell.value);
+}
+
+// The bytes a workbook text cannot hold as they are: markup, and the
+// control characters XML forbids (and carriage return, which XML readers
+// turn into a line feed), which are written _xHHHH_.
+constexpr std::array<bool, 256> kEscaped = [] {
+  std::array<bool, 256> escaped{};
+  for (int c = 0; c < 0x20; ++c) escaped[static_cast<size_t>(c)] = c != '\t' && c != '\n';
+  for (const char c : {'&', '<', '>'}) escaped[static_cast<unsigned char>(c)] = true;
+  return escaped;
+}();
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+uint32_t XlsxCells::styleOf(const sc5host::Cell& cell, XlsxSheetState& state) {
+  const bool number = holdsNumber(cell);
+  const Key key{cell.kind, cell.alignment, number ? cell.display : sc5host::Display{}};
+  if (lastStyle_ != 0 && key.kind == last_.kind && key.alignment == last_.alignment &&
+      key.display.kind == last_.display.kind && key.display.flags == last_.display.flags &&
+      key.display.param == last_.display.param && lastStyle_ <= state.styles.size())
+    return lastStyle_;
+  CellStyle style;
+  if (number) style.number = sc5host::numberFormat(cell.display);
+  style.horizontal = cell.kind == CellKind::Text ? textHorizontal(cell.alignment)
+                                                 : numberHorizontal(cell.alignment);
+  size_t index = 0;
+  while (index < state.styles.size() && !(state.styles[index] == style)) ++index;
+  if (index == state.styles.size()) state.styles.push_back(style);
+  last_ = key;
+  lastStyle_ = static_cast<uint32_t>(index + 1);
+  return lastStyle_;
+}
+
+void XlsxCells::endRow(std::string& xml, XlsxSheetState& state) {
+  if (state.openRow < 0) return;
+  xml += "</row>";
+  state.openRow = -1;
+}
+
+void XlsxCells::rowNumber(int32_t row) {
+  rowLength_ = static_cast<size_t>(
+      std::to_chars(rowText_, rowText_ + sizeof rowText_, int64_t{row} + 1).ptr - rowText_);
+  rowOfText_ = row;
+}
+
+void XlsxCells::startRow(std::string& xml, int32_t row, XlsxSheetState& state) {
+  endRow(xml, state);
+  xml += "<row r=\"";
+  xml.append(rowText_, rowLength_);
+  xml += "\">";
+  state.openRow = row;
+}
+
+std::string XlsxCells::range(const XlsxSheetState& state) {
+  if (state.lastRow < 0) return "A1";
+  std::string out;
+  const auto corner = [&](int32_t column, int32_t row) {
+    appendColumn(out, column);
+    out += std::to_string(int64_t{row} + 1);
+  };
+  corner(state.firstColumn, state.firstRow);
+  if (state.firstColumn == state.lastColumn && state.firstRow == state.lastRow) return out;
+  out += ':';
+  corner(state.lastColumn, state.lastRow);
+  return out;
+}
+
+namespace {
+
+// Whether a cell is written, and if so the range and its row taken by it.
+bool takes(const sc5host::Cell& cell, XlsxSheetState& state) {
+  ++state.cells;
+  if (cell.kind == CellKind::Empty || (cell.kind == CellKind::Text && cell.text.empty()))
+    return false;
+  state.firstRow = std::min(state.firstRow, cell.row);
+  state.lastRow = std::max(state.lastRow, cell.row);
+  state.firstColumn = std::min(state.firstColumn, cell.column);
+  state.lastColumn = std::max(state.lastColumn, cell.column);
+  return true;
+}
+
+}  // namespace
+
+void XlsxCells::pass(const sc5host::Cell& cell, XlsxSheetState& state) {
+  if (!takes(cell, state)) return;
+  state.openRow = cell.row;
+  styleOf(cell, state);
+}
+
+void XlsxCells::append(std::string& xml, const sc5host::Cell& cell, XlsxSheetState& state) {
+  if (!takes(cell, state)) return;
+  const uint32_t style = styleOf(cell, state);
+  if (cell.row != rowOfText_) rowNumber(cell.row);
+  if (cell.row != state.openRow) startRow(xml, cell.row, state);
+  xml += "<c r=\"";
+  appendColumn(xml, cell.column);
+  xml.append(rowText_, rowLength_);
+  xml += "\" s=\"";
+  char digits[24];
+  xml.append(digits, std::to_chars(digits, digits + sizeof digits, style).ptr);
+  if (holdsNumber(cell)) {
+    const sc5host::NumberFormat format = sc5host::numberFormat(cell.display);
+    const double value = sc5host::isDateOrTime(format)
+                             ? sc5host::workbookSerial(cell.value, state.dateBase)
+                             : cell.value;
+    xml += "\"><v>";
+    xml.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    xml += "</v></c>";
+    return;
+  }
+  xml += "\" t=\"inlineStr\"><is>";
+  if (cell.kind == CellKind::Text) {
+    utf8_.clear();
+    sc5host::appendUtf8(utf8_, cell.text, encoding_);
+    appendInline(xml, utf8_);
+  } else {
+    appendInline(xml, markerOf(cell));
+  }
+  xml += "</is></c>";
+}
+
+void XlsxCells::appendInline(std::string& xml, std::string_view utf8) {
+  const bool preserve = !utf8.empty() && (isSpace(utf8.front()) || isSpace(utf8.back()));
+  xml += preserve ? "<t xml:space=\"preserve\">" : "<t>";
+  size_t run = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (!kEscaped[byte]) continue;
+    xml.append(utf8.substr(run, i - run));
+    run = i + 1;
+    switch (byte) {
+      case '&': xml += "&amp;"; break;
+      case '<': xml += "&lt;"; break;
+      case '>': xml += "&gt;"; break;
+      default: {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        const char escape[] = {'_', 'x', '0', '0', kHex[byte >> 4], kHex[byte & 0xF], '_'};
+        xml.append(escape, sizeof escape);
+      }
+    }
+  }
+  xml.append(utf8.substr(run));
+  xml += "</t>";
+}
+
+}  // namespace sc5view
