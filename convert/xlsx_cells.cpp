@@ -87,11 +87,21 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 uint32_t XlsxCells::styleOf(const sc5host::Cell& cell, XlsxSheetState& state) {
   const bool number = holdsNumber(cell);
-  const Key key{cell.kind, cell.alignment, number ? cell.display : sc5host::Display{}};
-  if (lastStyle_ != 0 && key.kind == last_.kind && key.alignment == last_.alignment &&
-      key.display.kind == last_.display.kind && key.display.flags == last_.display.flags &&
-      key.display.param == last_.display.param && lastStyle_ <= state.styles.size())
-    return lastStyle_;
+  const sc5host::Display display = number ? cell.display : sc5host::Display{};
+  // What decides the style, in one word where it fits (else 0: looked up).
+  const bool packs = cell.alignment < 0x100 && display.kind < 0x100 && display.flags < 0x10000 &&
+                     display.param < 0x10000;
+  const uint64_t key =
+      packs ? uint64_t{1} << 63 | uint64_t{static_cast<uint8_t>(cell.kind)} << 48 |
+                  uint64_t{cell.alignment} << 40 | uint64_t{display.kind} << 32 |
+                  uint64_t{display.flags} << 16 | display.param
+            : 0;
+  size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 55) % kFoundSlots;
+  if (key != 0) {
+    for (; found_[slot].key != 0; slot = (slot + 1) % kFoundSlots)
+      if (found_[slot].key == key && found_[slot].style <= state.styles.size())
+        return found_[slot].style;
+  }
   CellStyle style;
   if (number) style.number = sc5host::numberFormat(cell.display);
   style.horizontal = cell.kind == CellKind::Text ? textHorizontal(cell.alignment)
@@ -99,9 +109,13 @@ uint32_t XlsxCells::styleOf(const sc5host::Cell& cell, XlsxSheetState& state) {
   size_t index = 0;
   while (index < state.styles.size() && !(state.styles[index] == style)) ++index;
   if (index == state.styles.size()) state.styles.push_back(style);
-  last_ = key;
-  lastStyle_ = static_cast<uint32_t>(index + 1);
-  return lastStyle_;
+  const auto found = static_cast<uint32_t>(index + 1);
+  // The table is kept at most three quarters full, so that probes end soon.
+  if (key != 0 && found_[slot].key == 0 && foundCount_ < kFoundSlots * 3 / 4) {
+    found_[slot] = {key, found};
+    ++foundCount_;
+  }
+  return found;
 }
 
 void XlsxCells::endRow(std::string& xml, XlsxSheetState& state) {
@@ -172,8 +186,8 @@ void XlsxCells::append(std::string& xml, const sc5host::Cell& cell, XlsxSheetSta
   char digits[24];
   xml.append(digits, std::to_chars(digits, digits + sizeof digits, style).ptr);
   if (holdsNumber(cell)) {
-    const sc5host::NumberFormat format = sc5host::numberFormat(cell.display);
-    const double value = sc5host::isDateOrTime(format)
+    // A date or a time is its serial in the workbook's calendar.
+    const double value = sc5host::isDateOrTime(state.styles[style - 1].number)
                              ? sc5host::workbookSerial(cell.value, state.dateBase)
                              : cell.value;
     xml += "\"><v>";

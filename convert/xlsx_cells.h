@@ -5,6 +5,7 @@
 // at the run's start.
 #pragma once
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -50,13 +51,17 @@ class XlsxCells {
   void appendInline(std::string& xml, std::string_view utf8);
 
   sc5host::Encoding encoding_;
-  // The last cell's style: neighbours mostly share one.
-  struct Key {
-    sc5host::CellKind kind = sc5host::CellKind::Empty;
-    uint32_t alignment = 0;
-    sc5host::Display display;
-  } last_;
-  uint32_t lastStyle_ = 0;  // 0: none yet
+  // The styles found so far by the cell's kind, alignment and display,
+  // packed into one word (open addressing; 0 marks a free slot).  Styles
+  // are only ever added, in the same order in every state, so an index
+  // found stays the same style.
+  struct Found {
+    uint64_t key = 0;
+    uint32_t style = 0;
+  };
+  static constexpr size_t kFoundSlots = 512;
+  std::array<Found, kFoundSlots> found_{};
+  size_t foundCount_ = 0;
   char rowText_[12] = {};   // the current row's number
   size_t rowLength_ = 0;
   int32_t rowOfText_ = -1;

@@ -26,8 +26,9 @@ struct CellStyle {
   bool operator==(const CellStyle& other) const {
     return number.style == other.number.style && number.decimals == other.number.decimals &&
            number.thousands == other.number.thousands &&
-           std::string_view(number.workbook) == std::string_view(other.number.workbook) &&
-           horizontal == other.horizontal;
+           horizontal == other.horizontal &&
+           (number.workbook == other.number.workbook ||
+            std::string_view(number.workbook) == std::string_view(other.number.workbook));
   }
 };
 
