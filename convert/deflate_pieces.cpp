@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <vector>
 
 #if SC5_HAVE_ISAL
 #include <isa-l/crc.h>
@@ -30,22 +31,19 @@ class ZlibCompressor {
   ZlibCompressor(const ZlibCompressor&) = delete;
   ZlibCompressor& operator=(const ZlibCompressor&) = delete;
 
-  void deflate(std::string_view in, std::string& out) {
+  void deflate(std::string_view in, std::string& out, std::vector<uint8_t>& scratch) {
     deflateReset(&stream_);
     stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
     stream_.avail_in = static_cast<uInt>(in.size());
-    const size_t start = out.size();
-    size_t room = deflateBound(&stream_, static_cast<uLong>(in.size())) + 16;
+    scratch.resize(
+        std::max(scratch.size(), deflateBound(&stream_, static_cast<uLong>(in.size())) + 16));
     for (;;) {
-      const size_t used = out.size();
-      out.resize(used + room);
-      stream_.next_out = reinterpret_cast<Bytef*>(out.data() + used);
-      stream_.avail_out = static_cast<uInt>(room);
+      stream_.next_out = scratch.data();
+      stream_.avail_out = static_cast<uInt>(scratch.size());
       ::deflate(&stream_, Z_SYNC_FLUSH);
-      out.resize(out.size() - stream_.avail_out);
+      out.append(reinterpret_cast<const char*>(scratch.data()), scratch.size() - stream_.avail_out);
       // Room left over: every byte is in and flushed.
       if (stream_.avail_out != 0) break;
-      room = std::max<size_t>(room, out.size() - start);
     }
   }
 
@@ -68,20 +66,18 @@ class IsalCompressor {
     stream_->gzip_flag = IGZIP_DEFLATE;
   }
 
-  void deflate(std::string_view in, std::string& out) {
+  void deflate(std::string_view in, std::string& out, std::vector<uint8_t>& scratch) {
     isal_zstream& s = *stream_;
     isal_deflate_reset(&s);
     s.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(in.data()));
     s.avail_in = static_cast<uint32_t>(in.size());
     // Stored blocks, the worst case, add 5 bytes to every 64 KiB.
-    size_t room = in.size() + in.size() / 1024 + 64;
+    scratch.resize(std::max(scratch.size(), in.size() + in.size() / 1024 + 64));
     for (;;) {
-      const size_t used = out.size();
-      out.resize(used + room);
-      s.next_out = reinterpret_cast<uint8_t*>(out.data() + used);
-      s.avail_out = static_cast<uint32_t>(room);
+      s.next_out = scratch.data();
+      s.avail_out = static_cast<uint32_t>(scratch.size());
       isal_deflate(&s);
-      out.resize(out.size() - s.avail_out);
+      out.append(reinterpret_cast<const char*>(scratch.data()), scratch.size() - s.avail_out);
       if (s.avail_out != 0) break;
     }
   }
@@ -93,6 +89,7 @@ class IsalCompressor {
 #endif
 
 struct Compressors {
+  std::vector<uint8_t> scratch;  // deflated bytes, before they are appended
   std::unique_ptr<ZlibCompressor> zlib[2];
 #if SC5_HAVE_ISAL
   std::unique_ptr<IsalCompressor> isal;
@@ -108,14 +105,14 @@ void deflatePiece(std::string_view in, Compression compression, std::string& out
 #if SC5_HAVE_ISAL
   if (compression == Compression::Fast) {
     if (!compressors.isal) compressors.isal = std::make_unique<IsalCompressor>();
-    compressors.isal->deflate(in, out);
+    compressors.isal->deflate(in, out, compressors.scratch);
     return;
   }
 #endif
   const auto setting = static_cast<size_t>(compression);
   auto& zlib = compressors.zlib[setting];
   if (!zlib) zlib = std::make_unique<ZlibCompressor>(kZlibLevel[setting]);
-  zlib->deflate(in, out);
+  zlib->deflate(in, out, compressors.scratch);
 }
 
 void storePiece(std::string_view in, std::string& out) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "calendar.h"
 #include "number_text.h"
@@ -31,16 +32,76 @@ struct ColumnLetters {
   }
 };
 
-void appendColumn(std::string& xml, int32_t column) {
+// Writes the column's letters at `at` (room for 7); their end.
+char* writeColumn(char* at, int32_t column) {
   static const ColumnLetters table;
   if (column >= 0 && column < 256) {
     const auto c = static_cast<size_t>(column);
-    xml.append(table.letters[c].data(), table.lengths[c]);
-    return;
+    std::memcpy(at, table.letters[c].data(), 2);
+    return at + table.lengths[c];
   }
-  char text[8];
-  xml.append(text, writeColumnHeading(text, column));
+  return at + writeColumnHeading(at, column);
 }
+
+void appendColumn(std::string& xml, int32_t column) {
+  char text[8];
+  xml.append(text, writeColumn(text, column));
+}
+
+char* put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+constexpr int kFewDecimals = 8;
+constexpr double kTwoTo52 = 4503599627370496.0;
+
+}  // namespace
+
+char* writeShortest(char* at, double value) {
+  // A value of few decimals (a ledger's amounts, whole numbers) is, times
+  // 10^d, a whole number below 2^52 that divided back gives the value.
+  // There the double's unit in the last place, scaled, is below one, so no
+  // other number of d decimals reads as the same double: a decimal of
+  // fewer would also be one of d decimals, so the shortest is this one
+  // without its trailing zeros.  It is written in plain notation unless
+  // the scientific one is shorter, which is left to the standard library,
+  // as is every other value.
+  if (value != 0) {
+    int d = kFewDecimals;
+    while (d > 0 && !(std::fabs(value) * kPowersOfTen[d] < kTwoTo52)) --d;
+    const double up = value * kPowersOfTen[d];
+    const double whole = std::nearbyint(up);
+    if (std::fabs(up) < kTwoTo52 && whole / kPowersOfTen[d] == value) {
+      auto magnitude = static_cast<uint64_t>(std::fabs(whole));
+      for (; d > 0 && magnitude % 10 == 0; --d) magnitude /= 10;
+      char digits[20];
+      const auto count =
+          static_cast<int>(std::to_chars(digits, digits + 20, magnitude).ptr - digits);
+      int significant = count;
+      while (significant > 1 && digits[significant - 1] == '0') --significant;
+      const int exponent = count - 1 - d;
+      const int plain = (count > d ? count - d : 1) + (d > 0 ? d + 1 : 0);
+      const int scientific = significant + (significant > 1 ? 1 : 0) + 2 +
+                             (exponent >= 100 || exponent <= -100 ? 3 : 2);
+      if (scientific >= plain) {
+        if (value < 0) *at++ = '-';
+        if (count > d) {
+          at = put(at, std::string_view(digits, static_cast<size_t>(count - d)));
+          if (d > 0) *at++ = '.';
+          return put(at, std::string_view(digits + count - d, static_cast<size_t>(d)));
+        }
+        at = put(at, "0.");
+        for (int i = count; i < d; ++i) *at++ = '0';
+        return put(at, std::string_view(digits, static_cast<size_t>(count)));
+      }
+    }
+  }
+  return std::to_chars(at, at + 32, value).ptr;
+}
+
+namespace {
 
 Horizontal textHorizontal(uint32_t alignment) {
   switch (alignment) {
@@ -85,37 +146,31 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
 
-uint32_t XlsxCells::styleOf(const sc5host::Cell& cell, XlsxSheetState& state) {
+uint32_t XlsxCells::styleCodeOf(const sc5host::Cell& cell) {
   const bool number = holdsNumber(cell);
   const sc5host::Display display = number ? cell.display : sc5host::Display{};
-  // What decides the style, in one word where it fits (else 0: looked up).
+  // What decides the style, in one word where it fits (else 0: worked out).
   const bool packs = cell.alignment < 0x100 && display.kind < 0x100 && display.flags < 0x10000 &&
                      display.param < 0x10000;
-  const uint64_t key =
-      packs ? uint64_t{1} << 63 | uint64_t{static_cast<uint8_t>(cell.kind)} << 48 |
-                  uint64_t{cell.alignment} << 40 | uint64_t{display.kind} << 32 |
-                  uint64_t{display.flags} << 16 | display.param
-            : 0;
+  const uint64_t key = packs ? uint64_t{1} << 63 | uint64_t{static_cast<uint8_t>(cell.kind)} << 48 |
+                                   uint64_t{cell.alignment} << 40 | uint64_t{display.kind} << 32 |
+                                   uint64_t{display.flags} << 16 | display.param
+                             : 0;
   size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 55) % kFoundSlots;
-  if (key != 0) {
+  if (key != 0)
     for (; found_[slot].key != 0; slot = (slot + 1) % kFoundSlots)
-      if (found_[slot].key == key && found_[slot].style <= state.styles.size())
-        return found_[slot].style;
-  }
+      if (found_[slot].key == key) return found_[slot].code;
   CellStyle style;
   if (number) style.number = sc5host::numberFormat(cell.display);
   style.horizontal = cell.kind == CellKind::Text ? textHorizontal(cell.alignment)
                                                  : numberHorizontal(cell.alignment);
-  size_t index = 0;
-  while (index < state.styles.size() && !(state.styles[index] == style)) ++index;
-  if (index == state.styles.size()) state.styles.push_back(style);
-  const auto found = static_cast<uint32_t>(index + 1);
+  const uint32_t code = styleCode(style);
   // The table is kept at most three quarters full, so that probes end soon.
-  if (key != 0 && found_[slot].key == 0 && foundCount_ < kFoundSlots * 3 / 4) {
-    found_[slot] = {key, found};
+  if (key != 0 && foundCount_ < kFoundSlots * 3 / 4) {
+    found_[slot] = {key, code};
     ++foundCount_;
   }
-  return found;
+  return code;
 }
 
 void XlsxCells::endRow(std::string& xml, XlsxSheetState& state) {
@@ -169,33 +224,35 @@ bool takes(const sc5host::Cell& cell, XlsxSheetState& state) {
 }  // namespace
 
 void XlsxCells::pass(const sc5host::Cell& cell, XlsxSheetState& state) {
-  if (!takes(cell, state)) return;
-  state.openRow = cell.row;
-  styleOf(cell, state);
+  if (takes(cell, state)) state.openRow = cell.row;
 }
 
 void XlsxCells::append(std::string& xml, const sc5host::Cell& cell, XlsxSheetState& state) {
   if (!takes(cell, state)) return;
-  const uint32_t style = styleOf(cell, state);
+  const uint32_t code = styleCodeOf(cell);
+  state.taken[code] = true;
   if (cell.row != rowOfText_) rowNumber(cell.row);
   if (cell.row != state.openRow) startRow(xml, cell.row, state);
-  xml += "<c r=\"";
-  appendColumn(xml, cell.column);
-  xml.append(rowText_, rowLength_);
-  xml += "\" s=\"";
-  char digits[24];
-  xml.append(digits, std::to_chars(digits, digits + sizeof digits, style).ptr);
+  // The cell's start (and a number's whole element) made here, then
+  // appended at once.
+  char text[128];
+  char* at = put(text, "<c r=\"");
+  at = writeColumn(at, cell.column);
+  at = put(at, std::string_view(rowText_, rowLength_));
+  at = put(at, "\" s=\"");
+  at = std::to_chars(at, at + 12, code + 1).ptr;
   if (holdsNumber(cell)) {
     // A date or a time is its serial in the workbook's calendar.
-    const double value = sc5host::isDateOrTime(state.styles[style - 1].number)
-                             ? sc5host::workbookSerial(cell.value, state.dateBase)
-                             : cell.value;
-    xml += "\"><v>";
-    xml.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-    xml += "</v></c>";
+    const double value =
+        isDateOrTimeCode(code) ? sc5host::workbookSerial(cell.value, state.dateBase) : cell.value;
+    at = put(at, "\"><v>");
+    at = writeShortest(at, value);
+    at = put(at, "</v></c>");
+    xml.append(text, at);
     return;
   }
-  xml += "\" t=\"inlineStr\"><is>";
+  at = put(at, "\" t=\"inlineStr\"><is>");
+  xml.append(text, at);
   if (cell.kind == CellKind::Text) {
     utf8_.clear();
     sc5host::appendUtf8(utf8_, cell.text, encoding_);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -24,10 +25,12 @@ struct XlsxSheetState {
   // The range of the cells written so far (first > last: none).
   int32_t firstRow = INT32_MAX, lastRow = -1;
   int32_t firstColumn = INT32_MAX, lastColumn = -1;
-  // The workbook's styles so far, style n at n - 1; the order cells first
-  // take them in, whichever thread renders them.
-  std::vector<CellStyle> styles;
+  std::bitset<kStyleCodes> taken;  // the codes of the styles cells took
 };
+
+// Writes at `at` (room for 32) the shortest text that reads back as the
+// finite `value`, as std::to_chars writes it; its end.
+char* writeShortest(char* at, double value);
 
 class XlsxCells {
  public:
@@ -44,25 +47,23 @@ class XlsxCells {
   static std::string range(const XlsxSheetState& state);
 
  private:
-  uint32_t styleOf(const sc5host::Cell& cell, XlsxSheetState& state);
+  uint32_t styleCodeOf(const sc5host::Cell& cell);
   void rowNumber(int32_t row);
   // Starts the row whose number rowNumber made.
   void startRow(std::string& xml, int32_t row, XlsxSheetState& state);
   void appendInline(std::string& xml, std::string_view utf8);
 
   sc5host::Encoding encoding_;
-  // The styles found so far by the cell's kind, alignment and display,
-  // packed into one word (open addressing; 0 marks a free slot).  Styles
-  // are only ever added, in the same order in every state, so an index
-  // found stays the same style.
+  // The style codes found so far by the cell's kind, alignment and
+  // display, packed into one word (open addressing; 0 marks a free slot).
   struct Found {
     uint64_t key = 0;
-    uint32_t style = 0;
+    uint32_t code = 0;
   };
   static constexpr size_t kFoundSlots = 512;
   std::array<Found, kFoundSlots> found_{};
   size_t foundCount_ = 0;
-  char rowText_[12] = {};   // the current row's number
+  char rowText_[12] = {};  // the current row's number
   size_t rowLength_ = 0;
   int32_t rowOfText_ = -1;
   std::string utf8_;  // a text converted, reused

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "sc5filter.h"
+
 namespace sc5view {
 
 namespace {
@@ -134,20 +136,77 @@ std::string workbookRelationshipsPart(size_t sheets) {
   return out;
 }
 
-std::string stylesPart(const std::vector<CellStyle>& styles) {
-  // Each format other than General gets an id of its own, in order.
+namespace {
+
+// The displays of the date and time styles, one each, in their codes'
+// order; the last date stands for every other (ISO 8601).
+constexpr sc5host::Display kDateDisplays[] = {
+    {FxDisplayDate, FX_DATE_DAY_MONTH_YEAR_FLAGS, FX_DATE_DAY_MONTH_YEAR_PARAM},
+    {FxDisplayDate, FX_DATE_MONTH_DAY_YEAR_FLAGS, FX_DATE_MONTH_DAY_YEAR_PARAM},
+    {FxDisplayDate, FX_DATE_DAY_MONTH_YEAR_DOTTED_FLAGS, FX_DATE_DAY_MONTH_YEAR_DOTTED_PARAM},
+    {FxDisplayDate, FX_DATE_YEAR_MONTH_DAY_FLAGS, FX_DATE_YEAR_MONTH_DAY_PARAM},
+    {FxDisplayDate, FX_DATE_MONTH_YEAR_FLAGS, FX_DATE_MONTH_YEAR_PARAM},
+    {FxDisplayDate, 0, 0},
+    {FxDisplayTime, FX_TIME_HOURS_MINUTES_FLAGS, FX_TIME_PARAM},
+    {FxDisplayTime, FX_TIME_HOURS_MINUTES_SECONDS_FLAGS, FX_TIME_PARAM},
+};
+constexpr uint32_t kHorizontals = 4;
+constexpr uint32_t kFirstDateCode = kHorizontals;
+constexpr uint32_t kFirstFixedCode = kFirstDateCode + 8 * kHorizontals;
+// The fixed-point styles, in their codes' order.
+constexpr sc5host::NumberStyle kFixedStyles[] = {
+    sc5host::NumberStyle::Fixed, sc5host::NumberStyle::Currency, sc5host::NumberStyle::Percent,
+    sc5host::NumberStyle::Scientific};
+
+}  // namespace
+
+uint32_t styleCode(const CellStyle& style) {
+  const auto h = static_cast<uint32_t>(style.horizontal);
+  const sc5host::NumberFormat& n = style.number;
+  if (sc5host::isDateOrTime(n)) {
+    uint32_t i = 0;
+    while (i < 7 && std::string_view(sc5host::numberFormat(kDateDisplays[i]).workbook) !=
+                        std::string_view(n.workbook))
+      ++i;
+    return kFirstDateCode + i * kHorizontals + h;
+  }
+  uint32_t fixed = 0;
+  while (fixed < 4 && kFixedStyles[fixed] != n.style) ++fixed;
+  if (fixed == 4) return h;  // General
+  const auto decimals = static_cast<uint32_t>(n.decimals);
+  return kFirstFixedCode + ((decimals * 4 + fixed) * 2 + (n.thousands ? 1 : 0)) * kHorizontals + h;
+}
+
+CellStyle styleOfCode(uint32_t code) {
+  CellStyle style;
+  style.horizontal = static_cast<Horizontal>(code % kHorizontals);
+  if (code < kFirstDateCode) return style;
+  if (code < kFirstFixedCode) {
+    style.number = sc5host::numberFormat(kDateDisplays[(code - kFirstDateCode) / kHorizontals]);
+    return style;
+  }
+  const uint32_t rest = (code - kFirstFixedCode) / kHorizontals;
+  style.number.thousands = rest % 2 != 0;
+  style.number.style = kFixedStyles[rest / 2 % 4];
+  style.number.decimals = static_cast<int>(rest / 8);
+  return style;
+}
+
+std::string stylesPart(const std::bitset<kStyleCodes>& taken) {
+  uint32_t styles = 0;  // up to the highest code taken
+  for (uint32_t code = 0; code < kStyleCodes; ++code)
+    if (taken[code]) styles = code + 1;
+  // Each format other than General taken gets an id of its own, in order.
   std::vector<std::string> formats;
-  std::vector<int> formatOf;
-  for (const CellStyle& style : styles) {
-    const std::string format = sc5host::workbookFormat(style.number);
-    int id = 0;
-    if (format != "General") {
-      size_t known = 0;
-      while (known < formats.size() && formats[known] != format) ++known;
-      if (known == formats.size()) formats.push_back(format);
-      id = kFirstCustomFormat + static_cast<int>(known);
-    }
-    formatOf.push_back(id);
+  std::vector<int> formatOf(styles, 0);
+  for (uint32_t code = 0; code < styles; ++code) {
+    if (!taken[code]) continue;
+    const std::string format = sc5host::workbookFormat(styleOfCode(code).number);
+    if (format == "General") continue;
+    size_t known = 0;
+    while (known < formats.size() && formats[known] != format) ++known;
+    if (known == formats.size()) formats.push_back(format);
+    formatOf[code] = kFirstCustomFormat + static_cast<int>(known);
   }
   std::string out(kDeclaration);
   out.append("<styleSheet xmlns=\"").append(kMain).append("\">");
@@ -167,14 +226,20 @@ std::string stylesPart(const std::vector<CellStyle>& styles) {
       "<patternFill patternType=\"gray125\"/></fill></fills><borders count=\"1\"><border><left/>"
       "<right/><top/><bottom/><diagonal/></border></borders><cellStyleXfs count=\"1\"><xf "
       "numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
-  out.append("<cellXfs count=\"").append(std::to_string(styles.size() + 1)).append("\">");
-  out += "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>";
-  for (size_t i = 0; i < styles.size(); ++i) {
-    out.append("<xf numFmtId=\"").append(std::to_string(formatOf[i]));
+  constexpr std::string_view kDefault =
+      "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>";
+  out.append("<cellXfs count=\"").append(std::to_string(styles + 1)).append("\">");
+  out += kDefault;
+  for (uint32_t code = 0; code < styles; ++code) {
+    if (!taken[code]) {
+      out += kDefault;
+      continue;
+    }
+    out.append("<xf numFmtId=\"").append(std::to_string(formatOf[code]));
     out += "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"";
-    if (formatOf[i] != 0) out += " applyNumberFormat=\"1\"";
+    if (formatOf[code] != 0) out += " applyNumberFormat=\"1\"";
     out.append(" applyAlignment=\"1\"><alignment horizontal=\"");
-    out.append(horizontalName(styles[i].horizontal)).append("\"/></xf>");
+    out.append(horizontalName(styleOfCode(code).horizontal)).append("\"/></xf>");
   }
   out +=
       "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>"

@@ -3,6 +3,7 @@
 // and the XML around each sheet's rows.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,27 +17,29 @@ namespace sc5view {
 enum class Horizontal : uint8_t { Left, Center, Right, Fill };
 
 // A cell's style: its number format (General for texts and special values)
-// and its alignment.  Styles are numbered in the order the sheets meet
-// them, from 1 (0 is the workbook's default, which no cell takes).
+// and its alignment.
 struct CellStyle {
   sc5host::NumberFormat number;
   Horizontal horizontal = Horizontal::Left;
-
-  // Alike when they give the same workbook format and alignment.
-  bool operator==(const CellStyle& other) const {
-    return number.style == other.number.style && number.decimals == other.number.decimals &&
-           number.thousands == other.number.thousands &&
-           horizontal == other.horizontal &&
-           (number.workbook == other.number.workbook ||
-            std::string_view(number.workbook) == std::string_view(other.number.workbook));
-  }
 };
+
+// Every style has a fixed number, its code, so that a cell's style is
+// known from the cell alone, on whichever thread renders it: General
+// first, then the dates and times, then the fixed-point styles by
+// decimals, so that the styles a sheet takes mostly have low codes.  The
+// workbook's style of code c is c + 1 (0 is the default, which no cell
+// takes); styles up to the highest code taken are written, those no cell
+// took as the default.
+inline constexpr uint32_t kStyleCodes = 548;
+uint32_t styleCode(const CellStyle& style);
+CellStyle styleOfCode(uint32_t code);
+inline bool isDateOrTimeCode(uint32_t code) { return code >= 4 && code < 36; }
 
 std::string contentTypesPart(size_t sheets);
 std::string rootRelationshipsPart();
 std::string workbookPart(const std::vector<std::string>& sheetNames);
 std::string workbookRelationshipsPart(size_t sheets);
-std::string stylesPart(const std::vector<CellStyle>& styles);
+std::string stylesPart(const std::bitset<kStyleCodes>& taken);
 // Created and modified at `created` (seconds since 1970, UTC).
 std::string corePropertiesPart(int64_t created);
 std::string appPropertiesPart(const std::vector<std::string>& sheetNames);

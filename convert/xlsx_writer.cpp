@@ -77,6 +77,7 @@ class XlsxRun : public XlsxSheetWriter {
     ended_ = true;
     return parts_;
   }
+  const std::bitset<kStyleCodes>& taken() const { return state_.taken; }
   std::string_view bytesOf(const Part& part) const {
     return std::string_view(part.deflated ? deflated_ : xml_)
         .substr(part.begin, part.end - part.begin);
@@ -158,8 +159,17 @@ class XlsxWriter : public XlsxSheetWriter {
     if (state_.cells % kCellsPerPiece == 0) flushPiece();
   }
 
+  // A run's state at its start is the tracker's, which takes no styles:
+  // the styles its cells took are the run's own, added here.
+  void takeState(const FormatWriter& from) override {
+    const std::bitset<kStyleCodes> taken = state_.taken;
+    XlsxSheetWriter::takeState(from);
+    state_.taken |= taken;
+  }
+
   void appendRun(FormatWriter& run, Output& /*bytes*/) override {
     auto& cells = static_cast<XlsxRun&>(run);
+    state_.taken |= cells.taken();
     for (const XlsxRun::Part& part : cells.parts()) {
       if (part.deflated) {
         writePiece(cells.bytesOf(part), part.crc, part.length);
@@ -194,7 +204,7 @@ class XlsxWriter : public XlsxSheetWriter {
     zip_.addEntry("xl/workbook.xml", workbookPart(names_), compression);
     zip_.addEntry("xl/_rels/workbook.xml.rels", workbookRelationshipsPart(names_.size()),
                   compression);
-    zip_.addEntry("xl/styles.xml", stylesPart(state_.styles), compression);
+    zip_.addEntry("xl/styles.xml", stylesPart(state_.taken), compression);
     zip_.addEntry("docProps/app.xml", appPropertiesPart(names_), compression);
     zip_.addEntry("docProps/core.xml", corePropertiesPart(options_.created), compression);
     zip_.addEntry("[Content_Types].xml", contentTypesPart(names_.size()), compression);

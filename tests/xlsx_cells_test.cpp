@@ -1,7 +1,7 @@
 // Sheet XML of cells: every double written reads back as the same double,
 // texts are escaped as workbook texts are, rows open and close around their
-// cells, styles are numbered in the order cells first take them, and the
-// range of the written cells is kept.
+// cells, every style has its code, and the range of the written cells is
+// kept.
 #include "xlsx_cells.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string_view>
 
 #include "sc5filter.h"
 
@@ -53,6 +54,40 @@ std::string xmlOf(const std::vector<Cell>& cells, sc5view::XlsxSheetState& state
 std::string_view valueText(std::string_view xml) {
   const size_t start = xml.find("<v>") + 3;
   return xml.substr(start, xml.find("</v>") - start);
+}
+
+// Numbers as ledgers hold them, and where the short path for few decimals
+// meets its limits: whole numbers with trailing zeros (where the
+// scientific form is shorter), decimals close to zero, 2^52, ties.
+std::vector<double> ledgerValues() {
+  std::vector<double> values = {
+      1200000,          12000000,  120000000, 1e15,    1e16, 4503599627370495,
+      4503599627370496, 0.0001,    0.001,     0.00012, 1e-8, 1.5e-8,
+      123456.78901234,  0.1 + 0.2, 1e22,      100,     1e5,  123e5};
+  std::mt19937_64 random(9);
+  for (int i = 0; i < 300000; ++i) {
+    const double cents = static_cast<double>(random() % 100000000) / 100;
+    const int scale = static_cast<int>(random() % 12);
+    values.push_back(cents);
+    values.push_back(-cents / (1 + static_cast<double>(random() % 21)));
+    values.push_back(static_cast<double>(random() % 1000000) / std::pow(10.0, scale));
+    values.push_back(static_cast<double>(random() % 1000) * std::pow(10.0, scale));
+  }
+  return values;
+}
+
+TEST(xlsx_cells, numbers_are_written_as_the_standard_library_writes_the_shortest) {
+  int differing = 0;
+  for (const double value : ledgerValues()) {
+    char fast[40], standard[40];
+    const std::string_view got(fast,
+                               static_cast<size_t>(sc5view::writeShortest(fast, value) - fast));
+    const std::string_view want(
+        standard,
+        static_cast<size_t>(std::to_chars(standard, standard + 40, value).ptr - standard));
+    if (got != want && ++differing <= 5) ADD_FAILURE() << got << " for " << want;
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(xlsx_cells, every_double_reads_back_as_itself) {
@@ -124,7 +159,16 @@ TEST(xlsx_cells, texts_are_escaped_as_workbook_texts) {
   }
 }
 
+// The workbook style (s) of a style: its code, plus one.
+std::string styleOf(sc5host::Display display, sc5view::Horizontal horizontal) {
+  sc5view::CellStyle style;
+  if (display.kind != 0) style.number = sc5host::numberFormat(display);
+  style.horizontal = horizontal;
+  return std::to_string(sc5view::styleCode(style) + 1);
+}
+
 TEST(xlsx_cells, rows_styles_and_range) {
+  using sc5view::Horizontal;
   const sc5host::Display fixed2{FxDisplayFixed, 0, 2};
   sc5view::XlsxSheetState state;
   Cell empty;
@@ -141,18 +185,51 @@ TEST(xlsx_cells, rows_styles_and_range) {
              textCell("", 3, 0), textCell("*", 11, 2, FxAlignRepeat),
              numberCell(NAN, 11, 3, fixed2), infinity},
             state);
-  EXPECT_EQ(xml,
-            "<row r=\"2\"><c r=\"B2\" s=\"1\" t=\"inlineStr\"><is><t>x</t></is></c>"
-            "<c r=\"C2\" s=\"2\"><v>2.5</v></c><c r=\"D2\" s=\"2\"><v>7</v></c></row>"
-            "<row r=\"12\"><c r=\"C12\" s=\"3\" t=\"inlineStr\"><is><t>*</t></is></c>"
-            "<c r=\"D12\" s=\"4\" t=\"inlineStr\"><is><t>#NAN</t></is></c>"
-            "<c r=\"E12\" s=\"4\" t=\"inlineStr\"><is><t>-#INF</t></is></c></row>");
-  ASSERT_EQ(state.styles.size(), 4u);
-  EXPECT_EQ(sc5host::workbookFormat(state.styles[1].number), "0.00");
-  EXPECT_EQ(state.styles[2].horizontal, sc5view::Horizontal::Fill);
-  EXPECT_EQ(sc5host::workbookFormat(state.styles[3].number), "General");
+  const std::string left = styleOf({}, Horizontal::Left),
+                    fixed = styleOf(fixed2, Horizontal::Right),
+                    fill = styleOf({}, Horizontal::Fill), right = styleOf({}, Horizontal::Right);
+  EXPECT_EQ(xml, "<row r=\"2\"><c r=\"B2\" s=\"" + left +
+                     "\" t=\"inlineStr\"><is><t>x</t></is></c><c r=\"C2\" s=\"" + fixed +
+                     "\"><v>2.5</v></c><c r=\"D2\" s=\"" + fixed +
+                     "\"><v>7</v></c></row><row r=\"12\"><c r=\"C12\" s=\"" + fill +
+                     "\" t=\"inlineStr\"><is><t>*</t></is></c><c r=\"D12\" s=\"" + right +
+                     "\" t=\"inlineStr\"><is><t>#NAN</t></is></c><c r=\"E12\" s=\"" + right +
+                     "\" t=\"inlineStr\"><is><t>-#INF</t></is></c></row>");
+  EXPECT_EQ(state.taken.count(), 4u);
   EXPECT_EQ(state.cells, 8u);
   EXPECT_EQ(sc5view::XlsxCells::range(state), "B2:E12");
+}
+
+TEST(xlsx_cells, every_style_has_a_code_of_its_own) {
+  for (uint32_t code = 0; code < sc5view::kStyleCodes; ++code)
+    EXPECT_EQ(sc5view::styleCode(sc5view::styleOfCode(code)), code);
+  // Every display the module gives, in every alignment, has the code of a
+  // style with its workbook format and alignment.
+  std::vector<sc5host::Display> displays;
+  for (uint32_t kind = 0; kind < 8; ++kind)
+    for (uint32_t decimals = 0; decimals < 17; ++decimals)
+      for (uint32_t flags : {0u, FX_FLAGS_SEPARATED}) displays.push_back({kind, flags, decimals});
+  for (const auto& [flags, param] :
+       {std::pair{FX_DATE_DAY_MONTH_YEAR_FLAGS, FX_DATE_DAY_MONTH_YEAR_PARAM},
+        {FX_DATE_MONTH_DAY_YEAR_FLAGS, FX_DATE_MONTH_DAY_YEAR_PARAM},
+        {FX_DATE_DAY_MONTH_YEAR_DOTTED_FLAGS, FX_DATE_DAY_MONTH_YEAR_DOTTED_PARAM},
+        {FX_DATE_YEAR_MONTH_DAY_FLAGS, FX_DATE_YEAR_MONTH_DAY_PARAM},
+        {FX_DATE_MONTH_YEAR_FLAGS, FX_DATE_MONTH_YEAR_PARAM}})
+    displays.push_back({FxDisplayDate, flags, param});
+  for (uint32_t flags : {FX_TIME_HOURS_MINUTES_FLAGS, FX_TIME_HOURS_MINUTES_SECONDS_FLAGS, 7u})
+    displays.push_back({FxDisplayTime, flags, FX_TIME_PARAM});
+  for (const sc5host::Display& display : displays)
+    for (const auto horizontal : {sc5view::Horizontal::Left, sc5view::Horizontal::Center,
+                                  sc5view::Horizontal::Right, sc5view::Horizontal::Fill}) {
+      const sc5view::CellStyle style{sc5host::numberFormat(display), horizontal};
+      const uint32_t code = sc5view::styleCode(style);
+      ASSERT_LT(code, sc5view::kStyleCodes);
+      const sc5view::CellStyle back = sc5view::styleOfCode(code);
+      EXPECT_EQ(sc5host::workbookFormat(back.number), sc5host::workbookFormat(style.number))
+          << display.kind << " " << display.flags << " " << display.param;
+      EXPECT_EQ(back.horizontal, horizontal);
+      EXPECT_EQ(sc5view::isDateOrTimeCode(code), sc5host::isDateOrTime(style.number));
+    }
 }
 
 TEST(xlsx_cells, a_run_rendered_from_the_state_at_its_start_continues_the_row) {
@@ -172,7 +249,7 @@ TEST(xlsx_cells, a_run_rendered_from_the_state_at_its_start_continues_the_row) {
     for (size_t i = cut; i < cells.size(); ++i) second.append(xml, cells[i], atCut);
     sc5view::XlsxCells::endRow(xml, atCut);
     EXPECT_EQ(xml, expected);
-    EXPECT_EQ(atCut.styles.size(), whole.styles.size());
+    EXPECT_EQ(state.taken | atCut.taken, whole.taken);
     EXPECT_EQ(sc5view::XlsxCells::range(atCut), sc5view::XlsxCells::range(whole));
   }
 }
