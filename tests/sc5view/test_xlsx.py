@@ -2,6 +2,7 @@
 alignment, column widths and sheet names; every cell of the examples, with
 every number the double the file stores."""
 
+import csv
 import datetime
 import io
 import json
@@ -353,6 +354,7 @@ class Zip64(unittest.TestCase):
                                      [("whole.txt", text), ("pieces.txt", text)])
                     self.assertTrue(all(i.extra.startswith(b"\x01\x00") for i in z.infolist()))
 
+    @unittest.skipUnless(os.environ.get("SC5_LARGE_OUTPUTS"), "large outputs are tested in one build")
     def test_an_entry_past_4_gib(self):
         size = 4_400_000_000
         path, piped = self.sample("zeros.zip", "--zeros", str(size))
@@ -435,6 +437,124 @@ class Limits(unittest.TestCase):
         self.assertEqual((result.returncode, len(lines)), (1, 1), lines)
         self.assertIn("File too large", lines[0])
         self.assertEqual(os.listdir(self.dir), [])
+
+
+# The strptime pattern of each workbook date and time format.
+PATTERNS = {"dd\\-mmm\\-yyyy": "%d-%b-%Y", "mm/dd/yy": "%m/%d/%y", "dd.mm.yy": "%d.%m.%y",
+            "yy\\-mm\\-dd": "%y-%m-%d", "mmm\\ yyyy": "%b %Y", "yyyy\\-mm\\-dd": "%Y-%m-%d",
+            "hh:mm": "%H:%M", "hh:mm:ss": "%H:%M:%S"}
+SOFFICE = shutil.which("soffice") or shutil.which("libreoffice")
+SSCONVERT = shutil.which("ssconvert")
+
+
+def csv_rows(path):
+    with open(path, newline="", encoding="utf-8") as f:
+        return list(csv.reader(f))
+
+
+@unittest.skipUnless(GENERATE, "the file generator is not built")
+class Readers(unittest.TestCase):
+    """LibreOffice and Gnumeric open each workbook and save its sheets as
+    CSV, as shown: every cell's text is sc5view's CSV text, but where a
+    format shows differently there.  Dates and times show in the file's
+    styles, not ISO 8601 (read back as that date or time); Gnumeric writes
+    a minus sign as U+2212, and a general number as it fits the column (the
+    stored value to the digits shown)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        d = cls.dir = cls.tmp.name
+        sources = [os.path.join(EXAMPLES, n) for n in ("budget.sc5", "quarters.sc5", "wide.sc5")]
+        classes = os.path.join(d, "classes.sc5")
+        subprocess.run([SC5MAKE, os.path.join(HERE, "display_classes.txt"), classes], check=True)
+        ledger = os.path.join(d, "ledger.sc5")
+        subprocess.run([GENERATE, "dense", "200000", "2", ledger], check=True)
+        cls.books = {}
+        for source in sources + [classes, ledger]:
+            stem = os.path.basename(source)[:-4]
+            book = os.path.join(d, stem + ".xlsx")
+            subprocess.run([SC5VIEW, "-q", "-o", book, source], check=True)
+            texts = os.path.join(d, "csv", stem)
+            subprocess.run([SC5VIEW, "-q", "-t", "csv", "-o", texts + "/", source], check=True)
+            workbook = openpyxl.load_workbook(book, read_only=True)
+            formats = {(n, c.row, c.column): c.number_format
+                       for n, sheet in enumerate(workbook.worksheets, start=1)
+                       for row in sheet.iter_rows() for c in row if c.value is not None}
+            workbook.close()
+            cls.books[stem] = (book, stored_cells(source), formats, len(formats) and max(k[0] for k in formats))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def expected(self, stem, sheet):
+        """sc5view's CSV of a sheet, by (row, column) from 1."""
+        name = stem + (".csv" if sheet == 1 else f".sheet{sheet}.csv")
+        rows = csv_rows(os.path.join(self.dir, "csv", stem, name))
+        return {(r, c): text for r, row in enumerate(rows, start=1)
+                for c, text in enumerate(row, start=1) if text != ""}
+
+    def compare(self, reader, shown_sheets):
+        """Each workbook's sheets as the reader saved them against sc5view's
+        CSV; returns the cells compared."""
+        compared = 0
+        for stem, (book, cells, formats, sheets) in self.books.items():
+            for sheet in range(1, sheets + 1):
+                with self.subTest(reader=reader, book=stem, sheet=sheet):
+                    rows = csv_rows(shown_sheets(stem, sheet))
+                    shown = {(r, c): text for r, row in enumerate(rows, start=1)
+                             for c, text in enumerate(row, start=1) if text != ""}
+                    expected = self.expected(stem, sheet)
+                    self.assertEqual(set(shown), set(expected))
+                    found = []
+                    for key, want in expected.items():
+                        cell, got = cells[(sheet, *key)], shown[key]
+                        compared += 1
+                        if reader == "Gnumeric":
+                            got = got.replace("\u2212", "-")
+                        if cell["kind"] in ("date", "time"):
+                            pattern = PATTERNS[formats[(sheet, *key)]]
+                            seen = datetime.datetime.strptime(got, pattern)
+                            value = from_excel(cell["value"])
+                            if isinstance(value, datetime.time):
+                                ok = seen.time() == value
+                            else:
+                                ok = seen.strftime(pattern) == value.strftime(pattern)
+                        elif reader == "Gnumeric" and cell.get("format") == "general":
+                            digits = len(got.split(".")[1]) if "." in got else 0
+                            ok = abs(float(got) - cell["value"]) <= 0.5 * 10 ** -digits * (1 + 1e-9)
+                        else:
+                            ok = got == want
+                        if not ok and len(found) < 5:
+                            found.append((key, want, got))
+                    self.assertEqual(found, [])
+        return compared
+
+    @unittest.skipUnless(SOFFICE, "LibreOffice is not installed")
+    def test_libreoffice_shows_what_sc5view_writes(self):
+        out = os.path.join(self.dir, "libreoffice")
+        # One start for every workbook, with a profile of its own; every
+        # sheet to a file (FILE-SheetN.csv), texts as shown, UTF-8.
+        books = [book for book, *_ in self.books.values()]
+        subprocess.run([SOFFICE, f"-env:UserInstallation=file://{self.dir}/profile", "--headless",
+                        "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,"
+                        "false,false,-1", "--outdir", out, *books], check=True, capture_output=True)
+        compared = self.compare("LibreOffice",
+                                lambda stem, sheet: os.path.join(out, f"{stem}-Sheet{sheet}.csv"))
+        self.assertGreater(compared, 180000)
+
+    @unittest.skipUnless(SSCONVERT, "Gnumeric's ssconvert is not installed")
+    def test_gnumeric_shows_what_sc5view_writes(self):
+        out = os.path.join(self.dir, "gnumeric")
+        os.mkdir(out)
+        for stem, (book, *_) in self.books.items():
+            subprocess.run([SSCONVERT, "-S", "-T", "Gnumeric_stf:stf_assistant", "-O",
+                            "format=preserve separator=,", book, os.path.join(out, stem + "-%n.csv")],
+                           check=True, capture_output=True)
+        compared = self.compare("Gnumeric",
+                                lambda stem, sheet: os.path.join(out, f"{stem}-{sheet - 1}.csv"))
+        self.assertGreater(compared, 180000)
 
 
 if __name__ == "__main__":
