@@ -102,7 +102,6 @@ bool openOutput(const Job& job, const std::string& path, const std::string& inpu
   WriteOptions options = job.write;
   options.followsAnother = path == "-" && job.streamed != nullptr && (*job.streamed)++ > 0;
   options.created = creationTime(input);
-  options.packing = job.packing;
   if (!opened.output->direct()) {
     // Further pages beside the first: out.html, out.page2.html, ...
     options.pages.path = [path](int page) { return pagePath(path, page); };

@@ -33,8 +33,7 @@ struct Pages {
 };
 
 struct WriteOptions {
-  int64_t created = 0;                  // the workbook's creation time, seconds since 1970
-  std::atomic<int>* packing = nullptr;  // counts workbooks while they are packed
+  int64_t created = 0;  // the workbook's creation time, seconds since 1970
   sc5host::RenderOptions render;
   sc5host::Encoding encoding = sc5host::Encoding::Cp437;
   char delimiter = ',';
