@@ -3,18 +3,20 @@
 
 On generated ledgers of each size (1 M and 7.5 M cells unless told), in
 interleaved rounds (the median of each is taken, so that a disturbance of
-the machine touches every program alike), pinned to the first CORES cores:
+the machine touches every program alike), pinned to CORES cores from the
+first (or from FIRST_CORE):
 
 - the floor (bench/floor_csv: the cell records parsed straight into CSV),
   the bare loop of 512-byte seeks and reads over the file, and the module
   alone (bench/module_bench, on the same generated file in memory);
-- sc5view -t csv, csv on one thread, tsv, json, jsonl, html and xlsx, each
-  with its peak memory; with --baseline DIR, that build's csv on one
-  thread too.
+- sc5view -t csv, csv on one thread, tsv, json, jsonl, html and xlsx (the
+  default, fast, and --compression small), each with its peak memory; with
+  --baseline DIR, that build's csv on one thread too.
 
 It prints cells a second and the ratios the conversion is judged by: CSV
 against the floor and the module alone, the other formats against CSV, one
-thread against the baseline's; how the cost a cell changes from the
+thread against the baseline's; XLSX's small setting against the default,
+with both workbooks' sizes; how the cost a cell changes from the
 smallest size to the largest; a file of SHEETS sheets of the largest size
 to -o DIR/ and to a workbook against the same cells in one sheet (what
 converting one sheet at a time costs); the default against --threads 1
@@ -22,9 +24,10 @@ pinned to one core; a batch of files with -j 4 against -j 1 --threads 1;
 the highest peak memory; where valgrind is installed, the module's
 instructions a stored cell; and where wks2csv (libwps-tools) or ssconvert
 (gnumeric) is installed, each against sc5view on a Lotus worksheet of the
-same cells (bench/wk1.py), at the smallest size.
+same cells (bench/wk1.py), at the smallest size, and ssconvert's
+worksheet to a workbook against sc5view's XLSX.
 
-usage: bench/convert.py BUILD_DIR [--cells N,N] [--rounds R] [--cores C] [--sheets S]
+usage: bench/convert.py BUILD_DIR [--cells N,N] [--rounds R] [--cores C] [--first-core F] [--sheets S]
                         [--baseline DIR] [--batch-files F] [--batch-cells N]
                         [--no-instructions] [--no-peers]
 """
@@ -47,7 +50,7 @@ def run(command, cores):
     """Seconds and peak kilobytes of one run, its output discarded.  The peak
     is GNU time's: the program's own, apart from this script's."""
     if cores:
-        command = ["taskset", "-c", f"0-{cores - 1}"] + command
+        command = ["taskset", "-c", cores] + command
     with tempfile.NamedTemporaryFile("r") as measured:
         start = time.perf_counter()
         done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", measured.name] + command,
@@ -76,7 +79,7 @@ def module_alone(build, cells, rounds, cores):
                f"--benchmark_filter=moduleAlone/{cells}$",
                f"--benchmark_repetitions={rounds}", "--benchmark_report_aggregates_only=true"]
     if cores:
-        command = ["taskset", "-c", f"0-{cores - 1}"] + command
+        command = ["taskset", "-c", cores] + command
     out = subprocess.run(command, capture_output=True, text=True, check=True,
                          env=dict(os.environ, SC5_BENCH_CELLS=str(cells))).stdout
     median = [line for line in out.splitlines() if "_median" in line]
@@ -107,12 +110,22 @@ def conversions(sc5view, file, work, baseline):
         "json": [sc5view, "-q", "-t", "json", "-o", "/dev/null", file],
         "jsonl": [sc5view, "-q", "-t", "jsonl", "-o", "/dev/null", file],
         "html": [sc5view, "-q", "-t", "html", "-o", os.path.join(work, "out.html"), file],
-        "xlsx": [sc5view, "-q", "-t", "xlsx", "-o", os.path.join(work, "out.xlsx"), file],
+        # To /dev/null as the text formats go, so that none pays for a
+        # file's pages; the sizes are taken from a run of each to a file.
+        "xlsx": [sc5view, "-q", "-t", "xlsx", "-o", "/dev/null", file],
+        "xlsx small": [sc5view, "-q", "-t", "xlsx", "--compression", "small", "-o", "/dev/null", file],
     }
     if baseline:
         out["baseline 1 thread"] = [os.path.join(baseline, "sc5view"), "-q", "-t", "csv",
                                     "--threads", "1", "-o", "/dev/null", file]
     return out
+
+
+def written(sc5view, file, work, name, *args):
+    """A conversion written once to a file, to measure its size."""
+    path = os.path.join(work, name)
+    subprocess.run([sc5view, "-q", *args, "-o", path, file], check=True)
+    return path
 
 
 def load():
@@ -136,6 +149,8 @@ def main():
     parser.add_argument("--cells", default="1000000,7500000")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--cores", type=int, default=min(4, len(os.sched_getaffinity(0))))
+    parser.add_argument("--first-core", type=int, default=0,
+                        help="the first of the cores pinned to (others may be busy)")
     parser.add_argument("--sheets", type=int, default=4)
     parser.add_argument("--baseline", help="another build's directory, for its csv on one thread")
     parser.add_argument("--batch-files", type=int, default=64)
@@ -149,7 +164,8 @@ def main():
     generate = os.path.join(build, "bench", "generate")
     sizes = [int(n) for n in args.cells.split(",")]
     allowed = len(os.sched_getaffinity(0))
-    cores = args.cores if shutil.which("taskset") and args.cores < allowed else 0
+    pinned = shutil.which("taskset") and args.cores < allowed
+    cores = f"{args.first_core}-{args.first_core + args.cores - 1}" if pinned else ""
 
     print(f"{os.cpu_count()} cores ({allowed} allowed), pinned to {cores or 'all'}; {args.rounds} "
           f"interleaved rounds, medians; load {load():.2f} at the start")
@@ -186,6 +202,13 @@ def main():
                   f"{medians['bare read'] / csv:.2f}x the bare read loop")
             print("  as multiples of the csv time: " + ", ".join(
                 f"{name} {medians[name] / csv:.2f}" for name in ("tsv", "json", "jsonl", "html", "xlsx")))
+            books = {name: os.path.getsize(written(sc5view, file, work, name, *args))
+                     for name, args in (("out.xlsx", []), ("small.xlsx", ["--compression", "small"]))}
+            csv_size = os.path.getsize(written(sc5view, file, work, "out.csv"))
+            print(f"  xlsx --compression small: {medians['xlsx small'] / medians['xlsx']:.2f}x the "
+                  f"time of the default (fast), {books['small.xlsx'] / books['out.xlsx']:.2f}x its size; "
+                  f"sizes {books['out.xlsx'] / 1e6:.1f} MB and {books['small.xlsx'] / 1e6:.1f} MB "
+                  f"(the CSV {csv_size / 1e6:.1f} MB)")
             one = medians["csv 1 thread"]
             line = f"  one thread: {medians['floor'] / one:.2f}x the floor"
             if baseline:
@@ -200,7 +223,7 @@ def main():
 
         if len(sizes) > 1:
             low, high = sizes[0], sizes[-1]
-            names = ("csv", "csv 1 thread", "tsv", "json", "jsonl", "html", "xlsx")
+            names = ("csv", "csv 1 thread", "tsv", "json", "jsonl", "html", "xlsx", "xlsx small")
             changes = ", ".join(f"{name} {per_cell[high][name][0] / per_cell[low][name][0]:.2f}" for name in names)
             net = ", ".join(f"{name} {per_cell[high][name][1] / per_cell[low][name][1]:.2f}" for name in names)
             print(f"\ncost a cell at {high} against {low}: {changes}")
@@ -231,7 +254,7 @@ def main():
         medians, _ = interleaved({
             "default": [sc5view, "-q", "-t", "csv", "-o", "/dev/null", one_sheet],
             "--threads 1": [sc5view, "-q", "-t", "csv", "--threads", "1", "-o", "/dev/null", one_sheet],
-        }, args.rounds, 1)
+        }, args.rounds, str(args.first_core))
         print(f"\npinned to one core ({cells} cells to csv), load {load():.2f}: default {medians['default']:.3f} s, "
               f"--threads 1 {medians['--threads 1']:.3f} s: the default {medians['--threads 1'] / medians['default']:.2f}x")
         os.remove(one_sheet)
@@ -278,18 +301,24 @@ def main():
         else:
             worksheet = os.path.join(work, "ledger.wk1")
             wk1.write(sc5view, file, worksheet)
-            programs = {"sc5view csv": [sc5view, "-q", "-t", "csv", "-o", os.path.join(work, "ours.csv"), file]}
+            programs = {"sc5view csv": [sc5view, "-q", "-t", "csv", "-o", os.path.join(work, "ours.csv"), file],
+                        "sc5view xlsx": [sc5view, "-q", "-o", os.path.join(work, "ours.xlsx"), file]}
             if "wks2csv" in peers:
                 programs["wks2csv"] = ["sh", "-c", '"$0" "$1" > "$2"', peers["wks2csv"], worksheet,
                                        os.path.join(work, "wks2csv.csv")]
             if "ssconvert" in peers:
                 programs["ssconvert"] = [peers["ssconvert"], worksheet, os.path.join(work, "ssconvert.csv")]
+                programs["ssconvert xlsx"] = [peers["ssconvert"], worksheet,
+                                              os.path.join(work, "ssconvert.xlsx")]
             medians, peaks = interleaved(programs, max(1, min(args.rounds, 3)), cores)
             ours = medians["sc5view csv"]
             print(f"\npeers on a worksheet of the same {stored} cells, load {load():.2f}: " + ", ".join(
                 f"{name} {seconds:.3f} s ({peaks[name] / 1024:.1f} MB)" for name, seconds in medians.items()))
             print("  sc5view csv is " + ", ".join(
                 f"{medians[name] / ours:.0f}x {name}" for name in peers))
+            if "ssconvert" in peers:
+                print(f"  sc5view xlsx is {medians['ssconvert xlsx'] / medians['sc5view xlsx']:.0f}x "
+                      "ssconvert's worksheet to a workbook")
         print(f"load {load():.2f} at the end")
     finally:
         shutil.rmtree(work, ignore_errors=True)

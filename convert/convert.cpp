@@ -99,16 +99,9 @@ bool openOutput(const Job& job, const std::string& path, const std::string& inpu
       return false;
     }
   }
-  if (formatInfo(job.format).needsFile && opened.output->direct()) {
-    complain(path == "-" ? std::string("(standard output)") : path,
-             std::string(formatInfo(job.format).name) + " output needs a regular file");
-    opened.output->abandon();
-    return false;
-  }
   WriteOptions options = job.write;
   options.followsAnother = path == "-" && job.streamed != nullptr && (*job.streamed)++ > 0;
   options.created = creationTime(input);
-  options.packing = job.packing;
   if (!opened.output->direct()) {
     // Further pages beside the first: out.html, out.page2.html, ...
     options.pages.path = [path](int page) { return pagePath(path, page); };
@@ -477,8 +470,10 @@ bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst
   }
   for (;;) {
     const int threads = writer.options().threads;
+    PipelineShape shape{threads - 1};
+    if (const size_t cells = writer.cellsPerRun(); cells > 0) shape.cellsPerBlock = cells;
     const bool more = threads > 1 && writer.rendersCells()
-                          ? readSheetPipelined(reader, writer, {threads - 1})
+                          ? readSheetPipelined(reader, writer, shape)
                           : reader.readSheet(writer);
     if (!more) return false;
     // A writer that shows a sheet in parts (the grid's column bands) reads

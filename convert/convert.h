@@ -28,7 +28,6 @@ struct Job {
   WriteOptions write;
   std::vector<std::string> inputs;  // every input, never to be written over
   sc5host::ReadProgress* progress = nullptr;
-  std::atomic<int>* packing = nullptr;   // workbooks being packed now
   Output* listing = nullptr;             // where listSheets writes; null: standard output
   std::atomic<int>* streamed = nullptr;  // inputs begun on standard output so far
 };

@@ -19,22 +19,22 @@ namespace {
 // clang-format off
 constexpr unsigned kDelimited = kTakesBom | kTakesSafeCsv | kRendersText;
 constexpr FormatInfo kFormats[] = {
-    // format     name     extensions             sheet per  extent iso    full   UTF-8  file   shares packs
-    //                                            file              dates  prec.  only   only   stream book
-    {Format::Grid,  "grid",  {".txt", nullptr},     false,     true,  false, false, false, false, true,  false,
+    // format     name     extensions             sheet per  extent iso    full   UTF-8  binary shares
+    //                                            file              dates  prec.  only          stream
+    {Format::Grid,  "grid",  {".txt", nullptr},     false,     true,  false, false, false, false, true,
      kRendersText | kTakesWidth, &makeGridWriter},
-    {Format::Csv,   "csv",   {".csv", nullptr},     true,      false, true,  true,  false, false, false, false,
+    {Format::Csv,   "csv",   {".csv", nullptr},     true,      false, true,  true,  false, false, false,
      kDelimited | kTakesDelimiter, &makeCsvWriter},
-    {Format::Tsv,   "tsv",   {".tsv", ".tab"},      true,      false, true,  true,  false, false, false, false,
+    {Format::Tsv,   "tsv",   {".tsv", ".tab"},      true,      false, true,  true,  false, false, false,
      kDelimited, &makeTsvWriter},
-    {Format::Json,  "json",  {".json", nullptr},    false,     false, true,  true,  true,  false, false, false,
+    {Format::Json,  "json",  {".json", nullptr},    false,     false, true,  true,  true,  false, false,
      kRendersText, &makeJsonWriter},
-    {Format::Jsonl, "jsonl", {".jsonl", ".ndjson"}, false,     false, true,  true,  true,  false, true,  false,
+    {Format::Jsonl, "jsonl", {".jsonl", ".ndjson"}, false,     false, true,  true,  true,  false, true,
      kRendersText, &makeJsonLinesWriter},
-    {Format::Html,  "html",  {".html", ".htm"},     false,     true,  false, true,  true,  false, false, false,
+    {Format::Html,  "html",  {".html", ".htm"},     false,     true,  false, true,  true,  false, false,
      kRendersText, &makeHtmlWriter},
-    {Format::Xlsx,  "xlsx",  {".xlsx", nullptr},    false,     false, false, true,  true,  true,  false, true,
-     0, &makeXlsxWriter},
+    {Format::Xlsx,  "xlsx",  {".xlsx", nullptr},    false,     false, false, true,  true,  true,  false,
+     kTakesCompression, &makeXlsxWriter},
 };
 // clang-format on
 

@@ -16,11 +16,12 @@ using WriterFactory = std::unique_ptr<FormatWriter> (*)(Output&, const WriteOpti
 
 // Options that mean something for some formats only.
 enum FormatOption : unsigned {
-  kTakesDelimiter = 1u << 0,  // --delimiter
-  kTakesBom = 1u << 1,        // --bom
-  kTakesSafeCsv = 1u << 2,    // --safe-csv
-  kRendersText = 1u << 3,     // --raw, --values, --date-format, --time-format: cells as texts
-  kTakesWidth = 1u << 4,      // --width
+  kTakesDelimiter = 1u << 0,    // --delimiter
+  kTakesBom = 1u << 1,          // --bom
+  kTakesSafeCsv = 1u << 2,      // --safe-csv
+  kRendersText = 1u << 3,       // --raw, --values, --date-format, --time-format: cells as texts
+  kTakesWidth = 1u << 4,        // --width
+  kTakesCompression = 1u << 5,  // --compression
 };
 
 struct FormatInfo {
@@ -32,9 +33,8 @@ struct FormatInfo {
   bool isoDates;              // dates and times in ISO 8601 unless a pattern is given
   bool fullPrecision;         // general numbers to 15 digits, not shortened to a column
   bool utf8Only;              // always UTF-8: the file's bytes unchanged (raw) are refused
-  bool needsFile;             // a regular file: written by seeking, never to a stream
+  bool binary;                // bytes no terminal shows: not written to one unless -o - asks
   bool sharesStream;          // several inputs may follow one another in one stream
-  bool packsWorkbook;         // the workbook library: one at a time in a process
   unsigned options;           // the FormatOptions that mean something for it
   WriterFactory makeWriter;
 };

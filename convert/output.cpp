@@ -196,28 +196,31 @@ void Output::flush() {
   used_ = 0;
 }
 
-void Output::closeStream() {
-  if (stream_ != nullptr && !temporary_.empty() && !done_ && heldFd_ < 0) {
-    // The file stays open for the writer that writes it by name, and for
-    // its sync.
-    heldFd_ = fcntl(fileno(stream_), F_DUPFD_CLOEXEC, 0);
-    if (heldFd_ >= 0) {
-      const std::string path = "/proc/self/fd/" + std::to_string(heldFd_);
-      struct stat named {};
-      struct stat opened {};
-      if (stat(path.c_str(), &named) == 0 && fstat(heldFd_, &opened) == 0 &&
-          named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
-        writePath_ = path;
-    }
+bool Output::overwrite(uint64_t offset, std::string_view bytes) {
+  if (direct_ || stream_ == nullptr) return false;
+  flush();
+  if (!failure_.empty()) return false;
+  if (std::fflush(stream_) != 0) {
+    failure_ = systemError("cannot write: ");
+    return false;
   }
-  if (stream_ != nullptr && stream_ != stdout) std::fclose(stream_);
-  stream_ = nullptr;
+  const int fd = fileno(stream_);
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t wrote =
+        pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      failure_ = systemError("cannot write: ");
+      return false;
+    }
+    done += static_cast<size_t>(wrote);
+  }
+  return true;
 }
 
-void Output::releaseHeld() {
-  if (heldFd_ >= 0) close(heldFd_);
-  heldFd_ = -1;
-  writePath_.clear();
+void Output::closeStream() {
+  if (stream_ != nullptr && stream_ != stdout) std::fclose(stream_);
+  stream_ = nullptr;
 }
 
 bool Output::complete(std::string& error) {
@@ -250,14 +253,6 @@ bool Output::sync(std::string& error) {
       if (fsync(fileno(stream_)) != 0) failure_ = systemError("cannot write: ");
       if (std::fclose(stream_) != 0 && failure_.empty()) failure_ = systemError("cannot write: ");
       stream_ = nullptr;
-    } else if (heldFd_ >= 0) {
-      // A file its writer wrote itself (the workbook), through a descriptor of its own.
-      if (fsync(heldFd_) != 0) failure_ = systemError("cannot write: ");
-      releaseHeld();
-    } else if (!temporary_.empty()) {
-      const int fd = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0 || fsync(fd) != 0) failure_ = systemError("cannot write: ");
-      if (fd >= 0) close(fd);
     }
     if (!failure_.empty()) abandon();
   }
@@ -287,7 +282,6 @@ bool Output::publish(std::string& error) {
 void Output::abandon() {
   done_ = true;
   closeStream();
-  releaseHeld();
   if (!temporary_.empty()) temporaryFiles().remove(temporary_);
 }
 

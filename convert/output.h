@@ -9,6 +9,7 @@
 // The first write error ends the output: later writes do nothing.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -56,13 +57,11 @@ class Output {
     }
     buffer_[used_++] = c;
   }
-  // The file the bytes go to now, for writers that write it themselves (the
-  // workbook); the stream is then closed first with closeStream.  While
-  // the output holds the file open this names its descriptor
-  // (/proc/self/fd/N), so that a writer opening it by that name never
-  // makes it again once a signal's cleaning has removed it.
-  const std::string& temporaryPath() const { return writePath_.empty() ? temporary_ : writePath_; }
-  void closeStream();
+  // Writes `bytes` over those written before at `offset`, for a writer
+  // that fills in a header once what follows it is known (the workbook's
+  // zip entries); a file only, not a direct output.  False when it cannot,
+  // the failure then kept as a write error's.
+  bool overwrite(uint64_t offset, std::string_view bytes);
   const std::string& path() const { return path_; }
   // The file a temporary is renamed over (a symlink's target), and whether
   // there is a temporary still to be put in place.
@@ -92,8 +91,8 @@ class Output {
   static constexpr size_t kBufferSize = 1 << 16;
   Output() = default;
   void flush();
+  void closeStream();
   void writeOut(const char* bytes, size_t size);
-  void releaseHeld();
   std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kBufferSize);
   size_t used_ = 0;
   std::FILE* stream_ = nullptr;
@@ -102,8 +101,6 @@ class Output {
   std::string path_;       // as given
   std::string target_;     // the file renamed over: path_, or a symlink's target
   std::string temporary_;  // empty when written directly
-  int heldFd_ = -1;        // the temporary file's descriptor once its stream is closed
-  std::string writePath_;  // /proc/self/fd/N of heldFd_, where that reaches it
   std::string failure_;
   bool direct_ = false;  // standard output, a device or a FIFO
   bool completed_ = false;

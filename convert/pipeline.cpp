@@ -177,7 +177,7 @@ void renderAll(Shared& shared, const FormatWriter& writer) {
 // Writes a rendered block: the run's bytes, or each cell with its text.
 void write(Block& block, FormatWriter& writer) {
   if (block.run) {
-    writer.appendRun(*block.bytes);
+    writer.appendRun(*block.run, *block.bytes);
     return;
   }
   const std::string_view texts = block.texts;

@@ -2,6 +2,8 @@
 // would want to hear of them, then the job.
 #include "plan.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -33,6 +35,7 @@ const OptionRule kOptionRules[] = {
     {"--date-format", [](const Request& r) { return !r.dateFormat.empty(); }, kRendersText},
     {"--time-format", [](const Request& r) { return !r.timeFormat.empty(); }, kRendersText},
     {"--width", [](const Request& r) { return r.width != 0; }, kTakesWidth},
+    {"--compression", [](const Request& r) { return r.compression != "fast"; }, kTakesCompression},
 };
 
 std::string extensionList() {
@@ -158,14 +161,14 @@ bool planJob(const Request& r, Job& job, std::string& error) {
             ", which is always UTF-8";
     return false;
   }
-  if (format->needsFile && job.destination == Destination::StandardOutput && !job.listSheets) {
-    error = std::string(format->name) + " output needs -o FILE or -o DIR";
+  if (format->binary && job.destination == Destination::StandardOutput && r.output.empty() &&
+      !job.listSheets && isatty(STDOUT_FILENO)) {
+    error = std::string(format->name) +
+            " output is binary: use -o FILE, or send standard output to a file or a pipe";
     return false;
   }
-  if (format->needsFile && direct) {
-    error = "-o " + r.output + ": " + format->name +
-            " output needs a regular file (it is written by seeking), not a device, a pipe or "
-            "standard output";
+  if (r.compression != "fast" && r.compression != "small") {
+    error = "--compression is fast or small, not " + r.compression;
     return false;
   }
   if (!job.listSheets)
@@ -212,6 +215,7 @@ bool planJob(const Request& r, Job& job, std::string& error) {
   job.write.delimiter = delimiter[0];
   job.write.bom = r.bom;
   job.write.safeCsv = r.safeCsv;
+  job.write.compression = r.compression == "small" ? Compression::Small : Compression::Fast;
   return true;
 }
 

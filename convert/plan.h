@@ -26,9 +26,10 @@ struct Request {
   std::string delimiter = ",";  // one character, or "\t"
   bool bom = false;
   bool safeCsv = false;
-  int width = 0;    // the grid's line width; 0: unlimited
-  int threads = 0;  // for one input's conversion; 0: as the process may use CPUs
-  int jobs = 1;     // inputs converted at once
+  std::string compression = "fast";  // of a workbook: fast or small
+  int width = 0;                     // the grid's line width; 0: unlimited
+  int threads = 0;                   // for one input's conversion; 0: as the process may use CPUs
+  int jobs = 1;                      // inputs converted at once
   bool listSheets = false;
   bool describe = false;  // --info: the file described first, then its sheets
 };

@@ -12,6 +12,7 @@
 
 #include "cell.h"
 #include "cell_ref.h"
+#include "deflate_pieces.h"
 #include "encoding.h"
 #include "extent.h"
 #include "number_format.h"
@@ -32,14 +33,14 @@ struct Pages {
 };
 
 struct WriteOptions {
-  int64_t created = 0;                  // the workbook's creation time, seconds since 1970
-  std::atomic<int>* packing = nullptr;  // counts workbooks while they are packed
+  int64_t created = 0;  // the workbook's creation time, seconds since 1970
   sc5host::RenderOptions render;
   sc5host::Encoding encoding = sc5host::Encoding::Cp437;
   char delimiter = ',';
   bool bom = false;
   bool safeCsv = false;         // texts read as formulas by spreadsheets get a leading '
   bool followsAnother = false;  // another input's output came before in the same stream
+  Compression compression = Compression::Fast;  // of a workbook
 
   sc5host::ColumnRange range;
   Pages pages;       // unset: one page whatever its size
@@ -102,8 +103,12 @@ class FormatWriter : public sc5host::CellSink {
   virtual std::unique_ptr<FormatWriter> runWriter(Output& /*to*/) const { return nullptr; }
   virtual void takeState(const FormatWriter& /*from*/) {}
   virtual void pass(const sc5host::Cell& /*cell*/) {}
-  // Appends the bytes of a run written by a runWriter to this output.
-  void appendRun(Output& run) { run.moveTo(*output_); }
+  // Appends to this output what `run`, a runWriter, made of its run in
+  // `bytes`, the output it was given.
+  virtual void appendRun(FormatWriter& /*run*/, Output& bytes) { bytes.moveTo(*output_); }
+  // The cells a run should hold, for a writer whose output depends on
+  // where runs begin; 0: any.
+  virtual size_t cellsPerRun() const { return 0; }
   Output& output() const { return *output_; }
   // What renderCell gives the next cell, made elsewhere; null: made here.
   void usePrecomputed(const std::string_view* text) { precomputed_ = text; }

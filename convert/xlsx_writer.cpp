@@ -1,156 +1,239 @@
-// XLSX through libxlsxwriter in constant-memory mode (rows are written in
-// order and flushed): texts as strings, numbers as numbers with their
-// workbook number format, dates as date serials, column widths and
-// alignments; special values as visible markers.
-#include <xlsxwriter.h>
+// XLSX: the workbook package written as its sheets are read, to a file,
+// standard output or a pipe alike.  A sheet's XML is cut into pieces every
+// kCellsPerPiece delivered cells, and each piece is deflated on its own
+// (deflate_pieces.h): whole pieces on the pipeline's rendering threads,
+// which render and deflate them, the rest here.  The pieces go into the
+// sheet's zip entry in order, so the file is the same bytes whichever
+// thread made which piece.  The parts that list the sheets and the styles
+// follow the last sheet.
+#include <memory>
+#include <string>
+#include <vector>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <map>
-
-#include "calendar.h"
+#include "deflate_pieces.h"
 #include "writer.h"
+#include "xlsx_cells.h"
+#include "xlsx_parts.h"
+#include "zip_writer.h"
 
 namespace sc5view {
 
 namespace {
 
-using sc5host::CellKind;
+constexpr uint64_t kCellsPerPiece = 4096;
 
-class XlsxWriter : public FormatWriter {
+// What the workbook's writer and the writers of its runs share: the
+// sheet's running state and the cells' renderer.
+class XlsxSheetWriter : public FormatWriter {
  public:
-  XlsxWriter(Output& output, const WriteOptions& options) : FormatWriter(output, options) {
-    output_->closeStream();
-    lxw_workbook_options workbookOptions{};
-    workbookOptions.constant_memory = LXW_TRUE;
-    workbookOptions.use_zip64 = LXW_TRUE;
-    workbook_ = workbook_new_opt(output_->temporaryPath().c_str(), &workbookOptions);
-    // A creation time of our own: the library would otherwise take the
-    // clock and call gmtime(), whose static buffer races between threads.
-    if (workbook_ != nullptr) {
-      properties_.created = static_cast<time_t>(options.created);
-      workbook_set_properties(workbook_, &properties_);
-    }
+  XlsxSheetWriter(Output& output, const WriteOptions& options)
+      : FormatWriter(output, options), cells_(options.encoding) {}
+
+  bool rendersCells() const override { return true; }
+  size_t cellsPerRun() const override { return kCellsPerPiece; }
+  std::unique_ptr<FormatWriter> runWriter(Output& to) const override;
+  void takeState(const FormatWriter& from) override {
+    state_ = static_cast<const XlsxSheetWriter&>(from).state_;
+  }
+  void pass(const sc5host::Cell& cell) override { cells_.pass(cell, state_); }
+
+ protected:
+  XlsxSheetState state_;
+  XlsxCells cells_;
+};
+
+// A run of a sheet's cells, rendered on a rendering thread: its XML, cut
+// where pieces end; a whole piece is deflated here too.
+class XlsxRun : public XlsxSheetWriter {
+ public:
+  struct Part {
+    bool deflated = false;  // a whole piece, deflated; else XML of part of one
+    size_t begin = 0;       // in deflated_ or xml_
+    size_t end = 0;
+    bool endsPiece = false;
+    uint32_t crc = 0;     // of a deflated piece
+    uint64_t length = 0;  // its bytes before deflating
+  };
+
+  XlsxRun(Output& to, const WriteOptions& options, const XlsxSheetState& state)
+      : XlsxSheetWriter(to, options) {
+    state_ = state;
+    restart();
   }
 
-  ~XlsxWriter() override {
-    // Not finished: the library can only write the workbook out, so the
-    // file it writes is removed again.
-    if (workbook_ == nullptr) return;
-    closeEmptySheetFiles(workbook_);
-    workbook_close(workbook_);
-    std::remove(output_->temporaryPath().c_str());
-  }
-
-  void sheetStart(const sc5host::SheetStart& sheet) override {
-    dateBase_ = sheet.dateBase;
-    if (workbook_ == nullptr) return;
-    const std::string name = sc5host::sheetName(sheet.index);
-    sheet_ = workbook_add_worksheet(workbook_, name.c_str());
-    if (sheet_ == nullptr) return;
-    for (size_t c = options_.range.first; c < sheet.columns.size(); ++c)
-      worksheet_set_column(sheet_, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                           sheet.columns[c].width, nullptr);
+  void takeState(const FormatWriter& from) override {
+    XlsxSheetWriter::takeState(from);
+    restart();
   }
 
   void cell(const sc5host::Cell& cell) override {
-    if (sheet_ == nullptr || cell.kind == CellKind::Empty || cell.column > 16383) return;
-    const auto row = static_cast<lxw_row_t>(cell.row);
-    const auto col = static_cast<lxw_col_t>(cell.column);
-    switch (cell.kind) {
-      case CellKind::Text: {
-        const std::string text = sc5host::toUtf8(cell.text, options_.encoding);
-        if (!text.empty())
-          worksheet_write_string(sheet_, row, col, text.c_str(), format("", textAlign(cell)));
-        break;
+    cells_.append(xml_, cell, state_);
+    if (state_.cells % kCellsPerPiece == 0) cut(true);
+  }
+
+  // The run's parts in order, the last one cut where the run ends.
+  const std::vector<Part>& parts() {
+    if (!ended_) cut(false);
+    ended_ = true;
+    return parts_;
+  }
+  const std::bitset<kStyleCodes>& taken() const { return state_.taken; }
+  std::string_view bytesOf(const Part& part) const {
+    return std::string_view(part.deflated ? deflated_ : xml_)
+        .substr(part.begin, part.end - part.begin);
+  }
+
+ private:
+  void restart() {
+    xml_.clear();
+    deflated_.clear();
+    parts_.clear();
+    start_ = 0;
+    wholeStart_ = state_.cells % kCellsPerPiece == 0;
+    ended_ = false;
+  }
+
+  void cut(bool endsPiece) {
+    const std::string_view bytes = std::string_view(xml_).substr(start_);
+    if (endsPiece && wholeStart_) {
+      if (!bytes.empty()) {
+        Part& part = parts_.emplace_back();
+        part.deflated = part.endsPiece = true;
+        part.begin = deflated_.size();
+        part.length = bytes.size();
+        deflatePiece(bytes, options_.compression, deflated_, part.crc);
+        part.end = deflated_.size();
       }
-      case CellKind::Number: {
-        const sc5host::NumberFormat number = sc5host::numberFormat(cell.display);
-        const bool date = sc5host::isDateOrTime(number);
-        const double value = date ? sc5host::workbookSerial(cell.value, dateBase_) : cell.value;
-        worksheet_write_number(
-            sheet_, row, col, value,
-            format(sc5host::workbookFormat(number), numberAlign(cell.alignment)));
-        break;
+    } else if (endsPiece || !bytes.empty()) {
+      parts_.push_back({false, start_, xml_.size(), endsPiece, 0, 0});
+    }
+    start_ = xml_.size();
+    wholeStart_ = true;
+  }
+
+  std::string xml_;
+  std::string deflated_;
+  std::vector<Part> parts_;
+  size_t start_ = 0;         // where the current part's XML starts
+  bool wholeStart_ = false;  // the current part starts a piece
+  bool ended_ = false;
+};
+
+std::unique_ptr<FormatWriter> XlsxSheetWriter::runWriter(Output& to) const {
+  return std::make_unique<XlsxRun>(to, options_, state_);
+}
+
+class XlsxWriter : public XlsxSheetWriter {
+ public:
+  XlsxWriter(Output& output, const WriteOptions& options)
+      : XlsxSheetWriter(output, options), zip_(output, !output.direct()) {
+    // First, as readers that sniff a file's type look for it.
+    zip_.addEntry("_rels/.rels", rootRelationshipsPart(), options_.compression);
+  }
+
+  void sheetStart(const sc5host::SheetStart& sheet) override {
+    state_.dateBase = sheet.dateBase;
+    state_.openRow = -1;
+    state_.cells = 0;
+    names_.push_back(sc5host::sheetName(sheet.index));
+    zip_.beginEntry("xl/worksheets/sheet" + std::to_string(names_.size()) + ".xml");
+    stream_ = {};
+    pending_ = sheetOpening();
+    if (zip_.seekable()) {
+      // The range of the sheet's cells, filled in at its end: the opening
+      // is stored as it is, so that its bytes are found in the file.
+      pending_ += sheetDimension("A1");
+      openingAt_ = zip_.position() + kStoredHeader;
+      deflated_.clear();
+      storePiece(pending_, deflated_);
+      zip_.write(deflated_);
+      opening_ = {0, pending_.size(), deflated_.size()};
+      pending_.clear();
+    }
+    pending_ += sheetHead(sheet.columns, options_.range.first, names_.size() == 1);
+    flushPiece();
+  }
+
+  void cell(const sc5host::Cell& cell) override {
+    cells_.append(pending_, cell, state_);
+    if (state_.cells % kCellsPerPiece == 0) flushPiece();
+  }
+
+  // A run's state at its start is the tracker's, which takes no styles:
+  // the styles its cells took are the run's own, added here.
+  void takeState(const FormatWriter& from) override {
+    const std::bitset<kStyleCodes> taken = state_.taken;
+    XlsxSheetWriter::takeState(from);
+    state_.taken |= taken;
+  }
+
+  void appendRun(FormatWriter& run, Output& /*bytes*/) override {
+    auto& cells = static_cast<XlsxRun&>(run);
+    state_.taken |= cells.taken();
+    for (const XlsxRun::Part& part : cells.parts()) {
+      if (part.deflated) {
+        writePiece(cells.bytesOf(part), part.crc, part.length);
+        continue;
       }
-      default:
-        worksheet_write_string(sheet_, row, col, sc5host::specialMarker(cell.kind, cell.value),
-                               format("", numberAlign(cell.alignment)));
+      pending_ += cells.bytesOf(part);
+      if (part.endsPiece) flushPiece();
     }
   }
 
-  bool finish(std::string& error) override {
-    lxw_workbook* workbook = workbook_;
-    workbook_ = nullptr;
-    errno = 0;
-    // Packing (compressing the sheets into the file) is the long part.
-    if (options_.packing != nullptr) ++*options_.packing;
-    if (workbook != nullptr) closeEmptySheetFiles(workbook);
-    const lxw_error result =
-        workbook == nullptr ? LXW_ERROR_CREATING_XLSX_FILE : workbook_close(workbook);
-    if (options_.packing != nullptr) --*options_.packing;
-    if (result != LXW_NO_ERROR) {
-      // The system's reason where there is one ("No space left on device").
-      error = std::string("cannot write: ") +
-              (errno != 0 ? std::strerror(errno) : lxw_strerror(result));
-      output_->abandon();
-      return false;
+  void sheetEnd() override {
+    XlsxCells::endRow(pending_, state_);
+    pending_ += sheetTail();
+    flushPiece();
+    DeflatedStream whole = stream_;
+    if (zip_.seekable()) {
+      const std::string opening = sheetOpening() + sheetDimension(XlsxCells::range(state_));
+      zip_.overwrite(openingAt_, opening);
+      whole = {crc32Of(opening), opening_.length, opening_.compressed};
+      whole.add(stream_.crc, stream_.length, stream_.compressed);
     }
+    zip_.endEntry(whole);
+  }
+
+  bool finish(std::string& error) override {
+    // A workbook holds at least one sheet.
+    if (names_.empty()) {
+      sheetStart({});
+      sheetEnd();
+    }
+    const Compression compression = options_.compression;
+    zip_.addEntry("xl/workbook.xml", workbookPart(names_), compression);
+    zip_.addEntry("xl/_rels/workbook.xml.rels", workbookRelationshipsPart(names_.size()),
+                  compression);
+    zip_.addEntry("xl/styles.xml", stylesPart(state_.taken), compression);
+    zip_.addEntry("docProps/app.xml", appPropertiesPart(names_), compression);
+    zip_.addEntry("docProps/core.xml", corePropertiesPart(options_.created), compression);
+    zip_.addEntry("[Content_Types].xml", contentTypesPart(names_.size()), compression);
+    zip_.finish();
     return output_->complete(error);
   }
 
  private:
-  // In constant-memory mode the library keeps a temporary file a worksheet
-  // for its rows, and closes it only when it copies rows out: a worksheet
-  // without a row keeps its file open past workbook_close, one descriptor
-  // lost for every empty sheet of every workbook a process writes.  Such a
-  // file holds nothing, and the library reads it for no empty sheet.
-  static void closeEmptySheetFiles(lxw_workbook* workbook) {
-    lxw_worksheet* sheet = nullptr;
-    LXW_FOREACH_WORKSHEET(sheet, workbook) {
-      if (sheet->dim_rowmin == LXW_ROW_MAX && sheet->optimize_tmpfile != nullptr) {
-        std::fclose(sheet->optimize_tmpfile);
-        sheet->optimize_tmpfile = nullptr;
-      }
-    }
+  void flushPiece() {
+    if (pending_.empty()) return;
+    deflated_.clear();
+    uint32_t crc = 0;
+    deflatePiece(pending_, options_.compression, deflated_, crc);
+    writePiece(deflated_, crc, pending_.size());
+    pending_.clear();
   }
 
-  static uint8_t textAlign(const sc5host::Cell& cell) {
-    switch (cell.alignment) {
-      case FxAlignRight: return LXW_ALIGN_RIGHT;
-      case FxAlignCentre: return LXW_ALIGN_CENTER;
-      case FxAlignRepeat: return LXW_ALIGN_FILL;
-      default: return LXW_ALIGN_LEFT;
-    }
+  void writePiece(std::string_view deflated, uint32_t crc, uint64_t length) {
+    zip_.write(deflated);
+    stream_.add(crc, length, deflated.size());
   }
 
-  static uint8_t numberAlign(uint32_t alignment) {
-    switch (alignment) {
-      case FxAlignLeft: return LXW_ALIGN_LEFT;
-      case FxAlignCentre: return LXW_ALIGN_CENTER;
-      default: return LXW_ALIGN_RIGHT;
-    }
-  }
-
-  lxw_format* format(const std::string& numberFormat, uint8_t align) {
-    const auto key = std::make_pair(numberFormat, align);
-    auto found = formats_.find(key);
-    if (found != formats_.end()) return found->second;
-    lxw_format* f = workbook_add_format(workbook_);
-    if (!numberFormat.empty() && numberFormat != "General")
-      format_set_num_format(f, numberFormat.c_str());
-    format_set_align(f, align);
-    formats_.emplace(key, f);
-    return f;
-  }
-
-  lxw_doc_properties properties_{};
-  lxw_workbook* workbook_ = nullptr;
-  lxw_worksheet* sheet_ = nullptr;
-  int32_t dateBase_ = 0;
-  std::map<std::pair<std::string, uint8_t>, lxw_format*> formats_;
+  ZipWriter zip_;
+  std::vector<std::string> names_;  // of the sheets written
+  DeflatedStream stream_;           // the current sheet's entry past its opening
+  DeflatedStream opening_;          // a stored opening's (its CRC taken at the end)
+  uint64_t openingAt_ = 0;          // where its bytes are in the file
+  std::string pending_;             // XML of the current piece not yet deflated
+  std::string deflated_;
 };
 
 }  // namespace

@@ -1,10 +1,8 @@
 // Fuzz target: the whole conversion, file bytes in, every format's writer
-// out, in memory (the workbook through a temporary file, as the library
-// writes only to files).  Each output is held to a bound on its size per
-// input byte: a row's line may be as wide as every column at its widest
-// (256 x 254 characters) for the few bytes of one far cell, so the bound is
-// that many bytes per input byte, plus a fixed allowance; passing it is a
-// finding, never cut short.
+// out, in memory; a workbook is read back as its readers read it.  Each output is held to a bound
+// on its size per input byte: a row's line may be as wide as every column at its widest (256 x 254
+// characters) for the few bytes of one far cell, so the bound is that many bytes per input byte,
+// plus a fixed allowance; passing it is a finding, never cut short.
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include "host_file.h"
 #include "open_descriptors.h"
 #include "reader.h"
+#include "workbook_check.h"
 
 namespace {
 
@@ -27,9 +26,10 @@ struct Counter {
   size_t written = 0;
   size_t bound = 0;
   const char* format = "";
+  std::string* kept = nullptr;  // the bytes, where they are checked
 };
 
-ssize_t countWrite(void* cookie, const char*, size_t size) {
+ssize_t countWrite(void* cookie, const char* bytes, size_t size) {
   auto& counter = *static_cast<Counter*>(cookie);
   counter.written += size;
   if (counter.written > counter.bound) {
@@ -37,6 +37,7 @@ ssize_t countWrite(void* cookie, const char*, size_t size) {
                  counter.written, counter.bound);
     std::abort();
   }
+  if (counter.kept != nullptr) counter.kept->append(bytes, size);
   return static_cast<ssize_t>(size);
 }
 
@@ -62,20 +63,13 @@ void convertTo(const sc5view::FormatInfo& format, const std::vector<uint8_t>& fi
   sc5host::Failure failure;
   if (!reader.open(failure)) return;
   std::string error;
-  Counter counter{0, kAllowance + kBytesPerInputByte * file.size(), format.name};
-  std::unique_ptr<sc5view::Output> output;
+  // A workbook is read back as its readers read it.
   std::string workbook;
-  if (format.needsFile) {
-    const char* directory = std::getenv("TMPDIR");
-    // One name a process: parallel fuzzing processes share the directory.
-    workbook = std::string(directory != nullptr ? directory : "/tmp") + "/fuzz_convert." +
-               std::to_string(getpid()) + ".xlsx";
-    output = sc5view::Output::file(workbook, error);
-    if (!output) return;
-  } else {
-    const cookie_io_functions_t counting{nullptr, &countWrite, nullptr, nullptr};
-    output = sc5view::Output::stream(fopencookie(&counter, "w", counting), format.name);
-  }
+  Counter counter{0, kAllowance + kBytesPerInputByte * file.size(), format.name,
+                  format.format == sc5view::Format::Xlsx ? &workbook : nullptr};
+  const cookie_io_functions_t counting{nullptr, &countWrite, nullptr, nullptr};
+  std::unique_ptr<sc5view::Output> output =
+      sc5view::Output::stream(fopencookie(&counter, "w", counting), format.name);
   sc5view::WriteOptions options;
   options.range = kColumns;
   // The rendering sc5view gives the format.
@@ -86,14 +80,12 @@ void convertTo(const sc5view::FormatInfo& format, const std::vector<uint8_t>& fi
   while (sc5view::writeSheet(reader, *writer, format.needsExtent)) {
   }
   writer->endFile();
-  if (writer->finish(error) && output->publish(error) && !workbook.empty()) {
-    if (std::FILE* f = std::fopen(workbook.c_str(), "rb")) {
-      std::fseek(f, 0, SEEK_END);
-      countWrite(&counter, nullptr, static_cast<size_t>(std::ftell(f)));
-      std::fclose(f);
-    }
+  if (!writer->finish(error) || !output->publish(error)) return;
+  if (counter.kept == nullptr) return;
+  if (const std::string fault = workbookFault(workbook); !fault.empty()) {
+    std::fprintf(stderr, "the workbook does not read back: %s\n", fault.c_str());
+    std::abort();
   }
-  if (!workbook.empty()) std::remove(workbook.c_str());
 }
 
 }  // namespace

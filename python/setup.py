@@ -1,6 +1,7 @@
 """The compiled half for pip: python/src with the C++ sources it is built
 on (the public header, the host library and the conversion), every .cpp of
-their folders as CMake builds them, linked with the workbook library.
+their folders as CMake builds them, linked with zlib, and with ISA-L
+where it is installed (it deflates workbooks faster).
 
 In the repository those folders are one level up; a source distribution
 carries copies of them in native/, so that it builds on its own.  The
@@ -32,6 +33,10 @@ if sysconfig.get_config_var("MULTIARCH"):
                    '"/usr/lib/' + sysconfig.get_config_var("MULTIARCH") + '/sc5filter/libsc5filter.so"'))
 with open(os.path.join(HERE, TREE, "include", "sc5filter.h")) as f:
     VERSION = re.search(r'^#define SC5FILTER_VERSION_STRING "([^"]+)"$', f.read(), re.M).group(1)
+# ISA-L deflates workbooks faster where it is installed; zlib otherwise.
+ISAL = os.path.exists("/usr/include/isa-l/igzip_lib.h")
+if ISAL:
+    MACROS.append(("SC5_HAVE_ISAL", "1"))
 
 
 def sources(folder):
@@ -59,7 +64,7 @@ setup(
         sources("src") + sources(os.path.join(TREE, "host")) + sources(os.path.join(TREE, "convert")),
         include_dirs=[os.path.join(TREE, folder) for folder in FOLDERS] + ["src"],
         define_macros=MACROS,
-        libraries=["xlsxwriter", "dl"],
+        libraries=["z", "dl"] + (["isal"] if ISAL else []),
         cxx_std=20,
     )],
     cmdclass={"sdist": SourceDistribution},

@@ -1,6 +1,6 @@
 // The pipelined conversion writes the bytes the one-thread conversion
-// writes, for every text format, valid and damaged files, and blocks and
-// rings small enough that every boundary falls everywhere.
+// writes, for every text format and the workbook, valid and damaged files,
+// and blocks and rings small enough that every boundary falls everywhere.
 #include "pipeline.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +83,7 @@ TEST(pipeline, every_shape_writes_the_bytes_one_thread_writes) {
                                            {4, 3, 3}, {3, 64, 2}, {4, 4096, 8}};
   int compared = 0;
   for (const Format format :
-       {Format::Csv, Format::Tsv, Format::Json, Format::Jsonl, Format::Html}) {
+       {Format::Csv, Format::Tsv, Format::Json, Format::Jsonl, Format::Html, Format::Xlsx}) {
     for (size_t f = 0; f < files.size(); ++f) {
       const std::optional<std::string> expected = convert(files[f], format, nullptr);
       if (!expected) continue;
@@ -96,6 +96,30 @@ TEST(pipeline, every_shape_writes_the_bytes_one_thread_writes) {
     }
   }
   EXPECT_GT(compared, 200);
+}
+
+// A workbook's sheets are deflated in pieces of a fixed number of cells,
+// whole pieces on the rendering threads and the rest on the writing one:
+// sheets long enough to pass several piece boundaries, cut by blocks of
+// every size, give the bytes of one thread.
+TEST(pipeline, workbook_pieces_are_the_bytes_one_thread_writes) {
+  sc5build::GeneratorOptions options;
+  options.sheets = 2;
+  options.rows = 900;
+  options.maxCellsPerRow = 12;
+  const Bytes valid = sc5build::generateFile(21, options);
+  const Bytes cut(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(valid.size() * 2 / 3));
+  const sc5view::PipelineShape shapes[] = {{2, 1, 1},    {3, 7, 2},    {4, 1000, 3},
+                                           {3, 4095, 2}, {4, 4096, 8}, {2, 8192, 1}};
+  for (const Bytes& file : {valid, cut}) {
+    const std::optional<std::string> expected = convert(file, Format::Xlsx, nullptr);
+    ASSERT_TRUE(expected);
+    EXPECT_GT(expected->size(), 100000u);  // many pieces a sheet
+    for (const sc5view::PipelineShape& shape : shapes)
+      EXPECT_EQ(convert(file, Format::Xlsx, &shape), expected)
+          << "threads " << shape.threads << " cells " << shape.cellsPerBlock << " blocks "
+          << shape.blocksInFlight;
+  }
 }
 
 }  // namespace

@@ -315,10 +315,6 @@ py::object plan(const std::string& format, const std::string& directory, const p
   return py::str(error);
 }
 
-// Workbooks written by one process one at a time: the workbook library
-// reads the clock through the C library's shared gmtime buffer.
-std::mutex workbookLock;
-
 // Converts `input` into `directory` as `sc5view -t FORMAT -o DIRECTORY/`
 // does; returns whether it succeeded, the messages sc5view would print
 // (none on success) and the stored cells it read.  A
@@ -337,8 +333,6 @@ py::tuple convert(const std::string& input, const std::string& directory, const 
   bool ok = false;
   {
     py::gil_scoped_release unlocked;
-    std::unique_lock<std::mutex> hold(workbookLock, std::defer_lock);
-    if (sc5view::formatInfo(job.format).packsWorkbook) hold.lock();
     ok = sc5view::convertFile(module, input, job,
                               [&](const std::string& file, const std::string& what) {
                                 messages.push_back(file + ": " + what);

@@ -114,29 +114,20 @@ class AtScale(unittest.TestCase):
             if cell["kind"] in ("text", "number"):
                 self.assert_shown(cell["row"], cell["column"], cell["text"])
 
-    def test_openpyxl_reads_the_workbook(self):
+    def test_openpyxl_reads_every_cell_of_the_workbook(self):
         import openpyxl
 
+        from test_xlsx import mismatches
+
+        cells = {(1, row, column): cell for (row, column), cell in self.cells.items()}
+        read, differing, found = mismatches(self.output("xlsx"), cells)
+        self.assertEqual(found, [])
+        self.assertEqual(differing, 0)  # every number the stored double, to the bit
+        self.assertEqual(read, sum(1 for c in self.cells.values()
+                                   if c["kind"] != "text" or c["value"] != ""))
         book = openpyxl.load_workbook(self.output("xlsx"), read_only=True)
         self.addCleanup(book.close)
         sheet = book.worksheets[0]
-        seen = 0
-        for row, values in enumerate(sheet.iter_rows(values_only=True), start=1):
-            for column, value in enumerate(values, start=1):
-                if value is None:
-                    continue
-                seen += 1
-                cell = self.cells[(row, column)]
-                if cell["kind"] == "number":
-                    # The workbook library writes numbers with 16 significant
-                    # digits, so one in five differs from the stored double
-                    # in its last bit or two.
-                    self.assertLessEqual(abs(value - cell["value"]), abs(cell["value"]) * 1e-15,
-                                         cell)
-                elif cell["kind"] == "text":
-                    self.assertEqual(value, cell["value"], cell)
-        self.assertEqual(seen, sum(1 for c in self.cells.values()
-                                   if c["kind"] in ("text", "number", "date", "time")))
         self.assertEqual((sheet.max_row, sheet.max_column), self.shape)
 
     @unittest.skipUnless(CHROMIUM, "Chromium is not installed")

@@ -546,13 +546,11 @@ class Errors(unittest.TestCase):
                     self.assertEqual(run(args[0], path, *args[2:], budget).returncode, 0)
                     with open(path, "rb") as f:
                         self.assertEqual(f.read(), run("-t", fmt, budget).stdout)
-        # A device takes any format, the grid without -t; a workbook needs a file.
+        # A device takes any format, the grid without -t, a workbook too.
         self.assertEqual(run("-o", "/dev/null", budget).returncode, 0)
         xlsx = run("-t", "xlsx", "-o", "/dev/stdout", budget)
-        self.assertEqual(xlsx.returncode, 2)
-        self.assertEqual(xlsx.stderr.decode().splitlines()[0],
-                         "sc5view: -o /dev/stdout: xlsx output needs a regular file (it is written by "
-                         "seeking), not a device, a pipe or standard output")
+        self.assertEqual((xlsx.returncode, xlsx.stderr), (0, b""))
+        self.assertEqual(xlsx.stdout, run("-t", "xlsx", budget).stdout)
 
     def test_names_in_any_case_and_a_tab_delimiter(self):
         budget = example("budget.sc5")

@@ -1,18 +1,106 @@
 """XLSX output read back with openpyxl: values, types, number formats,
-alignment, column widths and sheet names."""
+alignment, column widths and sheet names; every cell of the examples, with
+every number the double the file stores."""
 
+import csv
 import datetime
+import io
+import json
 import os
+import pty
+import re
+import resource
+import shutil
+import signal
+import struct
 import subprocess
 import tempfile
+import threading
 import unittest
+import zipfile
 
 import openpyxl
+from openpyxl.utils.datetime import from_excel
 
 SC5VIEW = os.environ["SC5VIEW"]
 SC5MAKE = os.environ["SC5MAKE"]
 EXAMPLES = os.environ["EXAMPLES"]
+GENERATE = os.environ.get("GENERATE", "")
+ZIP_SAMPLE = os.environ.get("ZIP_SAMPLE", "")
 HERE = os.path.dirname(__file__)
+
+# The workbook format and alignment of each display, as sc5view's JSON
+# names them.
+NUMBER_ALIGN = {"left": "left", "center": "center"}  # others: right
+TEXT_ALIGN = {"right": "right", "center": "center", "repeat": "fill"}  # others: left
+
+
+def workbook_format(cell):
+    decimals = "." + "0" * cell["decimals"] if cell.get("decimals") else ""
+    return {
+        "general": "General",
+        "fixed": ("#,##0" if cell.get("thousands") else "0") + decimals,
+        "currency": '"$"#,##0' + decimals,
+        "percent": "0" + decimals + "%",
+        "scientific": "0" + decimals + "E+00",
+    }.get(cell.get("format"))
+
+
+def stored_cells(source):
+    """Every cell sc5view's JSON Lines holds, by (sheet, row, column), 1-based."""
+    out = subprocess.run([SC5VIEW, "-t", "jsonl", source], capture_output=True, check=True).stdout
+    cells = {}
+    for line in out.splitlines():
+        record = json.loads(line)
+        for cell in record["cells"]:
+            cells[(record["sheet"], cell["row"], cell["column"])] = cell
+    return cells
+
+
+def bits(number):
+    return struct.pack("<d", float(number))
+
+
+def mismatches(workbook, cells):
+    """What openpyxl reads in the workbook against the stored cells: the cells
+    it read, the numbers that differ from their stored doubles, and a few
+    differences described."""
+    book = openpyxl.load_workbook(workbook, read_only=True)
+    read, numbers_differing, found = 0, 0, []
+    try:
+        for sheet_number, sheet in enumerate(book.worksheets, start=1):
+            for row in sheet.iter_rows():
+                for got in row:
+                    if got.value is None:
+                        continue
+                    read += 1
+                    key = (sheet_number, got.row, got.column)
+                    cell = cells.get(key)
+                    if cell is None:
+                        found.append((key, "no such cell stored", got.value))
+                        continue
+                    kind = cell["kind"]
+                    if kind == "number":
+                        expected = (bits(cell["value"]), "n", workbook_format(cell),
+                                    NUMBER_ALIGN.get(cell["align"], "right"))
+                        actual = (bits(got.value), got.data_type, got.number_format,
+                                  got.alignment.horizontal)
+                        numbers_differing += expected[0] != actual[0]
+                    elif kind in ("date", "time"):
+                        expected = (from_excel(cell["value"]), "d",
+                                    NUMBER_ALIGN.get(cell["align"], "right"))
+                        actual = (got.value, got.data_type, got.alignment.horizontal)
+                    elif kind == "text":
+                        expected = (cell["value"], "s", "General", TEXT_ALIGN.get(cell["align"], "left"))
+                        actual = (got.value, got.data_type, got.number_format, got.alignment.horizontal)
+                    else:  # special values, by their markers
+                        expected = (cell["text"], "s", "General", NUMBER_ALIGN.get(cell["align"], "right"))
+                        actual = (got.value, got.data_type, got.number_format, got.alignment.horizontal)
+                    if actual != expected and len(found) < 5:
+                        found.append((key, expected, actual))
+    finally:
+        book.close()
+    return read, numbers_differing, found
 
 
 def convert(source, directory, *args):
@@ -86,6 +174,22 @@ class Workbook(unittest.TestCase):
         only = convert(os.path.join(EXAMPLES, "quarters.sc5"), self.dir, "--sheet", "3")
         self.assertEqual(only.sheetnames, ["Sheet3"])
 
+    def test_every_cell_of_the_examples(self):
+        sources = [os.path.join(EXAMPLES, name) for name in sorted(os.listdir(EXAMPLES))
+                   if name.endswith(".sc5")]
+        classes = os.path.join(self.dir, "classes.sc5")
+        subprocess.run([SC5MAKE, os.path.join(HERE, "display_classes.txt"), classes], check=True)
+        for source in sources + [classes]:
+            with self.subTest(os.path.basename(source)):
+                out = os.path.join(self.dir, "out.xlsx")
+                subprocess.run([SC5VIEW, "-q", "-o", out, source], check=True)
+                cells = stored_cells(source)
+                read, differing, found = mismatches(out, cells)
+                self.assertEqual(found, [])
+                self.assertEqual(differing, 0)
+                self.assertEqual(read, sum(1 for c in cells.values()
+                                           if c["kind"] != "text" or c["value"] != ""))
+
     def test_refused_input_and_unwritable_output(self):
         bad = os.path.join(self.dir, "bad.sc5")
         with open(bad, "wb") as f:
@@ -98,6 +202,359 @@ class Workbook(unittest.TestCase):
         result = subprocess.run([SC5VIEW, "-o", target, os.path.join(EXAMPLES, "budget.sc5")], capture_output=True)
         self.assertEqual(result.returncode, 1)
         self.assertIn(target, result.stderr.decode())
+
+
+def run(*args, **kwargs):
+    return subprocess.run([SC5VIEW, *args], capture_output=True, **kwargs)
+
+
+def unzip_test(path):
+    """unzip -t's verdict on a file: its exit status and last line."""
+    result = subprocess.run(["unzip", "-t", path], capture_output=True, text=True)
+    return result.returncode, result.stdout.strip().splitlines()[-1]
+
+
+def parts(data, drop_dimension=False):
+    """A zip file's entries in order, each with its bytes (checked by zipfile)."""
+    with zipfile.ZipFile(io.BytesIO(data)) as z:
+        assert z.testzip() is None
+        out = [(i.filename, z.read(i)) for i in z.infolist()]
+    if drop_dimension:  # only a file can have the range filled in
+        out = [(n, re.sub(rb'<dimension ref="[A-Z0-9:]*" */>', b"", b)) for n, b in out]
+    return out
+
+
+class Outputs(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_a_file_a_pipe_and_a_fifo_hold_the_same_workbook(self):
+        source = os.path.join(EXAMPLES, "quarters.sc5")
+        path = os.path.join(self.dir, "q.xlsx")
+        self.assertEqual(run("-o", path, source).returncode, 0)
+        with open(path, "rb") as f:
+            in_file = f.read()
+        piped = run("-t", "xlsx", source)
+        self.assertEqual((piped.returncode, piped.stderr), (0, b""))
+        fifo = os.path.join(self.dir, "fifo")
+        os.mkfifo(fifo)
+        got = []
+
+        def drain():
+            with open(fifo, "rb") as f:
+                got.append(f.read())
+
+        reader = threading.Thread(target=drain)
+        reader.start()
+        self.assertEqual(run("-t", "xlsx", "-o", fifo, source).returncode, 0)
+        reader.join(10)
+        self.assertEqual(got, [piped.stdout])
+        self.assertEqual(run("-t", "xlsx", "-o", "-", source).stdout, piped.stdout)
+
+        # Each reads back whole, with every part alike but the sheets' range,
+        # which only a file has; a stream's sheets have data descriptors.
+        copy = os.path.join(self.dir, "piped.xlsx")
+        with open(copy, "wb") as f:
+            f.write(piped.stdout)
+        for name in (path, copy):
+            self.assertEqual(unzip_test(name)[0], 0, name)
+            self.assertEqual(openpyxl.load_workbook(name).sheetnames, ["Sheet1", "Sheet2", "Sheet3"])
+        self.assertEqual(parts(in_file, drop_dimension=True), parts(piped.stdout))
+        self.assertIn(b'<dimension ref="A1:C4"', dict(parts(in_file))["xl/worksheets/sheet1.xml"])
+        described = lambda data: {i.filename: bool(i.flag_bits & 8)
+                                  for i in zipfile.ZipFile(io.BytesIO(data)).infolist()}
+        self.assertEqual(set(described(in_file).values()), {False})
+        self.assertTrue(described(piped.stdout)["xl/worksheets/sheet2.xml"])
+        if shutil.which("file"):
+            for name in (path, copy):
+                kind = subprocess.run(["file", "-b", name], capture_output=True, text=True).stdout
+                self.assertIn("Excel 2007", kind, name)
+
+    @unittest.skipUnless(GENERATE, "the file generator is not built")
+    def test_the_same_bytes_whatever_the_threads(self):
+        source = os.path.join(self.dir, "ledger.sc5")
+        subprocess.run([GENERATE, "dense", "60000", "3", source], check=True)
+        outputs = set()
+        for threads in ("1", "2", "3", "4", "7"):
+            path = os.path.join(self.dir, f"t{threads}.xlsx")
+            self.assertEqual(run("-q", "--threads", threads, "-o", path, source).returncode, 0)
+            with open(path, "rb") as f:
+                outputs.add(f.read())
+            outputs.add(("pipe", run("-q", "--threads", threads, "-t", "xlsx", source).stdout))
+        self.assertEqual(len(outputs), 2)  # one file's bytes, one stream's
+
+    def test_the_creation_time_is_the_inputs_and_the_output_reproducible(self):
+        source = os.path.join(EXAMPLES, "budget.sc5")
+        env = dict(os.environ, SOURCE_DATE_EPOCH="567993600")
+        first, again = (run("-t", "xlsx", source, env=env).stdout for _ in range(2))
+        self.assertEqual(first, again)
+        core = dict(parts(first))["docProps/core.xml"].decode()
+        self.assertIn("<dcterms:created xsi:type=\"dcterms:W3CDTF\">1988-01-01T00:00:00Z<", core)
+
+    def test_small_compression_is_smaller_and_the_same_workbook(self):
+        source = os.path.join(EXAMPLES, "wide.sc5")
+        fast = run("-t", "xlsx", source).stdout
+        small = run("-t", "xlsx", "--compression", "small", source)
+        self.assertEqual(small.returncode, 0, small.stderr)
+        self.assertLess(len(small.stdout), len(fast))
+        self.assertEqual(parts(small.stdout), parts(fast))
+        wrong = run("-t", "csv", "--compression", "small", source)
+        self.assertEqual((wrong.returncode, wrong.stderr.decode().splitlines()[0]),
+                         (2, "sc5view: --compression does nothing for csv output"))
+
+    def test_a_terminal_is_not_sent_a_workbook(self):
+        main, secondary = pty.openpty()
+        try:
+            result = subprocess.run([SC5VIEW, "-t", "xlsx", os.path.join(EXAMPLES, "budget.sc5")],
+                                    stdout=secondary, stderr=subprocess.PIPE)
+        finally:
+            os.close(secondary)
+            os.close(main)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("xlsx output is binary", result.stderr.decode())
+
+
+@unittest.skipUnless(ZIP_SAMPLE, "zip_sample is not built")
+class Zip64(unittest.TestCase):
+    """The zip writer's ZIP64 records, as readers take them: written where a
+    size or offset passes the limit (lowered here, as a file past 4 GiB has
+    them on every later entry), and for an entry past 4 GiB."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def sample(self, name, *args):
+        """zip_sample's file, written to a file and through a pipe."""
+        path = os.path.join(self.dir, name)
+        subprocess.run([ZIP_SAMPLE, *args, path], check=True)
+        piped = path + ".piped"
+        with open(piped, "wb") as f:
+            subprocess.run([ZIP_SAMPLE, *args, "-"], stdout=f, check=True)
+        return path, piped
+
+    def test_records_past_the_limit(self):
+        text = "".join(f"line {i}\n" for i in range(1000)).encode()
+        for path in self.sample("small.zip", "--limit", "100"):
+            with self.subTest(os.path.basename(path)):
+                with open(path, "rb") as f:
+                    data = f.read()
+                self.assertIn(b"PK\x06\x06", data)  # the ZIP64 end of the directory
+                self.assertIn(b"PK\x06\x07", data)  # and its locator
+                self.assertEqual(unzip_test(path)[0], 0)
+                with zipfile.ZipFile(path) as z:
+                    self.assertEqual([(i.filename, z.read(i)) for i in z.infolist()],
+                                     [("whole.txt", text), ("pieces.txt", text)])
+                    self.assertTrue(all(i.extra.startswith(b"\x01\x00") for i in z.infolist()))
+
+    @unittest.skipUnless(os.environ.get("SC5_LARGE_OUTPUTS"), "large outputs are tested in one build")
+    def test_an_entry_past_4_gib(self):
+        size = 4_400_000_000
+        path, piped = self.sample("zeros.zip", "--zeros", str(size))
+        # unzip checks the stream while zipfile reads the file, at once.
+        checking = subprocess.Popen(["unzip", "-t", piped], stdout=subprocess.PIPE, text=True)
+        with zipfile.ZipFile(path) as z:
+            info = z.getinfo("zeros.bin")
+            self.assertEqual(info.file_size, size)
+            read = 0
+            with z.open(info) as f:  # the CRC is checked at the end
+                while chunk := f.read(1 << 24):
+                    read += len(chunk)
+                    self.assertFalse(chunk.strip(b"\0"))
+            self.assertEqual(read, size)
+        out, _ = checking.communicate()
+        self.assertEqual(checking.returncode, 0, out)
+        self.assertIn("zeros.bin", out)
+
+
+def leftovers(directory):
+    return [n for n in os.listdir(directory) if n.startswith(".sc5-")]
+
+
+class Limits(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    @unittest.skipUnless(GENERATE, "the file generator is not built")
+    def test_a_workbook_holds_few_descriptors_whatever_its_sheets(self):
+        inputs = os.path.join(self.dir, "in")
+        os.mkdir(inputs)
+        full = os.path.join(inputs, "full0.sc5")
+        subprocess.run([GENERATE, "dense", "25500", "255", full], check=True)
+        description = os.path.join(self.dir, "empty.txt")
+        with open(description, "w") as f:
+            f.write("file 10 3\nsheet\nrow 1\nA label \"only\"\n" + "sheet\n" * 254)
+        empty = os.path.join(inputs, "empty0.sc5")
+        subprocess.run([SC5MAKE, description, empty], check=True)
+        for i in range(1, 8):
+            shutil.copy(full, os.path.join(inputs, f"full{i}.sc5"))
+            shutil.copy(empty, os.path.join(inputs, f"empty{i}.sc5"))
+        out = os.path.join(self.dir, "out")
+        limit = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (64, 64))
+        for kind in ("full", "empty"):
+            with self.subTest(kind):
+                names = sorted(n for n in os.listdir(inputs) if n.startswith(kind))
+                result = subprocess.run([SC5VIEW, "-q", "-t", "xlsx", "-j", "8", "-o", out + "/"] +
+                                        [os.path.join(inputs, n) for n in names],
+                                        capture_output=True, preexec_fn=limit)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                for name in names:
+                    with zipfile.ZipFile(os.path.join(out, name[:-4] + ".xlsx")) as z:
+                        sheets = [n for n in z.namelist() if n.startswith("xl/worksheets/")]
+                        self.assertEqual(len(sheets), 255, name)
+                        self.assertIsNone(z.testzip())
+                self.assertEqual(leftovers(out), [])
+
+    def test_a_failed_write_leaves_nothing_behind_and_says_so_once(self):
+        source = os.path.join(EXAMPLES, "wide.sc5")
+        for what in ("standard output", "-o /dev/full"):
+            with self.subTest(what), open("/dev/full", "wb") as full:
+                args = ["-t", "xlsx"] + (["-o", "/dev/full"] if what.startswith("-o") else [])
+                result = subprocess.run([SC5VIEW, *args, source], stdout=full, stderr=subprocess.PIPE)
+                lines = result.stderr.decode().splitlines()
+                self.assertEqual((result.returncode, len(lines)), (1, 1), lines)
+                self.assertIn("No space left on device", lines[0])
+        # A file that cannot grow past a few kilobytes: the first pieces are
+        # written, a later one fails, and the temporary file goes.
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+        path = os.path.join(self.dir, "wide.xlsx")
+        result = subprocess.run([SC5VIEW, "-o", path, source], capture_output=True,
+                                preexec_fn=small_files)
+        lines = result.stderr.decode().splitlines()
+        self.assertEqual((result.returncode, len(lines)), (1, 1), lines)
+        self.assertIn("File too large", lines[0])
+        self.assertEqual(os.listdir(self.dir), [])
+
+
+# The strptime pattern of each workbook date and time format.
+PATTERNS = {"dd\\-mmm\\-yyyy": "%d-%b-%Y", "mm/dd/yy": "%m/%d/%y", "dd.mm.yy": "%d.%m.%y",
+            "yy\\-mm\\-dd": "%y-%m-%d", "mmm\\ yyyy": "%b %Y", "yyyy\\-mm\\-dd": "%Y-%m-%d",
+            "hh:mm": "%H:%M", "hh:mm:ss": "%H:%M:%S"}
+SOFFICE = shutil.which("soffice") or shutil.which("libreoffice")
+SSCONVERT = shutil.which("ssconvert")
+
+
+def csv_rows(path):
+    with open(path, newline="", encoding="utf-8") as f:
+        return list(csv.reader(f))
+
+
+@unittest.skipUnless(GENERATE, "the file generator is not built")
+class Readers(unittest.TestCase):
+    """LibreOffice and Gnumeric open each workbook and save its sheets as
+    CSV, as shown: every cell's text is sc5view's CSV text, but where a
+    format shows differently there.  Dates and times show in the file's
+    styles, not ISO 8601 (read back as that date or time); Gnumeric writes
+    a minus sign as U+2212, and a general number as it fits the column (the
+    stored value to the digits shown)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        d = cls.dir = cls.tmp.name
+        sources = [os.path.join(EXAMPLES, n) for n in ("budget.sc5", "quarters.sc5", "wide.sc5")]
+        classes = os.path.join(d, "classes.sc5")
+        subprocess.run([SC5MAKE, os.path.join(HERE, "display_classes.txt"), classes], check=True)
+        ledger = os.path.join(d, "ledger.sc5")
+        subprocess.run([GENERATE, "dense", "200000", "2", ledger], check=True)
+        cls.books = {}
+        for source in sources + [classes, ledger]:
+            stem = os.path.basename(source)[:-4]
+            book = os.path.join(d, stem + ".xlsx")
+            subprocess.run([SC5VIEW, "-q", "-o", book, source], check=True)
+            texts = os.path.join(d, "csv", stem)
+            subprocess.run([SC5VIEW, "-q", "-t", "csv", "-o", texts + "/", source], check=True)
+            workbook = openpyxl.load_workbook(book, read_only=True)
+            formats = {(n, c.row, c.column): c.number_format
+                       for n, sheet in enumerate(workbook.worksheets, start=1)
+                       for row in sheet.iter_rows() for c in row if c.value is not None}
+            workbook.close()
+            cls.books[stem] = (book, stored_cells(source), formats, len(formats) and max(k[0] for k in formats))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def expected(self, stem, sheet):
+        """sc5view's CSV of a sheet, by (row, column) from 1."""
+        name = stem + (".csv" if sheet == 1 else f".sheet{sheet}.csv")
+        rows = csv_rows(os.path.join(self.dir, "csv", stem, name))
+        return {(r, c): text for r, row in enumerate(rows, start=1)
+                for c, text in enumerate(row, start=1) if text != ""}
+
+    def compare(self, reader, shown_sheets):
+        """Each workbook's sheets as the reader saved them against sc5view's
+        CSV; returns the cells compared."""
+        compared = 0
+        for stem, (book, cells, formats, sheets) in self.books.items():
+            for sheet in range(1, sheets + 1):
+                with self.subTest(reader=reader, book=stem, sheet=sheet):
+                    rows = csv_rows(shown_sheets(stem, sheet))
+                    shown = {(r, c): text for r, row in enumerate(rows, start=1)
+                             for c, text in enumerate(row, start=1) if text != ""}
+                    expected = self.expected(stem, sheet)
+                    self.assertEqual(set(shown), set(expected))
+                    found = []
+                    for key, want in expected.items():
+                        cell, got = cells[(sheet, *key)], shown[key]
+                        compared += 1
+                        if reader == "Gnumeric":
+                            got = got.replace("\u2212", "-")
+                        if cell["kind"] in ("date", "time"):
+                            pattern = PATTERNS[formats[(sheet, *key)]]
+                            seen = datetime.datetime.strptime(got, pattern)
+                            value = from_excel(cell["value"])
+                            if isinstance(value, datetime.time):
+                                ok = seen.time() == value
+                            else:
+                                ok = seen.strftime(pattern) == value.strftime(pattern)
+                        elif reader == "Gnumeric" and cell.get("format") == "general":
+                            digits = len(got.split(".")[1]) if "." in got else 0
+                            ok = abs(float(got) - cell["value"]) <= 0.5 * 10 ** -digits * (1 + 1e-9)
+                        else:
+                            ok = got == want
+                        if not ok and len(found) < 5:
+                            found.append((key, want, got))
+                    self.assertEqual(found, [])
+        return compared
+
+    @unittest.skipUnless(SOFFICE, "LibreOffice is not installed")
+    def test_libreoffice_shows_what_sc5view_writes(self):
+        out = os.path.join(self.dir, "libreoffice")
+        # One start for every workbook, with a profile of its own; every
+        # sheet to a file (FILE-SheetN.csv), texts as shown, UTF-8.
+        books = [book for book, *_ in self.books.values()]
+        subprocess.run([SOFFICE, f"-env:UserInstallation=file://{self.dir}/profile", "--headless",
+                        "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,"
+                        "false,false,-1", "--outdir", out, *books], check=True, capture_output=True)
+        compared = self.compare("LibreOffice",
+                                lambda stem, sheet: os.path.join(out, f"{stem}-Sheet{sheet}.csv"))
+        self.assertGreater(compared, 180000)
+
+    @unittest.skipUnless(SSCONVERT, "Gnumeric's ssconvert is not installed")
+    def test_gnumeric_shows_what_sc5view_writes(self):
+        out = os.path.join(self.dir, "gnumeric")
+        os.mkdir(out)
+        for stem, (book, *_) in self.books.items():
+            subprocess.run([SSCONVERT, "-S", "-T", "Gnumeric_stf:stf_assistant", "-O",
+                            "format=preserve separator=,", book, os.path.join(out, stem + "-%n.csv")],
+                           check=True, capture_output=True)
+        compared = self.compare("Gnumeric",
+                                lambda stem, sheet: os.path.join(out, f"{stem}-{sheet - 1}.csv"))
+        self.assertGreater(compared, 180000)
 
 
 if __name__ == "__main__":

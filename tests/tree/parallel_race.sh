@@ -22,7 +22,7 @@ done
 echo "no data race in -j 8 conversions to every format"
 if [ -n "$generate" ]; then
   "$generate" dense 60000 "$scratch/large.sc5"
-  for format in csv tsv json jsonl html; do
+  for format in csv tsv json jsonl html xlsx; do
     rm -rf "$scratch/out"
     TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$viewer" -q --threads 4 -t "$format" -o "$scratch/out/" "$scratch/large.sc5"
   done

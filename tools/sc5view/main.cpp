@@ -64,7 +64,6 @@ bool run(const sc5host::Module& module, const Job& job, int jobs, bool quiet) {
       });
   Job withProgress = job;
   withProgress.progress = &progress.read;
-  withProgress.packing = &progress.packing;
   std::atomic<int> streamed{0};
   withProgress.streamed = &streamed;
   const Complain complain = [&](const std::string& file, const std::string& what) {

@@ -74,8 +74,11 @@ int parseOptions(int argc, char** argv, Options& o) {
   app.add_flag("--view", o.view,
                "Show the file in the interactive view (the default for one file on a terminal)");
   app.add_flag("--no-view", o.noView, "Print the grid even on a terminal");
+  app.add_option("--compression", r.compression,
+                 "How XLSX is deflated: fast (the default) or small (smaller, slower)")
+      ->check(CLI::IsMember({"fast", "small"}));
   app.add_option("--threads", r.threads,
-                 "Threads for one file's conversion to CSV, TSV, JSON, JSON Lines or HTML "
+                 "Threads for one file's conversion to CSV, TSV, JSON, JSON Lines, HTML or XLSX "
                  "(by default the CPUs the process may use, at most 4, shared by -j files)")
       ->check(CLI::Range(1, 64));
   app.add_flag("-q,--quiet", o.quiet, "No progress line");

@@ -58,8 +58,6 @@ std::string Progress::line(double seconds) const {
       out += ", about " + std::to_string(left) + " s left";
     }
   }
-  if (const int workbooks = packing.load(); workbooks > 0)
-    out += ", packing " + std::to_string(workbooks) + (workbooks == 1 ? " workbook" : " workbooks");
   return out;
 }
 

@@ -1,6 +1,6 @@
 // The progress line on a terminal, once the work takes more than a second:
-// files done, stored cells converted, the share of the input read with an
-// estimate of the time left, and the workbooks being packed.
+// files done, stored cells converted, and the share of the input read with
+// an estimate of the time left.
 #pragma once
 
 #include <atomic>
@@ -28,7 +28,6 @@ class Progress {
   Progress& operator=(const Progress&) = delete;
 
   sc5host::ReadProgress read;
-  std::atomic<int> packing{0};
   std::atomic<size_t> filesDone{0};
 
   // The line as it stands after `seconds` of work.

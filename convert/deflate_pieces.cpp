@@ -1,0 +1,162 @@
+// Pieces deflated with ISA-L or zlib, each thread with compressors of its
+// own, reset for every piece so that a piece's bytes depend on it alone.
+#include "deflate_pieces.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#if SC5_HAVE_ISAL
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
+#endif
+
+namespace sc5view {
+
+namespace {
+
+constexpr int kZlibLevel[] = {1, 6};  // by Compression
+
+// A raw deflate stream (no zlib wrapper) at one level, made once a thread.
+class ZlibCompressor {
+ public:
+  explicit ZlibCompressor(int level) {
+    if (deflateInit2(&stream_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      throw std::bad_alloc();
+  }
+  ~ZlibCompressor() { deflateEnd(&stream_); }
+  ZlibCompressor(const ZlibCompressor&) = delete;
+  ZlibCompressor& operator=(const ZlibCompressor&) = delete;
+
+  void deflate(std::string_view in, std::string& out, std::vector<uint8_t>& scratch) {
+    deflateReset(&stream_);
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    stream_.avail_in = static_cast<uInt>(in.size());
+    scratch.resize(
+        std::max(scratch.size(), deflateBound(&stream_, static_cast<uLong>(in.size())) + 16));
+    for (;;) {
+      stream_.next_out = scratch.data();
+      stream_.avail_out = static_cast<uInt>(scratch.size());
+      ::deflate(&stream_, Z_SYNC_FLUSH);
+      out.append(reinterpret_cast<const char*>(scratch.data()), scratch.size() - stream_.avail_out);
+      // Room left over: every byte is in and flushed.
+      if (stream_.avail_out != 0) break;
+    }
+  }
+
+ private:
+  z_stream stream_{};
+};
+
+#if SC5_HAVE_ISAL
+class IsalCompressor {
+ public:
+  IsalCompressor()
+      : stream_(std::make_unique<isal_zstream>()),
+        level_(std::make_unique<uint8_t[]>(ISAL_DEF_LVL1_DEFAULT)) {
+    isal_deflate_init(stream_.get());
+    stream_->level = 1;
+    stream_->level_buf = level_.get();
+    stream_->level_buf_size = ISAL_DEF_LVL1_DEFAULT;
+    stream_->flush = SYNC_FLUSH;
+    stream_->end_of_stream = 0;
+    stream_->gzip_flag = IGZIP_DEFLATE;
+  }
+
+  void deflate(std::string_view in, std::string& out, std::vector<uint8_t>& scratch) {
+    isal_zstream& s = *stream_;
+    isal_deflate_reset(&s);
+    s.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(in.data()));
+    s.avail_in = static_cast<uint32_t>(in.size());
+    // Stored blocks, the worst case, add 5 bytes to every 64 KiB.
+    scratch.resize(std::max(scratch.size(), in.size() + in.size() / 1024 + 64));
+    for (;;) {
+      s.next_out = scratch.data();
+      s.avail_out = static_cast<uint32_t>(scratch.size());
+      isal_deflate(&s);
+      out.append(reinterpret_cast<const char*>(scratch.data()), scratch.size() - s.avail_out);
+      if (s.avail_out != 0) break;
+    }
+  }
+
+ private:
+  std::unique_ptr<isal_zstream> stream_;  // large: kept off the stack
+  std::unique_ptr<uint8_t[]> level_;
+};
+#endif
+
+struct Compressors {
+  std::vector<uint8_t> scratch;  // deflated bytes, before they are appended
+  std::unique_ptr<ZlibCompressor> zlib[2];
+#if SC5_HAVE_ISAL
+  std::unique_ptr<IsalCompressor> isal;
+#endif
+};
+
+thread_local Compressors compressors;
+
+}  // namespace
+
+void deflatePiece(std::string_view in, Compression compression, std::string& out, uint32_t& crc) {
+  crc = crc32Of(in);
+#if SC5_HAVE_ISAL
+  if (compression == Compression::Fast) {
+    if (!compressors.isal) compressors.isal = std::make_unique<IsalCompressor>();
+    compressors.isal->deflate(in, out, compressors.scratch);
+    return;
+  }
+#endif
+  const auto setting = static_cast<size_t>(compression);
+  auto& zlib = compressors.zlib[setting];
+  if (!zlib) zlib = std::make_unique<ZlibCompressor>(kZlibLevel[setting]);
+  zlib->deflate(in, out, compressors.scratch);
+}
+
+void storePiece(std::string_view in, std::string& out) {
+  constexpr size_t kMostStored = 0xFFFF;
+  size_t at = 0;
+  do {
+    const size_t size = std::min(kMostStored, in.size() - at);
+    const auto length = static_cast<uint16_t>(size);
+    const auto inverse = static_cast<uint16_t>(~length);
+    // Not final, stored; the rest of the header byte pads to the boundary.
+    const char header[kStoredHeader] = {
+        0, static_cast<char>(length & 0xFF), static_cast<char>(length >> 8),
+        static_cast<char>(inverse & 0xFF), static_cast<char>(inverse >> 8)};
+    out.append(header, kStoredHeader);
+    out.append(in.substr(at, size));
+    at += size;
+  } while (at < in.size());
+}
+
+uint32_t crc32Of(std::string_view bytes) {
+  uint32_t crc = 0;
+  // Parts a 32-bit length holds.
+  constexpr size_t kPart = size_t{1} << 30;
+  for (size_t at = 0; at < bytes.size(); at += kPart) {
+    const size_t size = std::min(kPart, bytes.size() - at);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+#if SC5_HAVE_ISAL
+    crc = crc32_gzip_refl(crc, data, size);
+#else
+    crc = static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(size)));
+#endif
+  }
+  return crc;
+}
+
+uint32_t crc32Combine(uint32_t first, uint32_t second, uint64_t secondLength) {
+  return static_cast<uint32_t>(crc32_combine(first, second, static_cast<z_off_t>(secondLength)));
+}
+
+const char* deflateMethod(Compression compression) {
+#if SC5_HAVE_ISAL
+  if (compression == Compression::Fast) return "ISA-L level 1";
+#endif
+  return compression == Compression::Fast ? "zlib level 1" : "zlib level 6";
+}
+
+}  // namespace sc5view

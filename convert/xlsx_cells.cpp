@@ -1,0 +1,290 @@
+// Cell XML: <c r="B4" s="5"><v>650</v></c> for a number, an inline string
+// for a text or a special value's marker.
+#include "xlsx_cells.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "calendar.h"
+#include "number_text.h"
+#include "sc5filter.h"
+#include "writer.h"
+
+namespace sc5view {
+
+namespace {
+
+using sc5host::CellKind;
+
+// The column letters of the 256 columns a sheet has ("A" .. "IV").
+struct ColumnLetters {
+  std::array<std::array<char, 2>, 256> letters{};
+  std::array<uint8_t, 256> lengths{};
+  ColumnLetters() {
+    for (int32_t c = 0; c < 256; ++c) {
+      char text[8];
+      lengths[static_cast<size_t>(c)] = static_cast<uint8_t>(writeColumnHeading(text, c));
+      letters[static_cast<size_t>(c)] = {text[0], text[1]};
+    }
+  }
+};
+
+// Writes the column's letters at `at` (room for 7); their end.
+char* writeColumn(char* at, int32_t column) {
+  static const ColumnLetters table;
+  if (column >= 0 && column < 256) {
+    const auto c = static_cast<size_t>(column);
+    std::memcpy(at, table.letters[c].data(), 2);
+    return at + table.lengths[c];
+  }
+  return at + writeColumnHeading(at, column);
+}
+
+void appendColumn(std::string& xml, int32_t column) {
+  char text[8];
+  xml.append(text, writeColumn(text, column));
+}
+
+char* put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+constexpr int kFewDecimals = 8;
+constexpr double kTwoTo52 = 4503599627370496.0;
+
+}  // namespace
+
+char* writeShortest(char* at, double value) {
+  // A value of few decimals (a ledger's amounts, whole numbers) is, times
+  // 10^d, a whole number below 2^52 that divided back gives the value.
+  // There the double's unit in the last place, scaled, is below one, so no
+  // other number of d decimals reads as the same double: a decimal of
+  // fewer would also be one of d decimals, so the shortest is this one
+  // without its trailing zeros.  It is written in plain notation unless
+  // the scientific one is shorter, which is left to the standard library,
+  // as is every other value.
+  if (value != 0) {
+    int d = kFewDecimals;
+    while (d > 0 && !(std::fabs(value) * kPowersOfTen[d] < kTwoTo52)) --d;
+    const double up = value * kPowersOfTen[d];
+    const double whole = std::nearbyint(up);
+    if (std::fabs(up) < kTwoTo52 && whole / kPowersOfTen[d] == value) {
+      auto magnitude = static_cast<uint64_t>(std::fabs(whole));
+      for (; d > 0 && magnitude % 10 == 0; --d) magnitude /= 10;
+      char digits[20];
+      const auto count =
+          static_cast<int>(std::to_chars(digits, digits + 20, magnitude).ptr - digits);
+      int significant = count;
+      while (significant > 1 && digits[significant - 1] == '0') --significant;
+      const int exponent = count - 1 - d;
+      const int plain = (count > d ? count - d : 1) + (d > 0 ? d + 1 : 0);
+      const int scientific = significant + (significant > 1 ? 1 : 0) + 2 +
+                             (exponent >= 100 || exponent <= -100 ? 3 : 2);
+      if (scientific >= plain) {
+        if (value < 0) *at++ = '-';
+        if (count > d) {
+          at = put(at, std::string_view(digits, static_cast<size_t>(count - d)));
+          if (d > 0) *at++ = '.';
+          return put(at, std::string_view(digits + count - d, static_cast<size_t>(d)));
+        }
+        at = put(at, "0.");
+        for (int i = count; i < d; ++i) *at++ = '0';
+        return put(at, std::string_view(digits, static_cast<size_t>(count)));
+      }
+    }
+  }
+  return std::to_chars(at, at + 32, value).ptr;
+}
+
+namespace {
+
+Horizontal textHorizontal(uint32_t alignment) {
+  switch (alignment) {
+    case FxAlignRight: return Horizontal::Right;
+    case FxAlignCentre: return Horizontal::Center;
+    case FxAlignRepeat: return Horizontal::Fill;
+    default: return Horizontal::Left;
+  }
+}
+
+Horizontal numberHorizontal(uint32_t alignment) {
+  switch (alignment) {
+    case FxAlignLeft: return Horizontal::Left;
+    case FxAlignCentre: return Horizontal::Center;
+    default: return Horizontal::Right;
+  }
+}
+
+// A number cell whose value a workbook cannot hold (an infinity or NaN
+// stored as a number) is shown by its special value's marker instead.
+bool holdsNumber(const sc5host::Cell& cell) {
+  return cell.kind == CellKind::Number && std::isfinite(cell.value);
+}
+
+const char* markerOf(const sc5host::Cell& cell) {
+  if (cell.kind != CellKind::Number) return sc5host::specialMarker(cell.kind, cell.value);
+  return sc5host::specialMarker(std::isnan(cell.value) ? CellKind::NotANumber : CellKind::Infinity,
+                                cell.value);
+}
+
+// The bytes a workbook text cannot hold as they are: markup, and the
+// control characters XML forbids (and carriage return, which XML readers
+// turn into a line feed), which are written _xHHHH_.
+constexpr std::array<bool, 256> kEscaped = [] {
+  std::array<bool, 256> escaped{};
+  for (int c = 0; c < 0x20; ++c) escaped[static_cast<size_t>(c)] = c != '\t' && c != '\n';
+  for (const char c : {'&', '<', '>'}) escaped[static_cast<unsigned char>(c)] = true;
+  return escaped;
+}();
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+uint32_t XlsxCells::styleCodeOf(const sc5host::Cell& cell) {
+  const bool number = holdsNumber(cell);
+  const sc5host::Display display = number ? cell.display : sc5host::Display{};
+  // What decides the style, in one word where it fits (else 0: worked out).
+  const bool packs = cell.alignment < 0x100 && display.kind < 0x100 && display.flags < 0x10000 &&
+                     display.param < 0x10000;
+  const uint64_t key = packs ? uint64_t{1} << 63 | uint64_t{static_cast<uint8_t>(cell.kind)} << 48 |
+                                   uint64_t{cell.alignment} << 40 | uint64_t{display.kind} << 32 |
+                                   uint64_t{display.flags} << 16 | display.param
+                             : 0;
+  size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 55) % kFoundSlots;
+  if (key != 0)
+    for (; found_[slot].key != 0; slot = (slot + 1) % kFoundSlots)
+      if (found_[slot].key == key) return found_[slot].code;
+  CellStyle style;
+  if (number) style.number = sc5host::numberFormat(cell.display);
+  style.horizontal = cell.kind == CellKind::Text ? textHorizontal(cell.alignment)
+                                                 : numberHorizontal(cell.alignment);
+  const uint32_t code = styleCode(style);
+  // The table is kept at most three quarters full, so that probes end soon.
+  if (key != 0 && foundCount_ < kFoundSlots * 3 / 4) {
+    found_[slot] = {key, code};
+    ++foundCount_;
+  }
+  return code;
+}
+
+void XlsxCells::endRow(std::string& xml, XlsxSheetState& state) {
+  if (state.openRow < 0) return;
+  xml += "</row>";
+  state.openRow = -1;
+}
+
+void XlsxCells::rowNumber(int32_t row) {
+  rowLength_ = static_cast<size_t>(
+      std::to_chars(rowText_, rowText_ + sizeof rowText_, int64_t{row} + 1).ptr - rowText_);
+  rowOfText_ = row;
+}
+
+void XlsxCells::startRow(std::string& xml, int32_t row, XlsxSheetState& state) {
+  endRow(xml, state);
+  xml += "<row r=\"";
+  xml.append(rowText_, rowLength_);
+  xml += "\">";
+  state.openRow = row;
+}
+
+std::string XlsxCells::range(const XlsxSheetState& state) {
+  if (state.lastRow < 0) return "A1";
+  std::string out;
+  const auto corner = [&](int32_t column, int32_t row) {
+    appendColumn(out, column);
+    out += std::to_string(int64_t{row} + 1);
+  };
+  corner(state.firstColumn, state.firstRow);
+  if (state.firstColumn == state.lastColumn && state.firstRow == state.lastRow) return out;
+  out += ':';
+  corner(state.lastColumn, state.lastRow);
+  return out;
+}
+
+namespace {
+
+// Whether a cell is written, and if so the range and its row taken by it.
+bool takes(const sc5host::Cell& cell, XlsxSheetState& state) {
+  ++state.cells;
+  if (cell.kind == CellKind::Empty || (cell.kind == CellKind::Text && cell.text.empty()))
+    return false;
+  state.firstRow = std::min(state.firstRow, cell.row);
+  state.lastRow = std::max(state.lastRow, cell.row);
+  state.firstColumn = std::min(state.firstColumn, cell.column);
+  state.lastColumn = std::max(state.lastColumn, cell.column);
+  return true;
+}
+
+}  // namespace
+
+void XlsxCells::pass(const sc5host::Cell& cell, XlsxSheetState& state) {
+  if (takes(cell, state)) state.openRow = cell.row;
+}
+
+void XlsxCells::append(std::string& xml, const sc5host::Cell& cell, XlsxSheetState& state) {
+  if (!takes(cell, state)) return;
+  const uint32_t code = styleCodeOf(cell);
+  state.taken[code] = true;
+  if (cell.row != rowOfText_) rowNumber(cell.row);
+  if (cell.row != state.openRow) startRow(xml, cell.row, state);
+  // The cell's start (and a number's whole element) made here, then
+  // appended at once.
+  char text[128];
+  char* at = put(text, "<c r=\"");
+  at = writeColumn(at, cell.column);
+  at = put(at, std::string_view(rowText_, rowLength_));
+  at = put(at, "\" s=\"");
+  at = std::to_chars(at, at + 12, code + 1).ptr;
+  if (holdsNumber(cell)) {
+    // A date or a time is its serial in the workbook's calendar.
+    const double value =
+        isDateOrTimeCode(code) ? sc5host::workbookSerial(cell.value, state.dateBase) : cell.value;
+    at = put(at, "\"><v>");
+    at = writeShortest(at, value);
+    at = put(at, "</v></c>");
+    xml.append(text, at);
+    return;
+  }
+  at = put(at, "\" t=\"inlineStr\"><is>");
+  xml.append(text, at);
+  if (cell.kind == CellKind::Text) {
+    utf8_.clear();
+    sc5host::appendUtf8(utf8_, cell.text, encoding_);
+    appendInline(xml, utf8_);
+  } else {
+    appendInline(xml, markerOf(cell));
+  }
+  xml += "</is></c>";
+}
+
+void XlsxCells::appendInline(std::string& xml, std::string_view utf8) {
+  const bool preserve = !utf8.empty() && (isSpace(utf8.front()) || isSpace(utf8.back()));
+  xml += preserve ? "<t xml:space=\"preserve\">" : "<t>";
+  size_t run = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (!kEscaped[byte]) continue;
+    xml.append(utf8.substr(run, i - run));
+    run = i + 1;
+    switch (byte) {
+      case '&': xml += "&amp;"; break;
+      case '<': xml += "&lt;"; break;
+      case '>': xml += "&gt;"; break;
+      default: {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        const char escape[] = {'_', 'x', '0', '0', kHex[byte >> 4], kHex[byte & 0xF], '_'};
+        xml.append(escape, sizeof escape);
+      }
+    }
+  }
+  xml.append(utf8.substr(run));
+  xml += "</t>";
+}
+
+}  // namespace sc5view

@@ -1,0 +1,257 @@
+// Sheet XML of cells: every double written reads back as the same double,
+// texts are escaped as workbook texts are, rows open and close around their
+// cells, every style has its code, and the range of the written cells is
+// kept.
+#include "xlsx_cells.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string_view>
+
+#include "sc5filter.h"
+
+namespace {
+
+using sc5host::Cell;
+using sc5host::CellKind;
+
+Cell numberCell(double value, int32_t row = 0, int32_t column = 0, sc5host::Display display = {}) {
+  Cell cell;
+  cell.kind = CellKind::Number;
+  cell.row = row;
+  cell.column = column;
+  cell.value = value;
+  cell.display = display;
+  cell.alignment = FxAlignRight;
+  return cell;
+}
+
+Cell textCell(std::string_view text, int32_t row = 0, int32_t column = 0,
+              uint32_t alignment = FxAlignLeft) {
+  Cell cell;
+  cell.kind = CellKind::Text;
+  cell.row = row;
+  cell.column = column;
+  cell.text = text;
+  cell.alignment = alignment;
+  return cell;
+}
+
+std::string xmlOf(const std::vector<Cell>& cells, sc5view::XlsxSheetState& state) {
+  sc5view::XlsxCells renderer(sc5host::Encoding::Cp437);
+  std::string xml;
+  for (const Cell& cell : cells) renderer.append(xml, cell, state);
+  sc5view::XlsxCells::endRow(xml, state);
+  return xml;
+}
+
+// What a cell's <v> holds.
+std::string_view valueText(std::string_view xml) {
+  const size_t start = xml.find("<v>") + 3;
+  return xml.substr(start, xml.find("</v>") - start);
+}
+
+// Numbers as ledgers hold them, and where the short path for few decimals
+// meets its limits: whole numbers with trailing zeros (where the
+// scientific form is shorter), decimals close to zero, 2^52, ties.
+std::vector<double> ledgerValues() {
+  std::vector<double> values = {
+      1200000,          12000000,  120000000, 1e15,    1e16, 4503599627370495,
+      4503599627370496, 0.0001,    0.001,     0.00012, 1e-8, 1.5e-8,
+      123456.78901234,  0.1 + 0.2, 1e22,      100,     1e5,  123e5};
+  std::mt19937_64 random(9);
+  for (int i = 0; i < 300000; ++i) {
+    const double cents = static_cast<double>(random() % 100000000) / 100;
+    const int scale = static_cast<int>(random() % 12);
+    values.push_back(cents);
+    values.push_back(-cents / (1 + static_cast<double>(random() % 21)));
+    values.push_back(static_cast<double>(random() % 1000000) / std::pow(10.0, scale));
+    values.push_back(static_cast<double>(random() % 1000) * std::pow(10.0, scale));
+  }
+  return values;
+}
+
+TEST(xlsx_cells, numbers_are_written_as_the_standard_library_writes_the_shortest) {
+  int differing = 0;
+  for (const double value : ledgerValues()) {
+    char fast[40], standard[40];
+    const std::string_view got(fast,
+                               static_cast<size_t>(sc5view::writeShortest(fast, value) - fast));
+    const std::string_view want(
+        standard,
+        static_cast<size_t>(std::to_chars(standard, standard + 40, value).ptr - standard));
+    if (got != want && ++differing <= 5) ADD_FAILURE() << got << " for " << want;
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST(xlsx_cells, every_double_reads_back_as_itself) {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                11290.864530486688,
+                                0.1,
+                                1.0 / 3,
+                                9007199254740993.0,
+                                123456789012345680000.0,
+                                1e21,
+                                1e-7,
+                                std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::lowest(),
+                                std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::denorm_min()};
+  std::mt19937_64 random(5);
+  while (values.size() < 400000) {
+    const double value = std::bit_cast<double>(random());
+    if (std::isfinite(value)) values.push_back(value);
+  }
+  // Numbers as ledgers hold them: cents, and quotients of them.
+  for (int i = 0; i < 100000; ++i)
+    values.push_back(static_cast<double>(random() % 10000000) / 100 / (1 + random() % 21));
+  sc5view::XlsxCells renderer(sc5host::Encoding::Cp437);
+  sc5view::XlsxSheetState state;
+  int differing = 0;
+  for (const double value : values) {
+    std::string xml;
+    renderer.append(xml, numberCell(value), state);
+    const std::string_view text = valueText(xml);
+    double back = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), back);
+    const bool same = parsed.ptr == text.data() + text.size() &&
+                      std::bit_cast<uint64_t>(back) == std::bit_cast<uint64_t>(value);
+    if (!same && ++differing <= 5) ADD_FAILURE() << "wrote " << text << " for " << value;
+    // A number XML and every workbook reader takes: no inf, nan or hex.
+    EXPECT_EQ(text.find_first_not_of("0123456789.e+-"), std::string_view::npos) << text;
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST(xlsx_cells, texts_are_escaped_as_workbook_texts) {
+  struct Case {
+    const char* what;
+    std::string_view file;  // the file's bytes (code page 437)
+    const char* xml;        // the <t> element written
+  };
+  const Case cases[] = {
+      {"plain", "Budget 1987", "<t>Budget 1987</t>"},
+      {"markup", "<&>\"q'", "<t>&lt;&amp;&gt;\"q'</t>"},
+      {"control characters",
+       std::string_view("a\x01"
+                        "b\x1f\x00",
+                        5),
+       "<t>a_x0001_b_x001F__x0000_</t>"},
+      {"carriage return, which XML would turn into a line feed", "cr\rlf", "<t>cr_x000D_lf</t>"},
+      {"tab and line feed as they are", "a\tb\nc", "<t>a\tb\nc</t>"},
+      {"spaces at the start kept", "  lead", "<t xml:space=\"preserve\">  lead</t>"},
+      {"spaces at the end kept", "trail ", "<t xml:space=\"preserve\">trail </t>"},
+      {"code page 437 in UTF-8", "\x81\xe1\xfb", "<t>\xc3\xbc\xc3\x9f\xe2\x88\x9a</t>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sc5view::XlsxSheetState state;
+    const std::string xml = xmlOf({textCell(c.file)}, state);
+    EXPECT_EQ(xml, std::string("<row r=\"1\"><c r=\"A1\" s=\"1\" t=\"inlineStr\"><is>") + c.xml +
+                       "</is></c></row>");
+  }
+}
+
+// The workbook style (s) of a style: its code, plus one.
+std::string styleOf(sc5host::Display display, sc5view::Horizontal horizontal) {
+  sc5view::CellStyle style;
+  if (display.kind != 0) style.number = sc5host::numberFormat(display);
+  style.horizontal = horizontal;
+  return std::to_string(sc5view::styleCode(style) + 1);
+}
+
+TEST(xlsx_cells, rows_styles_and_range) {
+  using sc5view::Horizontal;
+  const sc5host::Display fixed2{FxDisplayFixed, 0, 2};
+  sc5view::XlsxSheetState state;
+  Cell empty;
+  empty.row = 1;
+  empty.column = 3;
+  Cell infinity;
+  infinity.kind = CellKind::Infinity;
+  infinity.value = -HUGE_VAL;
+  infinity.row = 11;
+  infinity.column = 4;
+  infinity.alignment = FxAlignRight;
+  const std::string xml =
+      xmlOf({textCell("x", 1, 1), numberCell(2.5, 1, 2, fixed2), empty, numberCell(7, 1, 3, fixed2),
+             textCell("", 3, 0), textCell("*", 11, 2, FxAlignRepeat),
+             numberCell(NAN, 11, 3, fixed2), infinity},
+            state);
+  const std::string left = styleOf({}, Horizontal::Left),
+                    fixed = styleOf(fixed2, Horizontal::Right),
+                    fill = styleOf({}, Horizontal::Fill), right = styleOf({}, Horizontal::Right);
+  EXPECT_EQ(xml, "<row r=\"2\"><c r=\"B2\" s=\"" + left +
+                     "\" t=\"inlineStr\"><is><t>x</t></is></c><c r=\"C2\" s=\"" + fixed +
+                     "\"><v>2.5</v></c><c r=\"D2\" s=\"" + fixed +
+                     "\"><v>7</v></c></row><row r=\"12\"><c r=\"C12\" s=\"" + fill +
+                     "\" t=\"inlineStr\"><is><t>*</t></is></c><c r=\"D12\" s=\"" + right +
+                     "\" t=\"inlineStr\"><is><t>#NAN</t></is></c><c r=\"E12\" s=\"" + right +
+                     "\" t=\"inlineStr\"><is><t>-#INF</t></is></c></row>");
+  EXPECT_EQ(state.taken.count(), 4u);
+  EXPECT_EQ(state.cells, 8u);
+  EXPECT_EQ(sc5view::XlsxCells::range(state), "B2:E12");
+}
+
+TEST(xlsx_cells, every_style_has_a_code_of_its_own) {
+  for (uint32_t code = 0; code < sc5view::kStyleCodes; ++code)
+    EXPECT_EQ(sc5view::styleCode(sc5view::styleOfCode(code)), code);
+  // Every display the module gives, in every alignment, has the code of a
+  // style with its workbook format and alignment.
+  std::vector<sc5host::Display> displays;
+  for (uint32_t kind = 0; kind < 8; ++kind)
+    for (uint32_t decimals = 0; decimals < 17; ++decimals)
+      for (uint32_t flags : {0u, FX_FLAGS_SEPARATED}) displays.push_back({kind, flags, decimals});
+  for (const auto& [flags, param] :
+       {std::pair{FX_DATE_DAY_MONTH_YEAR_FLAGS, FX_DATE_DAY_MONTH_YEAR_PARAM},
+        {FX_DATE_MONTH_DAY_YEAR_FLAGS, FX_DATE_MONTH_DAY_YEAR_PARAM},
+        {FX_DATE_DAY_MONTH_YEAR_DOTTED_FLAGS, FX_DATE_DAY_MONTH_YEAR_DOTTED_PARAM},
+        {FX_DATE_YEAR_MONTH_DAY_FLAGS, FX_DATE_YEAR_MONTH_DAY_PARAM},
+        {FX_DATE_MONTH_YEAR_FLAGS, FX_DATE_MONTH_YEAR_PARAM}})
+    displays.push_back({FxDisplayDate, flags, param});
+  for (uint32_t flags : {FX_TIME_HOURS_MINUTES_FLAGS, FX_TIME_HOURS_MINUTES_SECONDS_FLAGS, 7u})
+    displays.push_back({FxDisplayTime, flags, FX_TIME_PARAM});
+  for (const sc5host::Display& display : displays)
+    for (const auto horizontal : {sc5view::Horizontal::Left, sc5view::Horizontal::Center,
+                                  sc5view::Horizontal::Right, sc5view::Horizontal::Fill}) {
+      const sc5view::CellStyle style{sc5host::numberFormat(display), horizontal};
+      const uint32_t code = sc5view::styleCode(style);
+      ASSERT_LT(code, sc5view::kStyleCodes);
+      const sc5view::CellStyle back = sc5view::styleOfCode(code);
+      EXPECT_EQ(sc5host::workbookFormat(back.number), sc5host::workbookFormat(style.number))
+          << display.kind << " " << display.flags << " " << display.param;
+      EXPECT_EQ(back.horizontal, horizontal);
+      EXPECT_EQ(sc5view::isDateOrTimeCode(code), sc5host::isDateOrTime(style.number));
+    }
+}
+
+TEST(xlsx_cells, a_run_rendered_from_the_state_at_its_start_continues_the_row) {
+  const std::vector<Cell> cells = {textCell("a", 0, 0), textCell("b", 0, 1), textCell("c", 0, 2),
+                                   textCell("d", 2, 0, FxAlignRight)};
+  sc5view::XlsxSheetState whole;
+  const std::string expected = xmlOf(cells, whole);
+  for (size_t cut = 0; cut <= cells.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    sc5view::XlsxSheetState state;
+    sc5view::XlsxCells tracker(sc5host::Encoding::Cp437), first(sc5host::Encoding::Cp437),
+        second(sc5host::Encoding::Cp437);
+    std::string xml;
+    sc5view::XlsxSheetState atCut = state;
+    for (size_t i = 0; i < cut; ++i) tracker.pass(cells[i], atCut);
+    for (size_t i = 0; i < cut; ++i) first.append(xml, cells[i], state);
+    for (size_t i = cut; i < cells.size(); ++i) second.append(xml, cells[i], atCut);
+    sc5view::XlsxCells::endRow(xml, atCut);
+    EXPECT_EQ(xml, expected);
+    EXPECT_EQ(state.taken | atCut.taken, whole.taken);
+    EXPECT_EQ(sc5view::XlsxCells::range(atCut), sc5view::XlsxCells::range(whole));
+  }
+}
+
+}  // namespace
