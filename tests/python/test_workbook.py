@@ -49,9 +49,9 @@ def test_read_excel_gives_read_sheet_s_frame(tmp_path):
         subprocess.run([SC5VIEW, "-q", "-o", str(book), source], check=True)
         frames = sc5filter.read_sheets(source)
         excel = pandas.read_excel(book, sheet_name=None, header=None)
-        assert list(excel) == [f"Sheet{n}" for n in frames]
-        for number, frame in frames.items():
-            got = excel[f"Sheet{number}"]
+        assert list(excel) == list(frames)  # both keyed by the sheets' names
+        for name, frame in frames.items():
+            got = excel[name]
             # read_excel's labels are positions; the columns past its last
             # are those the sheet announces and no cell fills.
             assert got.shape[0] == frame.shape[0]
