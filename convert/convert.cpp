@@ -28,7 +28,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NullSink : public sc5host::CellSink {};
+// Passes over a sheet: it takes nothing between stored cells.
+class NullSink : public sc5host::CellSink {
+  sc5host::SinkNeeds needs() const override { return {false, false}; }
+};
 
 std::string displayName(const std::string& input) {
   return input == "-" ? "(standard input)" : input;
