@@ -14,6 +14,7 @@ import urllib.request
 import uuid
 from typing import Any, Callable, Iterable, Optional
 
+from . import _sc5filter
 from ._manifest import Record
 from ._tasks import Item, convert_items, described_again
 
@@ -81,7 +82,7 @@ class Cluster:
             self.client = Client(scheduler)
             self.count = self.workers()
             return
-        self.count = workers or dask.system.CPU_COUNT
+        self.count = workers or _sc5filter.usable_cpus()
         # A task lost with its worker fails at once: the batch gives it again
         # itself, as it does on any scheduler.  Workers are forked from a
         # server process that has Dask loaded already, so they start and
@@ -195,12 +196,10 @@ def convert_all(pending: list[tuple[Item, int]], suspects: set[str], *,
     of the cluster (asked of a LocalCluster, found on a scheduler).  Without a scheduler the inputs not suspected of having brought
     a run down go to threads here until the LocalCluster is up.  Ctrl-C
     raises KeyboardInterrupt once what was done is recorded."""
-    import dask
-
     _quiet_distributed()
     bridge = None
     if not scheduler:
-        count = workers or dask.system.CPU_COUNT
+        count = workers or _sc5filter.usable_cpus()
         first = [p for p in pending if p[0][0] in suspects]
         bridge = _Bridge(collections.deque(p for p in pending if p[0][0] not in suspects),
                          count, options, module, mark, record)

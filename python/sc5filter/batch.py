@@ -28,7 +28,9 @@ run reads every record it left and goes on.
 
 Without --scheduler (or DASK_SCHEDULER_ADDRESS) a LocalCluster of worker
 processes runs here: --workers of them, by default one for each CPU this
-process may use (its affinity and CPU quota, as Dask counts them).  On many
+process may use (its affinity mask within its CPU quota, as sc5view counts
+them for -j); while they start, the batch converts the first inputs on as
+many threads of its own.  On many
 machines: start `dask scheduler` on one, `dask worker tcp://HEAD:8786
 --nthreads 1` on each (with this package installed and the inputs and
 outputs on a shared file system), and point --scheduler at the scheduler.
@@ -195,7 +197,7 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
     pending: list[tuple[Item, int]] = []
     interrupted = False
     try:
-        with concurrent.futures.ThreadPoolExecutor(min(32, os.cpu_count() or 1)) as pool:
+        with concurrent.futures.ThreadPoolExecutor(min(32, _sc5filter.usable_cpus())) as pool:
             planned = list(pool.map(needs, [i for i in inputs if i.path not in refused]))
         for path, message in refused.items():
             record(failed(path, message))
