@@ -9,9 +9,9 @@
    scales: --files files of --file-cells cells (1 000 of 50 000), and
    --small-files of --small-cells (64 of 200 000).  Each batch runs in a
    process of its own, as `python3 -m sc5filter.batch` does, and its time
-   is taken apart: Python with its imports and exit, the time until the
-   cluster's workers are up, the conversions' own seconds (per worker),
-   and what is beyond them.
+   is taken apart: Python with its imports and exit, planning with loading
+   Dask and starting the scheduler, the conversions' own seconds (per
+   worker), and all but the conversions.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py build
 """
@@ -98,10 +98,10 @@ def compare_batch(sc5view, generate, d, label, files, cells, workers, rounds):
     print(f"batch, {files} files of {per_file} cells to CSV, {workers} workers: {seconds:.2f} s "
           f"({files / seconds:.1f} files/s); sc5view -j {workers}: {view:.2f} s "
           f"({files / view:.1f} files/s); ratio {view / seconds:.2f}x sc5view's files/s")
-    print(f"  the batch's process: Python, imports and exit {seconds - parts['run']:.2f} s; "
-          f"the run {parts['run']:.2f} s, of which until the cluster's workers were up "
-          f"{parts['up']:.2f} s (converting on threads of its own meanwhile); conversions "
-          f"{a_worker:.2f} s a worker ({1000 * parts['work'] / files:.1f} ms a file); beyond "
+    print(f"  the batch's process: Python, its imports and exit {seconds - parts['run']:.2f} s; "
+          f"the run {parts['run']:.2f} s, of which planning, loading Dask and starting the "
+          f"scheduler {parts['up']:.2f} s (the workers join after); conversions "
+          f"{a_worker:.2f} s a worker ({1000 * parts['work'] / files:.1f} ms a file); all but "
           f"the conversions {seconds - a_worker:.2f} s; sc5view "
           f"{1000 * view * workers / files:.1f} ms a file a thread")
 

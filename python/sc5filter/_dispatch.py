@@ -1,19 +1,15 @@
 """Where the batch's conversions run: on the Dask cluster, in tasks of a
-few inputs, a bounded number in flight; and, while a LocalCluster starts,
-on threads of this process, so that the second it takes to start is not
-lost."""
+few inputs, a bounded number in flight."""
 
 from __future__ import annotations
 
-import collections
 import logging
 import os
-import threading
-import time
 import urllib.request
 import uuid
 from typing import Any, Callable, Iterable, Optional
 
+from . import _sc5filter
 from ._manifest import Record
 from ._tasks import Item, convert_items, described_again
 
@@ -21,9 +17,6 @@ from ._tasks import Item, convert_items, described_again
 # scheduler about as much as converting a small file.
 TASK_BYTES = 4 << 20
 TASK_INPUTS = 32
-# How long the batch waits for every worker of its LocalCluster to be up
-# before it goes on with those that are (converting here meanwhile).
-WORKERS_UP = 30.0
 
 
 def _chunks(items: list[tuple[Item, int]], workers: int) -> Iterable[list[Item]]:
@@ -81,7 +74,7 @@ class Cluster:
             self.client = Client(scheduler)
             self.count = self.workers()
             return
-        self.count = workers or dask.system.CPU_COUNT
+        self.count = workers or _sc5filter.usable_cpus()
         # A task lost with its worker fails at once: the batch gives it again
         # itself, as it does on any scheduler.  Workers are forked from a
         # server process that has Dask loaded already, so they start and
@@ -130,107 +123,30 @@ def failed(path: str, error: str) -> Record:
             "outputs": [], "status": "failed", "error": error, "seconds": None}
 
 
-class _Bridge:
-    """Converts inputs on threads of this process while the cluster starts,
-    one at a time from the front of the queue, so that it stops within a
-    file once the cluster is up.  Each input is marked "started" in the
-    manifest first: should one of them bring this process down, the next
-    run leaves it to a worker of the cluster, which a crash only costs a
-    worker."""
-
-    def __init__(self, queue: collections.deque[tuple[Item, int]], threads: int,
-                 options: dict[str, Any], module: Optional[str],
-                 mark: Callable[[str], None], record: Callable[[Record], None]):
-        self.queue = queue
-        self.lock = threading.Lock()
-        self.stopped = False
-        self.converting = 0
-        self.work = (options, module, mark, record)
-        self.threads = [threading.Thread(target=self._convert, name=f"sc5filter-bridge-{n}",
-                                         daemon=True) for n in range(threads)]
-        for thread in self.threads:
-            thread.start()
-
-    def _convert(self) -> None:
-        options, module, mark, record = self.work
-        while True:
-            with self.lock:
-                if self.stopped or not self.queue:
-                    return
-                item, _ = self.queue.popleft()
-                self.converting += 1
-            mark(item[0])
-            try:
-                (entry,) = convert_items([item], options, module, None)
-            except Exception as error:  # never the batch's
-                entry = failed(item[0], f"{item[0]}: {type(error).__name__}: {error}")
-            record(entry)
-            with self.lock:
-                self.converting -= 1
-
-    def busy(self) -> bool:
-        """Whether inputs are left for it, or it converts one still."""
-        with self.lock:
-            return bool(self.queue) or self.converting > 0
-
-    def stop(self) -> list[tuple[Item, int]]:
-        """Stops taking inputs; those not taken."""
-        with self.lock:
-            self.stopped = True
-            left = list(self.queue)
-            self.queue.clear()
-        return left
-
-    def join(self) -> None:
-        for thread in self.threads:
-            thread.join()
-
-
-def convert_all(pending: list[tuple[Item, int]], suspects: set[str], *,
-                scheduler: Optional[str], workers: Optional[int], options: dict[str, Any],
-                module: Optional[str], retries: int, record: Callable[[Record], None],
-                mark: Callable[[str], None],
+def convert_all(pending: list[tuple[Item, int]], *, scheduler: Optional[str],
+                workers: Optional[int], options: dict[str, Any], module: Optional[str],
+                retries: int, record: Callable[[Record], None],
                 started: Optional[Callable[[Optional[str]], None]]) -> int:
-    """Converts every pending item, recording each; returns the workers
-    of the cluster (asked of a LocalCluster, found on a scheduler).  Without a scheduler the inputs not suspected of having brought
-    a run down go to threads here until the LocalCluster is up.  Ctrl-C
-    raises KeyboardInterrupt once what was done is recorded."""
-    import dask
-
+    """Converts every pending item on the cluster, recording each; returns
+    the workers of the cluster (asked of a LocalCluster, found on a
+    scheduler).  Ctrl-C raises KeyboardInterrupt once what was done is
+    recorded."""
     _quiet_distributed()
-    bridge = None
-    if not scheduler:
-        count = workers or dask.system.CPU_COUNT
-        first = [p for p in pending if p[0][0] in suspects]
-        bridge = _Bridge(collections.deque(p for p in pending if p[0][0] not in suspects),
-                         count, options, module, mark, record)
     cluster = None
     try:
         cluster = Cluster(scheduler, workers)
-        if bridge is not None:
-            # The threads here go on while they have inputs, until every
-            # worker is up, or some are and the rest are long in coming.
-            deadline = time.monotonic() + WORKERS_UP
-            while bridge.busy():
-                up = cluster.workers()
-                if up == cluster.count or up > 0 and time.monotonic() > deadline:
-                    break
-                time.sleep(0.05)
-            pending = first + bridge.stop()
         if started is not None:
             started(cluster.dashboard())
-        _on_the_cluster(cluster.client, pending, options, module, retries, record)
+        _on_the_cluster(cluster.client, cluster.count, pending, options, module, retries, record)
         return cluster.count
     finally:
-        if bridge is not None:
-            bridge.stop()
-            bridge.join()
         if cluster is not None:
             cluster.close()
 
 
-def _on_the_cluster(client: Any, pending: list[tuple[Item, int]], options: dict[str, Any],
-                    module: Optional[str], retries: int, record: Callable[[Record], None]) -> None:
+def _on_the_cluster(client: Any, workers: int, pending: list[tuple[Item, int]],
+                    options: dict[str, Any], module: Optional[str], retries: int,
+                    record: Callable[[Record], None]) -> None:
     """Runs the pending items in tasks, a bounded number in flight, so that
     a million inputs never sit on the scheduler at once.  A task lost with
     its worker is submitted again, up to `retries` times, and does again
@@ -240,8 +156,8 @@ def _on_the_cluster(client: Any, pending: list[tuple[Item, int]], options: dict[
     from dask.distributed import as_completed
 
     run_id = uuid.uuid4().hex
-    chunks = iter(enumerate(_chunks(pending, max(1, len(client.nthreads())))))
-    limit = max(16, 4 * len(client.nthreads()))
+    chunks = iter(enumerate(_chunks(pending, max(1, workers))))
+    limit = max(16, 4 * workers)
     futures = as_completed()
     submitted: dict[Any, tuple[int, list[Item], int]] = {}
     made_with = {key: value for key, value in options.items() if key != "threads"}

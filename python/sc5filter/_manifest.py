@@ -18,9 +18,7 @@ from typing import Any, Optional
 
 Record = dict[str, Any]
 
-# A record's statuses; "skipped" inputs were made in an earlier run.  An
-# input converted in the batch's own process is first recorded "started":
-# only a run that stopped before it was done leaves that record last.
+# A record's statuses; "skipped" inputs were made in an earlier run.
 STATUSES = ("converted", "truncated", "failed", "skipped")
 
 

@@ -28,7 +28,8 @@ run reads every record it left and goes on.
 
 Without --scheduler (or DASK_SCHEDULER_ADDRESS) a LocalCluster of worker
 processes runs here: --workers of them, by default one for each CPU this
-process may use (its affinity and CPU quota, as Dask counts them).  On many
+process may use (its affinity mask within its CPU quota, as sc5view counts
+them for -j).  On many
 machines: start `dask scheduler` on one, `dask worker tcp://HEAD:8786
 --nthreads 1` on each (with this package installed and the inputs and
 outputs on a shared file system), and point --scheduler at the scheduler.
@@ -42,7 +43,6 @@ import concurrent.futures
 import os
 import re
 import sys
-import threading
 import time
 from typing import Any, Callable, Iterable, Optional
 
@@ -150,21 +150,15 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
     counts: dict[str, Any] = dict.fromkeys(_manifest.STATUSES, 0)
     counts.update(inputs=len(inputs), workers=0)
     carried: dict[str, list[Record]] = {}
-    lock = threading.Lock()  # conversions are recorded from several threads
 
     def record(entry: Record) -> None:
         kept = carried.get(entry["input"])
         if kept:
             entry = dict(entry, outputs=kept + entry["outputs"])
-        with lock:
-            journal.add(entry)
-            counts[entry["status"]] += 1
-            if report is not None:
-                report(entry, counts)
-
-    def mark(path: str) -> None:
-        with lock:
-            journal.add({"input": path, "status": "started"})
+        journal.add(entry)
+        counts[entry["status"]] += 1
+        if report is not None:
+            report(entry, counts)
 
     # Whose outputs a folder's names are: the first input of a stem keeps them.
     owners: dict[tuple[str, str], str] = {}
@@ -195,7 +189,7 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
     pending: list[tuple[Item, int]] = []
     interrupted = False
     try:
-        with concurrent.futures.ThreadPoolExecutor(min(32, os.cpu_count() or 1)) as pool:
+        with concurrent.futures.ThreadPoolExecutor(min(32, _sc5filter.usable_cpus())) as pool:
             planned = list(pool.map(needs, [i for i in inputs if i.path not in refused]))
         for path, message in refused.items():
             record(failed(path, message))
@@ -207,13 +201,10 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
             pending.append(((found.path, folders[found.path], wanted),
                             identity[0] if identity is not None else 0))
         if pending:
-            # An input a run started here and never recorded may have brought
-            # that run down: it goes to a worker.
-            suspects = {path for path, r in earlier.items() if r.get("status") == "started"}
             counts["workers"] = convert_all(
-                pending, suspects, scheduler=scheduler, workers=workers,
+                pending, scheduler=scheduler, workers=workers,
                 options=dict(conversion, threads=threads), module=module, retries=retries,
-                record=record, mark=mark, started=started)
+                record=record, started=started)
     except KeyboardInterrupt:
         interrupted = True
     finally:

@@ -151,7 +151,7 @@ def _sheets(paths: list[str], encoding: str, module: Optional[str],
     def count(path: str) -> int:
         return len(_opened(path, encoding, module, strict).sheets)
 
-    workers = min(32, max(1, len(paths)), os.cpu_count() or 1)
+    workers = min(32, max(1, len(paths)), _sc5filter.usable_cpus())
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
         counts = list(pool.map(count, paths))
     return [(path, sheet) for path, n in zip(paths, counts) for sheet in range(n)]

@@ -91,11 +91,14 @@ std::unique_ptr<sc5host::Reader> readerAt(const Workbook& workbook, int sheet,
 
 namespace {
 
+// Asked whether to pause after every grid position, empty ones among them,
+// though it is given the stored cells only.
+constexpr sc5host::SinkNeeds kStoredCellsInSteps{false, true};
+
 struct MeasureInSteps : sc5view::ExtentSink {
   Steps steps;
   bool pause() override { return steps.due(); }
-  // Measuring needs no empty cells, but it pauses, or nothing could stop it.
-  sc5host::SinkNeeds needs() const override { return {false, true}; }
+  sc5host::SinkNeeds needs() const override { return kStoredCellsInSteps; }
 };
 
 }  // namespace
@@ -233,6 +236,7 @@ struct ColumnSink : sc5host::CellSink {
 
   Steps steps;
   bool pause() override { return steps.due(); }
+  sc5host::SinkNeeds needs() const override { return kStoredCellsInSteps; }
 
   void cell(const sc5host::Cell& cell) override {
     const int32_t index = cell.column - sheet.firstColumn;
@@ -285,6 +289,7 @@ struct CellsSink : sc5host::CellSink {
   }
 
   bool pause() override { return steps.due(); }
+  sc5host::SinkNeeds needs() const override { return kStoredCellsInSteps; }
 };
 
 }  // namespace

@@ -275,12 +275,7 @@ def test_the_next_run_reads_every_manifest_a_run_leaves(archive):
     (out / "MANIFEST.jsonl.new").write_text("\n".join(lines[4:]) + "\n")
     again = batch.run([str(tmp_path / "in")], str(out), ["csv"], workers=1)
     assert (again["converted"], again["skipped"]) == (0, len(good) + 1)
-    # An input a run started and never finished is converted again.
-    with open(out / "MANIFEST.jsonl.partial", "w") as f:
-        f.write(json.dumps({"input": str(good[-1]), "status": "started"}) + "\n")
-    third = batch.run([str(tmp_path / "in")], str(out), ["csv"], workers=1)
-    assert (third["converted"], third["skipped"]) == (1, len(good))
-    assert manifest_of(out / "MANIFEST.jsonl")[good[-1].name]["status"] == "converted"
+
     assert sorted(os.listdir(out)) == ["2019", "2020", "MANIFEST.jsonl"]
     assert len(manifest_of(out / "MANIFEST.jsonl")) == len(good) + len(bad)
 
@@ -290,8 +285,7 @@ def test_a_worker_killed_mid_run_loses_nothing_and_does_nothing_twice(many, tmp_
     run = subprocess.Popen(BATCH + ["-t", "csv", "-t", "jsonl", "--workers", "2", "--retries", "2",
                                     "-o", str(out), str(many)],
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    # Killed once it has been converting a while (the batch converts on
-    # threads of its own until its workers are up).
+    # Killed once it has been converting a while.
     wait_for(lambda: any(cpu_seconds(w) > 0.4 for w in workers_of(run.pid)))
     os.kill(max(workers_of(run.pid), key=cpu_seconds), signal.SIGKILL)
     at_kill = stamps(out)

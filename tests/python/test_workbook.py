@@ -1,8 +1,7 @@
 """pandas.read_excel of sc5view's workbook against sc5filter.read_sheet of
 the file: the same frame, but for what a workbook cannot say.  read_excel
 names columns and rows from 0 where read_sheet names them A, B, ... and
-from 1; it ends a sheet at its last column holding a cell where read_sheet
-keeps every column the sheet announces; a special value is its marker
+from 1; a special value is its marker
 text ("#ERR") where read_sheet has NaN and keeps the marker in
 frame.attrs["specials"]; and whole numbers come back as int."""
 
@@ -70,4 +69,4 @@ def test_read_excel_gives_read_sheet_s_frame(tmp_path):
                         ok = same(value, want)
                     if not ok:
                         differing.append((f"{column}{row}", want, value))
-            assert differing[:5] == [], (source, number)
+            assert differing[:5] == [], (source, name)
