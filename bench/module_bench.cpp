@@ -121,6 +121,31 @@ void declaredFull(benchmark::State& state) {
   readEveryIteration(state, bytes);
 }
 
+// The floor of a declared-full sheet: the same output calls as the module
+// makes for it, an empty cell and a break for each of the 8.4 M positions,
+// from a plain loop through the same routine addresses.
+void declaredFullCalls(benchmark::State& state) {
+  CellRecord empty{};
+  empty.size = sizeof empty;
+  empty.cellType = FxCellEmpty;
+  SoDataCellProc data = &onData;
+  SoBreakProc cellBreak = &onBreak;
+  benchmark::DoNotOptimize(data);
+  benchmark::DoNotOptimize(cellBreak);
+  constexpr int64_t kPositions = 32768 * 257 - 1;
+  int64_t positions = 0;
+  for (auto _ : state) {
+    counts = {};
+    for (int64_t i = 0; i < kPositions; ++i) {
+      data(&empty, 1, 2);
+      if (cellBreak(FxBreakCell, 0, 1, 2) == 1) break;
+    }
+    positions += counts.empty;
+  }
+  state.counters["positions/s"] =
+      benchmark::Counter(static_cast<double>(positions), benchmark::Counter::kIsRate);
+}
+
 // A proc block reading `bytes` from the start, for the stages on their own.
 struct StageReader {
   sc5test::MemoryFile file;
@@ -212,6 +237,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(moduleAlone)->Apply(sizes);
 BENCHMARK(declaredFull)->Unit(benchmark::kMillisecond);
+BENCHMARK(declaredFullCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(blockReader)->Apply(sizes);
 BENCHMARK(framing)->Apply(sizes);
 BENCHMARK(floorCsv)->Apply(sizes);
