@@ -67,4 +67,13 @@ Bytes sparseSheet(int cells) {
   return singleSheet(stream, 32000, 26);
 }
 
+Bytes declaredFull(int sheets) {
+  FilePlan plan;
+  plan.rows = 32768;
+  plan.columns = 256;
+  for (int s = 0; s < sheets; ++s)
+    plan.sheets.push_back(Sheet{{}, {row(32767), cellAt(255, labelBody("x"))}});
+  return build(plan);
+}
+
 }  // namespace sc5bench

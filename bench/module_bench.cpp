@@ -1,5 +1,7 @@
 // How fast the module reads: the module alone on an in-memory host file
-// with output routines that only count, the block reader and the record
+// with output routines that only count (over the ledgers, and over a
+// declared-full sheet whose one cell stands after 8.4 M empty positions),
+// the block reader and the record
 // framing on their own, and the floor (parsing the cell records directly
 // into CSV with std::to_chars), all over the same generated files.
 // Allocations are counted by replacing malloc and friends for the process.
@@ -80,8 +82,9 @@ void readWhole(sc5test::MemoryFile& file, ProcBlock* proc, LocalBlock* local) {
   } while (counts.endKind == FxBreakSheetEnd);
 }
 
-void moduleAlone(benchmark::State& state) {
-  const sc5build::Bytes& bytes = ledger(state.range(0));
+// Reads `bytes` whole on every iteration and reports stored cells and grid
+// positions a second and the allocations made while reading.
+void readEveryIteration(benchmark::State& state, const sc5build::Bytes& bytes) {
   sc5test::MemoryFile file(bytes);
   ProcBlock* proc = FxAllocProc();
   LocalBlock* local = nullptr;
@@ -107,6 +110,40 @@ void moduleAlone(benchmark::State& state) {
   HostFile* back = nullptr;
   FxLocalDown(local, &back);
   FxFreeProc(proc);
+}
+
+void moduleAlone(benchmark::State& state) { readEveryIteration(state, ledger(state.range(0))); }
+
+// The walk over a declared-full sheet: 32 768 rows of 257 positions (the
+// host asks for every column), all empty but the last cell of the last row.
+void declaredFull(benchmark::State& state) {
+  static const sc5build::Bytes bytes = sc5bench::declaredFull(1);
+  readEveryIteration(state, bytes);
+}
+
+// The floor of a declared-full sheet: the same output calls as the module
+// makes for it, an empty cell and a break for each of the 8.4 M positions,
+// from a plain loop through the same routine addresses.
+void declaredFullCalls(benchmark::State& state) {
+  CellRecord empty{};
+  empty.size = sizeof empty;
+  empty.cellType = FxCellEmpty;
+  SoDataCellProc data = &onData;
+  SoBreakProc cellBreak = &onBreak;
+  benchmark::DoNotOptimize(data);
+  benchmark::DoNotOptimize(cellBreak);
+  constexpr int64_t kPositions = 32768 * 257 - 1;
+  int64_t positions = 0;
+  for (auto _ : state) {
+    counts = {};
+    for (int64_t i = 0; i < kPositions; ++i) {
+      data(&empty, 1, 2);
+      if (cellBreak(FxBreakCell, 0, 1, 2) == 1) break;
+    }
+    positions += counts.empty;
+  }
+  state.counters["positions/s"] =
+      benchmark::Counter(static_cast<double>(positions), benchmark::Counter::kIsRate);
 }
 
 // A proc block reading `bytes` from the start, for the stages on their own.
@@ -199,6 +236,8 @@ void sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(moduleAlone)->Apply(sizes);
+BENCHMARK(declaredFull)->Unit(benchmark::kMillisecond);
+BENCHMARK(declaredFullCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(blockReader)->Apply(sizes);
 BENCHMARK(framing)->Apply(sizes);
 BENCHMARK(floorCsv)->Apply(sizes);

@@ -34,7 +34,7 @@ void require(bool condition, const char* what) {
 struct Run {
   const Behaviour* behaviour;
   const ProcBlock* proc = nullptr;
-  int64_t lastPosition = INT64_MIN;  // where the walk stood at the last cell's break
+  int64_t lastPosition = INT64_MIN;  // where the walk stood after the last read
   Outcome outcome;
   uint64_t bound = 0;
   int32_t endKind = 0;
@@ -72,13 +72,6 @@ int16_t onBreak(int32_t kind, int32_t zero, uint32_t u1, uint32_t u2) {
     r.endKind = kind;
     return 0;
   }
-  // Every delivered cell moves the walk on: a walk that comes back to a
-  // position it has passed would never end.
-  const FilterState& s = r.proc->state;
-  const int64_t position =
-      (int64_t{s.sheetIndex} << 40) + (int64_t{s.gridRow} << 20) + s.gridColumn;
-  require(position > r.lastPosition, "the walk moves on after every cell");
-  r.lastPosition = position;
   if (r.outcome.outputCalls > kBudget && r.bound > kBudget) {
     r.budgetSpent = true;
     return 1;
@@ -152,6 +145,18 @@ void onQueryRange(int32_t one, uint32_t* range, uint32_t u1, uint32_t u2) {
 void onSectionSetting(int32_t a, int32_t b, int32_t c, int32_t d, uint32_t u1, uint32_t u2) {
   require(a == 84 && b == 2415080 && c == 1 && d == 0, "section setting 84, 2415080, 1, 0");
   runOf(u1, u2).call(99);
+}
+
+// A read that ends on a break or at a sheet's end has moved the walk on: a
+// walk that comes back to a position it has passed would never end.  The
+// position is taken between stream calls, where the reading state is what
+// the position record holds; during a call the module may keep it elsewhere.
+void requireProgress(Run& r) {
+  const FilterState& s = r.proc->state;
+  const int64_t position =
+      (int64_t{s.sheetIndex} << 40) + (int64_t{s.gridRow} << 20) + s.gridColumn;
+  require(position > r.lastPosition, "the walk moves on after every cell");
+  r.lastPosition = position;
 }
 
 template <typename F>
@@ -276,6 +281,7 @@ Outcome readFile(const std::vector<uint8_t>& bytes, const Behaviour& behaviour) 
           break;
         }
         if (run.endKind == FxBreakSheetEnd) sectionDue = true;
+        if (!run.budgetSpent) requireProgress(run);
         // Restoring is what costs (a fresh block opens the file again): after
         // a few thousand pauses the read goes on without them.
         constexpr uint64_t kRestores = 2000;

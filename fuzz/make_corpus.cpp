@@ -4,6 +4,7 @@
 // differential corpus's files behind a few host scripts.
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 
@@ -82,6 +83,26 @@ int main(int argc, char** argv) {
           differential[i].bytes);
     seeds += 2;
   }
+  // Declared-full grids of a few thousand rows, read over a few columns
+  // (the event budget stops a read of them all): the walk's runs of empty
+  // cells across rows, with pauses and short reads.
+  const Bytes narrow[] = {
+      {0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0},
+      {0, 0, 0, 0, 0, 0, 1, 254, 2, 0x0B, 0},
+      {2, 0, 0, 0, 0, 0, 1, 3, 0, 0x11, 0},
+  };
+  const std::vector<std::vector<Record>> tall = {
+      {row(2999), cellAt(255, labelBody("far"))},
+      {row(500), cellAt(3, numberBody(1)), nextCell(numberBody(2)), row(1500),
+       nextCell(labelBody("a")), cellAt(254, numberBody(3)), row(2999), cellAt(0, numberBody(4)),
+       cellAt(255, numberBody(5))},
+  };
+  for (size_t i = 0; i < tall.size(); ++i)
+    for (size_t k = 0; k < std::size(narrow); ++k) {
+      write(references / ("tall-" + std::to_string(i) + "-" + std::to_string(k)), narrow[k],
+            singleSheet(tall[i], 3000, 256));
+      ++seeds;
+    }
   std::printf("corpus: %d files, 8 positions, %d differential seeds\n", n, seeds);
   return 0;
 }

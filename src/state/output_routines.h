@@ -35,6 +35,30 @@ inline void callDataCell(const ProcBlock& p, const CellRecord* cell) {
   outputRoutine<SoDataCellProc>(p, SoDataCell)(cell, p.userValue1, p.userValue2);
 }
 
+// The two calls of an empty grid position, looked up once for a run of
+// them: a host registers its routines and user values between stream calls,
+// never during one (calls that share a proc block do not overlap), so what
+// the slots hold at the start of the run holds for all of it.
+struct EmptyPositionCalls {
+  SoDataCellProc dataCell;
+  SoBreakProc cellBreak;
+  uint32_t user1;
+  uint32_t user2;
+
+  explicit EmptyPositionCalls(const ProcBlock& p)
+      : dataCell(outputRoutine<SoDataCellProc>(p, SoDataCell)),
+        cellBreak(outputRoutine<SoBreakProc>(p, SoBreak)),
+        user1(p.userValue1),
+        user2(p.userValue2) {}
+
+  // The empty cell through SoDataCell, then SoBreak(4, 0); true when the
+  // host answers 1.
+  bool deliver(const CellRecord* empty) const {
+    dataCell(empty, user1, user2);
+    return cellBreak(FxBreakCell, 0, user1, user2) == 1;
+  }
+};
+
 inline void callColumnsBegin(const ProcBlock& p) {
   outputRoutine<SoColumnsBeginProc>(p, SoColumnsBegin)(p.userValue1, p.userValue2);
 }

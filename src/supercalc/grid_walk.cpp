@@ -15,6 +15,10 @@
 // more for every cell record passed over and for every advance of the walk
 // within a row, the column byte for a CellAtColumnRecord, and 0 again at a
 // new row together with gridColumn.
+//
+// Empty positions ahead of a located cell whose header lies in the window
+// are delivered in runs (empty_runs.cpp): locating the cell again there
+// would read the same bytes with no host call.
 #include "supercalc/grid_walk.h"
 
 #include <cstdint>
@@ -23,6 +27,7 @@
 #include "state/output_routines.h"
 #include "supercalc/attributes.h"
 #include "supercalc/cell_reader.h"
+#include "supercalc/empty_runs.h"
 #include "supercalc/file_layout.h"
 #include "supercalc/sheet_layout.h"
 
@@ -182,10 +187,21 @@ void readCells(ProcBlock& proc) {
     if (first <= state.gridColumn && state.gridColumn <= last) {
       if (locateNextCell(state, first, last) == kSheetEnded) break;
       if (state.gridRow < state.pendingRow || state.gridColumn < state.pendingColumn) {
-        // The cell lies further on: the walk stands at its type byte again,
-        // where the next position (or a saved one) locates it.
-        stepBackOverHeader(state);
-        callDataCell(proc, &empty);
+        // The cell lies further on.  While its header lies in the window,
+        // the positions up to it are delivered in runs.
+        const RunEnd run = lastReadInWindow(state, state.headerSize)
+                               ? deliverEmptyRuns(proc, empty, first, last)
+                               : RunEnd::None;
+        if (run == RunEnd::AtCell) {
+          readLocatedCell(proc, memo);
+        } else {
+          // The walk stands at the cell's type byte again, where the next
+          // position (or a saved one) locates it.
+          stepBackOverHeader(state);
+          if (run == RunEnd::Paused) return;
+          if (run == RunEnd::Further) continue;
+          callDataCell(proc, &empty);
+        }
       } else {
         readStoredCell(proc, memo);
       }

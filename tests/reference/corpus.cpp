@@ -97,6 +97,44 @@ std::vector<Script> corpusScripts(const std::vector<uint8_t>& file) {
     for (int i = 0; i < 4; ++i) s.position[i] = static_cast<uint8_t>(resume >> (8 * i));
     scripts.push_back(s);
   }
+  // The walk restored into the last two rows of sheet 0, read from the
+  // sheet's first record (the first directory entry, where the file has
+  // one): the end of row 32767, after which no row follows, without
+  // walking there.
+  {
+    uint32_t sheetStart = 0;
+    for (size_t i = 0; i < 4 && 20 + i < file.size(); ++i)
+      sheetStart |= static_cast<uint32_t>(file[20 + i]) << (8 * i);
+    for (uint16_t row : {uint16_t{32766}, uint16_t{32767}}) {
+      Script s;
+      s.rawPosition = true;
+      for (int i = 0; i < 4; ++i) s.position[i] = static_cast<uint8_t>(sheetStart >> (8 * i));
+      s.position[6] = static_cast<uint8_t>(row & 0xFF);
+      s.position[7] = static_cast<uint8_t>(row >> 8);
+      s.position[10] = s.position[11] = 0xFF;  // recordRow -1: no RowRecord read yet
+      scripts.push_back(s);
+      s.breakEvery = 1;
+      s.pause = Script::Pause::FreshBlock;
+      scripts.push_back(s);
+    }
+    // A restored position whose implied column runs ahead of the walk, as
+    // a record a host keeps may say: recordRow 5, recordColumn 200, the
+    // walk at row 0, column 0, asking for columns 0 to 256.  An implied
+    // cell read before any RowRecord counts as one of row 5, at column 200
+    // and up.
+    Script s;
+    s.rawPosition = true;
+    for (int i = 0; i < 4; ++i) s.position[i] = static_cast<uint8_t>(sheetStart >> (8 * i));
+    s.position[10] = 5;
+    s.position[16] = 200;
+    s.answerRange = true;
+    s.first = 0;
+    s.last = 256;
+    scripts.push_back(s);
+    s.breakEvery = 7;
+    s.pause = Script::Pause::SameBlock;
+    scripts.push_back(s);
+  }
   {
     Script s;
     s.answerRange = true;

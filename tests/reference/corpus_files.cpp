@@ -41,6 +41,75 @@ Bytes labelAt(size_t offset, const std::string& text, bool columnByte) {
   return build(plan);
 }
 
+// A cell at row 3, column 255 of a declared-full grid whose record begins
+// at `offset`, so that its header can lie across the window's edge.
+Bytes farCellAt(size_t offset) {
+  FilePlan plan;
+  plan.rows = 4;
+  plan.columns = 256;
+  plan.sheets.push_back(Sheet{{}, {row(3)}});
+  const size_t before = build(plan).size() - 2;
+  const size_t filler = offset - before;
+  const size_t body = filler - 2 < 128 ? filler - 2 : filler - 3;
+  plan.global.push_back(Record{9, Bytes(body, 0x55), body >= 128});
+  plan.sheets.back().cells.push_back(cellAt(255, labelBody("far")));
+  plan.sheets.back().cells.push_back(nextCell(numberBody(8)));
+  return build(plan);
+}
+
+// Grids whose dimensions declare far more than their cells fill: the walk
+// passes over long stretches of empty positions, across rows, up to cells
+// stored with and without their column, beyond the row's last position,
+// and in row 32767.
+std::vector<CorpusFile> declaredFull() {
+  std::vector<CorpusFile> out;
+  auto grid = [](uint16_t rows, uint16_t columns, std::vector<std::vector<Record>> sheets) {
+    FilePlan plan;
+    plan.rows = rows;
+    plan.columns = columns;
+    for (auto& cells : sheets) plan.sheets.push_back(Sheet{{}, std::move(cells)});
+    return build(plan);
+  };
+  out.push_back({"declared-full, one cell at the far end of each sheet",
+                 grid(6, 256,
+                      {{row(5), cellAt(255, labelBody("x"))},
+                       {row(4), cellAt(255, numberBody(2)), nextCell(numberBody(3))}})});
+  out.push_back({"declared-full, implied cells of later rows",
+                 grid(8, 256,
+                      {{row(2), nextCell(numberBody(1)), nextCell(numberBody(2)), row(5),
+                        cellAt(3, numberBody(3)), nextCell(labelBody("n")), row(7),
+                        nextCell(labelBody("last"))}})});
+  out.push_back({"declared-full, implied cells before the first row",
+                 grid(4, 256,
+                      {{nextCell(numberBody(1)), nextCell(numberBody(2)), row(2),
+                        nextCell(labelBody("r"))}})});
+  out.push_back({"declared-full, gaps of one and of many",
+                 grid(4, 256,
+                      {{row(0), cellAt(0, numberBody(0)), cellAt(2, numberBody(2)),
+                        nextCell(numberBody(3)), cellAt(100, labelBody("c")), row(1),
+                        cellAt(1, numberBody(1)), cellAt(255, numberBody(255)),
+                        nextCell(labelBody("past")), row(3), cellAt(254, numberBody(4)),
+                        nextCell(numberBody(5))}})});
+  out.push_back({"cells beyond the row's last position",
+                 grid(6, 100,
+                      {{row(1), cellAt(150, numberBody(1)), row(2), cellAt(99, numberBody(2)),
+                        nextCell(numberBody(3)), nextCell(numberBody(4)), row(4),
+                        cellAt(200, numberBody(5)), cellAt(50, numberBody(6)), row(5),
+                        nextCell(numberBody(7))}})});
+  for (size_t at : {509u, 510u, 511u, 512u})
+    out.push_back({"far cell record at " + std::to_string(at), farCellAt(at)});
+  out.push_back({"one column down to row 32767",
+                 grid(32768, 1,
+                      {{row(32767), cellAt(0, numberBody(1)), nextCell(labelBody("end"))}})});
+  out.push_back({"cells beyond the last position of rows 32766 and 32767",
+                 grid(32768, 100,
+                      {{row(32766), cellAt(150, numberBody(1)), row(32767),
+                        cellAt(200, numberBody(2)), nextCell(numberBody(3))}})});
+  out.push_back({"one column, a cell beyond it in row 32767",
+                 grid(32768, 1, {{row(32767), cellAt(3, numberBody(3))}})});
+  return out;
+}
+
 std::vector<CorpusFile> shapes() {
   std::vector<CorpusFile> out;
   for (size_t at : {507u, 508u, 509u, 510u, 511u, 512u, 1021u, 1022u, 1023u}) {
@@ -126,6 +195,7 @@ std::vector<CorpusFile> corpusFiles() {
     files.push_back({"generated " + std::to_string(seed), generateFile(seed, options)});
   }
   for (CorpusFile& shape : shapes()) files.push_back(std::move(shape));
+  for (CorpusFile& shape : declaredFull()) files.push_back(std::move(shape));
   const size_t originals = files.size();
   Sequence sequence{0x5C5F22u};
   for (size_t i = 0; i < originals; ++i)
