@@ -4,8 +4,8 @@
 // differential corpus's files behind a few host scripts.
 #include <cstdio>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "reference/corpus.h"

@@ -83,24 +83,24 @@ std::vector<CorpusFile> declaredFull() {
                  grid(4, 256,
                       {{nextCell(numberBody(1)), nextCell(numberBody(2)), row(2),
                         nextCell(labelBody("r"))}})});
-  out.push_back({"declared-full, gaps of one and of many",
-                 grid(4, 256,
-                      {{row(0), cellAt(0, numberBody(0)), cellAt(2, numberBody(2)),
-                        nextCell(numberBody(3)), cellAt(100, labelBody("c")), row(1),
-                        cellAt(1, numberBody(1)), cellAt(255, numberBody(255)),
-                        nextCell(labelBody("past")), row(3), cellAt(254, numberBody(4)),
-                        nextCell(numberBody(5))}})});
-  out.push_back({"cells beyond the row's last position",
-                 grid(6, 100,
-                      {{row(1), cellAt(150, numberBody(1)), row(2), cellAt(99, numberBody(2)),
-                        nextCell(numberBody(3)), nextCell(numberBody(4)), row(4),
-                        cellAt(200, numberBody(5)), cellAt(50, numberBody(6)), row(5),
-                        nextCell(numberBody(7))}})});
+  out.push_back(
+      {"declared-full, gaps of one and of many",
+       grid(4, 256,
+            {{row(0), cellAt(0, numberBody(0)), cellAt(2, numberBody(2)), nextCell(numberBody(3)),
+              cellAt(100, labelBody("c")), row(1), cellAt(1, numberBody(1)),
+              cellAt(255, numberBody(255)), nextCell(labelBody("past")), row(3),
+              cellAt(254, numberBody(4)), nextCell(numberBody(5))}})});
+  out.push_back(
+      {"cells beyond the row's last position",
+       grid(6, 100,
+            {{row(1), cellAt(150, numberBody(1)), row(2), cellAt(99, numberBody(2)),
+              nextCell(numberBody(3)), nextCell(numberBody(4)), row(4), cellAt(200, numberBody(5)),
+              cellAt(50, numberBody(6)), row(5), nextCell(numberBody(7))}})});
   for (size_t at : {509u, 510u, 511u, 512u})
     out.push_back({"far cell record at " + std::to_string(at), farCellAt(at)});
-  out.push_back({"one column down to row 32767",
-                 grid(32768, 1,
-                      {{row(32767), cellAt(0, numberBody(1)), nextCell(labelBody("end"))}})});
+  out.push_back(
+      {"one column down to row 32767",
+       grid(32768, 1, {{row(32767), cellAt(0, numberBody(1)), nextCell(labelBody("end"))}})});
   out.push_back({"cells beyond the last position of rows 32766 and 32767",
                  grid(32768, 100,
                       {{row(32766), cellAt(150, numberBody(1)), row(32767),
