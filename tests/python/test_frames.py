@@ -51,8 +51,7 @@ def same_value(ours, theirs):
     if missing(ours) or missing(theirs):
         return missing(ours) and missing(theirs)
     if isinstance(ours, (float, numpy.floating)) and isinstance(theirs, (int, float, numpy.number)):
-        # The workbook may hold a number to 16 significant digits only.
-        return float(ours) == float(theirs) or f"{ours:.16g}" == f"{theirs:.16g}"
+        return float(ours) == float(theirs)
     if isinstance(ours, datetime.datetime):
         return pandas.Timestamp(ours) == pandas.Timestamp(theirs)
     return ours == theirs and type(ours) is type(theirs)
