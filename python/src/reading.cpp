@@ -292,6 +292,21 @@ struct CellsSink : sc5host::CellSink {
   sc5host::SinkNeeds needs() const override { return kStoredCellsInSteps; }
 };
 
+// Reads the sheet `reader` starts next into `sink` to its end; false when
+// keepGoing said to stop or the input failed (`error` then set).
+template <typename Sink>
+bool readWhole(sc5host::Reader& reader, Sink& sink, sc5host::Failure& error,
+               const KeepGoing& keepGoing) {
+  bool stopped = false;
+  readSheetInSteps(reader, sink, keepGoing, stopped);
+  if (stopped) return false;
+  if (reader.inputFailed()) {
+    error = reader.failure();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool readCells(const Workbook& workbook, int sheet, bool raw, SheetCells& out,
@@ -301,14 +316,7 @@ bool readCells(const Workbook& workbook, int sheet, bool raw, SheetCells& out,
   if (!reader) return false;
   out = {};
   CellsSink sink(workbook, info, raw, out);
-  bool stopped = false;
-  readSheetInSteps(*reader, sink, keepGoing, stopped);
-  if (stopped) return false;
-  if (reader->inputFailed()) {
-    error = reader->failure();
-    return false;
-  }
-  return true;
+  return readWhole(*reader, sink, error, keepGoing);
 }
 
 bool readColumns(const Workbook& workbook, int sheet, bool raw, SheetColumns& out,
@@ -323,14 +331,7 @@ bool readColumns(const Workbook& workbook, int sheet, bool raw, SheetColumns& ou
   out.values.assign(cells, std::numeric_limits<double>::quiet_NaN());
   out.kinds.assign(cells, static_cast<uint8_t>(Kind::Empty));
   ColumnSink sink(workbook, info, raw, out);
-  bool stopped = false;
-  readSheetInSteps(*reader, sink, keepGoing, stopped);
-  if (stopped) return false;
-  if (reader->inputFailed()) {
-    error = reader->failure();
-    return false;
-  }
-  return true;
+  return readWhole(*reader, sink, error, keepGoing);
 }
 
 }  // namespace sc5py
