@@ -5,11 +5,13 @@ from __future__ import annotations
 
 import logging
 import os
+import queue
 import urllib.request
 import uuid
 from typing import Any, Callable, Iterable, Optional
 
 from . import _sc5filter
+from ._ctrl_c import CtrlC
 from ._manifest import Record
 from ._tasks import Item, convert_items, described_again
 
@@ -126,18 +128,20 @@ def failed(path: str, error: str) -> Record:
 def convert_all(pending: list[tuple[Item, int]], *, scheduler: Optional[str],
                 workers: Optional[int], options: dict[str, Any], module: Optional[str],
                 retries: int, record: Callable[[Record], None],
-                started: Optional[Callable[[Optional[str]], None]]) -> int:
+                started: Optional[Callable[[Optional[str]], None]], ctrl_c: CtrlC) -> int:
     """Converts every pending item on the cluster, recording each; returns
     the workers of the cluster (asked of a LocalCluster, found on a
-    scheduler).  Ctrl-C raises KeyboardInterrupt once what was done is
-    recorded."""
+    scheduler).  Once `ctrl_c` is asked, raises KeyboardInterrupt when what
+    was done is recorded."""
     _quiet_distributed()
     cluster = None
     try:
         cluster = Cluster(scheduler, workers)
+        ctrl_c.check()
         if started is not None:
             started(cluster.dashboard())
-        _on_the_cluster(cluster.client, cluster.count, pending, options, module, retries, record)
+        _on_the_cluster(cluster.client, cluster.count, pending, options, module, retries, record,
+                        ctrl_c)
         return cluster.count
     finally:
         if cluster is not None:
@@ -146,19 +150,18 @@ def convert_all(pending: list[tuple[Item, int]], *, scheduler: Optional[str],
 
 def _on_the_cluster(client: Any, workers: int, pending: list[tuple[Item, int]],
                     options: dict[str, Any], module: Optional[str], retries: int,
-                    record: Callable[[Record], None]) -> None:
+                    record: Callable[[Record], None], ctrl_c: CtrlC) -> None:
     """Runs the pending items in tasks, a bounded number in flight, so that
     a million inputs never sit on the scheduler at once.  A task lost with
     its worker is submitted again, up to `retries` times, and does again
     only what was not done; when it is given up, or Ctrl-C stops the run,
     the inputs its workers did are recorded from what they told the
     scheduler."""
-    from dask.distributed import as_completed
-
     run_id = uuid.uuid4().hex
     chunks = iter(enumerate(_chunks(pending, max(1, workers))))
     limit = max(16, 4 * workers)
-    futures = as_completed()
+    # Futures as they finish, told by Dask from a thread of its own.
+    finished: queue.SimpleQueue[Any] = queue.SimpleQueue()
     submitted: dict[Any, tuple[int, list[Item], int]] = {}
     made_with = {key: value for key, value in options.items() if key != "threads"}
 
@@ -169,7 +172,7 @@ def _on_the_cluster(client: Any, workers: int, pending: list[tuple[Item, int]],
         future = client.submit(convert_items, items, options, module, topic(number), pure=False,
                                key=f"{topic(number)}-{attempt}")
         submitted[future] = (number, items, attempt)
-        futures.add(future)
+        future.add_done_callback(finished.put)
 
     def submit_next() -> None:
         for number, items in chunks:
@@ -187,7 +190,14 @@ def _on_the_cluster(client: Any, workers: int, pending: list[tuple[Item, int]],
     try:
         for _ in range(limit):
             submit_next()
-        for future in futures:
+        while submitted:
+            # Woken a few times a second to see whether Ctrl-C was asked.
+            try:
+                future = finished.get(timeout=0.1)
+            except queue.Empty:
+                ctrl_c.check()
+                continue
+            ctrl_c.check()
             number, items, attempt = submitted.pop(future)
             try:
                 records = future.result()

@@ -47,6 +47,7 @@ import time
 from typing import Any, Callable, Iterable, Optional
 
 from . import _manifest, _sc5filter
+from ._ctrl_c import CtrlC
 from ._dispatch import convert_all, failed, start_worker_server
 from ._inputs import Input, find
 from ._manifest import Journal, Record
@@ -188,29 +189,31 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
 
     pending: list[tuple[Item, int]] = []
     interrupted = False
-    try:
-        with concurrent.futures.ThreadPoolExecutor(min(32, _sc5filter.usable_cpus())) as pool:
-            planned = list(pool.map(needs, [i for i in inputs if i.path not in refused]))
-        for path, message in refused.items():
-            record(failed(path, message))
-        for found, identity, wanted, kept in planned:
-            if not wanted:
-                record(dict(earlier[found.path], status="skipped", seconds=0.0))
-                continue
-            carried[found.path] = kept
-            pending.append(((found.path, folders[found.path], wanted),
-                            identity[0] if identity is not None else 0))
-        if pending:
-            counts["workers"] = convert_all(
-                pending, scheduler=scheduler, workers=workers,
-                options=dict(conversion, threads=threads), module=module, retries=retries,
-                record=record, started=started)
-    except KeyboardInterrupt:
-        interrupted = True
-    finally:
-        counts["swept"] = _sweep(set(folders.values()))
-        journal.finish()
-        counts["seconds"] = round(time.monotonic() - clock, 3)
+    with CtrlC() as ctrl_c:
+        try:
+            with concurrent.futures.ThreadPoolExecutor(min(32, _sc5filter.usable_cpus())) as pool:
+                planned = list(pool.map(needs, [i for i in inputs if i.path not in refused]))
+            for path, message in refused.items():
+                record(failed(path, message))
+            for found, identity, wanted, kept in planned:
+                if not wanted:
+                    record(dict(earlier[found.path], status="skipped", seconds=0.0))
+                    continue
+                carried[found.path] = kept
+                pending.append(((found.path, folders[found.path], wanted),
+                                identity[0] if identity is not None else 0))
+            ctrl_c.check()
+            if pending:
+                counts["workers"] = convert_all(
+                    pending, scheduler=scheduler, workers=workers,
+                    options=dict(conversion, threads=threads), module=module, retries=retries,
+                    record=record, started=started, ctrl_c=ctrl_c)
+        except KeyboardInterrupt:
+            interrupted = True
+        finally:
+            counts["swept"] = _sweep(set(folders.values()))
+            journal.finish()
+            counts["seconds"] = round(time.monotonic() - clock, 3)
     if interrupted:
         counts["left"] = len(inputs) - sum(counts[s] for s in _manifest.STATUSES)
         raise Interrupted(counts)
@@ -334,6 +337,9 @@ def main(argv: Optional[list[str]] = None) -> int:
         c = stop.counts
         say(f"interrupted: {c['converted']} converted, {c['truncated']} truncated, "
             f"{c['failed']} failed, {c['skipped']} skipped, {c['left']} left to the next run")
+        return 130
+    except KeyboardInterrupt:  # before the run began its manifest
+        say("interrupted before any input was converted")
         return 130
     if progress is not None:
         progress.clear()
