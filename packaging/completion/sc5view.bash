@@ -1,11 +1,11 @@
-# bash completion for sc5view: its options, formats and code pages, and the
-# sheet numbers of the file on the command line.
+# bash completion for sc5view: its options, formats, code pages and
+# compression settings, and the sheet numbers of the file on the command line.
 _sc5view_file() {
   # The input on the command line: a readable file that is no option's value.
   local i
   for ((i = 1; i < ${#COMP_WORDS[@]}; i++)); do
     case ${COMP_WORDS[i - 1]} in
-      -o | --output | --module | -t | --to | --encoding | --columns | --date-format | --time-format | --delimiter | -j | --jobs | --sheet) continue ;;
+      -o | --output | --module | -t | --to | --encoding | --compression | --columns | --date-format | --time-format | --delimiter | -j | --jobs | --width | --threads | --sheet) continue ;;
     esac
     [[ $i -ne $COMP_CWORD && -f ${COMP_WORDS[i]} && -r ${COMP_WORDS[i]} ]] && printf '%s\n' "${COMP_WORDS[i]}" && return
   done
@@ -19,6 +19,9 @@ _sc5view() {
       return ;;
     --encoding)
       mapfile -t COMPREPLY < <(compgen -W "cp437 cp850 latin1 raw" -- "$cur")
+      return ;;
+    --compression)
+      mapfile -t COMPREPLY < <(compgen -W "fast small" -- "$cur")
       return ;;
     --sheet)
       local file sheets
@@ -34,8 +37,8 @@ _sc5view() {
       return ;;
   esac
   if [[ $cur == -* ]]; then
-    mapfile -t COMPREPLY < <(compgen -W "-t --to -o --output --list-sheets --sheet --columns --raw
-      --date-format --time-format --encoding --delimiter --bom --safe-csv --info -j --jobs --view --no-view --width --threads -q --quiet --module --version
+    mapfile -t COMPREPLY < <(compgen -W "-t --to -o --output --list-sheets --sheet --columns --raw --values
+      --date-format --time-format --encoding --delimiter --bom --safe-csv --info -j --jobs --view --no-view --width --compression --threads -q --quiet --module --version
       -h --help" -- "$cur")
     return
   fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Shell completion for sc5view: bash offers the formats, the code pages, the
-# options and the sheet numbers of the file given; the zsh function parses.
+# compressions, every option and the sheet numbers of the file given; zsh
+# knows every option and its function parses.
 set -euo pipefail
 completions=$1
 viewer=$2
@@ -26,9 +27,16 @@ expect() {
 }
 expect "csv" sc5view -t c
 expect "cp437 cp850" sc5view --encoding cp
+expect "small" sc5view -t xlsx --compression s
 expect "--list-sheets" sc5view --lis
 expect "1 2 3" sc5view "$examples/quarters.sc5" --sheet ""
 CURSOR=2 expect "1" sc5view --sheet "" "$examples/budget.sc5"
 expect "$examples/quarters.sc5" sc5view "$examples/quart"
+# Every long option sc5view's help names is offered by bash and known to zsh.
+all=" $(offered sc5view --) "
+for option in $("$viewer" --help | grep -oE -- '--[a-z][a-z-]+' | sort -u); do
+  [[ $all == *" $option "* ]] || { echo "bash does not offer $option"; exit 1; }
+  grep -qE -- "(^|[{,')*])$option[[,}]" "$completions/_sc5view" || { echo "zsh does not know $option"; exit 1; }
+done
 zsh -n "$completions/_sc5view"
-echo "bash offers formats, code pages, options and sheets; the zsh function parses"
+echo "bash offers formats, code pages, compressions, every option and sheets; the zsh function parses"
