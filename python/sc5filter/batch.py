@@ -161,17 +161,17 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
         if report is not None:
             report(entry, counts)
 
-    # Whose outputs a folder's names are: the first input of a stem keeps them.
-    owners: dict[tuple[str, str], str] = {}
+    # Whose outputs a folder's names are: the input that owns them keeps them
+    # (the first of a stem; a stem before a further sheet's or page's suffix).
     folders: dict[str, str] = {}
-    refused: dict[str, str] = {}
     for found in inputs:
-        folder = os.path.normpath(os.path.join(root, found.folder))
-        folders[found.path] = folder
-        owner = owners.setdefault((folder, _stem(found.path)), found.path)
-        if owner != found.path:
-            refused[found.path] = f"{found.path}: its outputs would take the names of those of " \
-                                  f"{owner}"
+        folders[found.path] = os.path.normpath(os.path.join(root, found.folder))
+    owners = _sc5filter.name_owners(
+        [os.path.join(folders[found.path], _stem(found.path)) for found in inputs], formats)
+    refused: dict[str, str] = {
+        found.path: f"{found.path}: its outputs would take the names of those of "
+                    f"{inputs[owner].path}"
+        for found, owner in zip(inputs, owners) if owner >= 0}
 
     # What each input still needs: the formats whose outputs are not there,
     # made from it as it is with these options.

@@ -18,6 +18,7 @@
 #include "cpu_count.h"
 #include "encoding.h"
 #include "formats.h"
+#include "output_names.h"
 #include "plan.h"
 #include "reading.h"
 #include "sc5filter.h"
@@ -370,6 +371,18 @@ PYBIND11_MODULE(_sc5filter, m) {
     return py::make_tuple(range.first, range.last);
   });
   m.def("column_heading", &sc5host::columnHeading);
+  // For each stem (folder and stem joined), the index of the stem whose
+  // output names its outputs would take in any of the formats, or -1.
+  m.def("name_owners", [](const std::vector<std::string>& stems,
+                          const std::vector<std::string>& names) {
+    std::vector<sc5view::Format> formats;
+    for (const std::string& name : names) {
+      const sc5view::FormatInfo* info = sc5view::formatNamed(name);
+      if (info == nullptr) throw py::value_error("unknown format " + name);
+      formats.push_back(info->format);
+    }
+    return sc5view::nameOwners(stems, formats);
+  });
   m.def("module_path", [](const std::string& path) { return moduleFor(path).path; });
   // The value kinds by their codes (the kinds of sheet_columns).
   py::list kinds;

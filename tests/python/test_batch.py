@@ -338,6 +338,22 @@ def test_links_loops_and_colliding_outputs(tmp_path):
         assert os.path.exists(out / "linked" / "wide.csv")
 
 
+
+def test_an_input_named_as_another_inputs_further_sheet_gives_way(tmp_path):
+    # q.sheet2.csv is the second sheet of q.sc5 in CSV: q.sheet2.sc5 is refused,
+    # and q.sc5's sheets are as sc5view writes them.
+    folder = tmp_path / "in"
+    os.makedirs(folder)
+    shutil.copy(os.path.join(EXAMPLES, "quarters.sc5"), folder / "q.sc5")
+    shutil.copy(os.path.join(EXAMPLES, "budget.sc5"), folder / "q.sheet2.sc5")
+    out = tmp_path / "out"
+    counts = batch.run([str(folder)], str(out), ["csv", "json"], workers=1)
+    assert (counts["converted"], counts["failed"]) == (1, 1)
+    records = manifest_of(out / "MANIFEST.jsonl")
+    assert records["q.sheet2.sc5"]["error"] == (f"{folder}/q.sheet2.sc5: its outputs would take "
+                                                f"the names of those of {folder}/q.sc5")
+    same_as_sc5view(tmp_path, [folder / "q.sc5"], ["csv", "json"])
+
 def test_temporaries_left_behind_are_swept_and_nothing_else(archive):
     tmp_path, good, bad = archive
     out = tmp_path / "out"

@@ -595,6 +595,33 @@ class Errors(unittest.TestCase):
             with open(os.path.join(out, "budget.json")) as f:
                 self.assertEqual(json.load(f)["sheets"][0]["cells"][0]["value"], "Budget 1987")
 
+    def test_an_input_named_as_another_inputs_further_sheet_or_page_is_refused(self):
+        # q.sheet2.csv is the second sheet of q.sc5 (three sheets) in CSV,
+        # q.page2.html would be its second HTML page: an input of that stem
+        # gives way, whatever the order.  Other formats and other numbers
+        # take no names of q's.
+        cases = [("csv", "q.sheet2", True), ("tsv", "q.sheet3", True), ("html", "q.page2", True),
+                 ("json", "q.sheet2", False), ("csv", "q.page2", False), ("csv", "q.sheet1", False),
+                 ("csv", "q.sheet02", False), ("html", "q.sheet2", False)]
+        for fmt, stem, refused in cases:
+            with self.subTest(fmt=fmt, stem=stem), tempfile.TemporaryDirectory() as d:
+                first = os.path.join(d, "q.sc5")
+                second = os.path.join(d, stem + ".sc5")
+                shutil.copy(example("quarters.sc5"), first)
+                shutil.copy(example("budget.sc5"), second)
+                out = os.path.join(d, "out") + "/"
+                result = run("-t", fmt, "-o", out, second, first)
+                self.assertEqual(result.returncode, 1 if refused else 0, result.stderr)
+                if refused:
+                    self.assertEqual(result.stderr.decode(), f"sc5view: {second}: its outputs would "
+                                                             f"take the names of those of {first}\n")
+                else:
+                    self.assertEqual(result.stderr, b"")
+                for sheet in ("2", "3") if fmt in ("csv", "tsv") else ():
+                    alone = run("-t", fmt, "--sheet", sheet, "-o", "-", first).stdout
+                    with open(os.path.join(out, f"q.sheet{sheet}.{fmt}"), "rb") as f:
+                        self.assertEqual(f.read(), alone)
+
     def test_unwritable_output_is_reported_with_its_path(self):
         with tempfile.TemporaryDirectory() as d:
             out = os.path.join(d, "no", "such", "dir", "x.csv")

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -21,6 +20,7 @@
 #include "cleanup.h"
 #include "committer.h"
 #include "options.h"
+#include "output_names.h"
 #include "progress.h"
 #include "view/run_view.h"
 
@@ -70,17 +70,19 @@ bool run(const sc5host::Module& module, const Job& job, int jobs, bool quiet) {
     complaints(file, what);
   };
 
-  // Two inputs of one name would write the same outputs in a directory: the
-  // first keeps the name, the others are refused rather than lost.
+  // Inputs whose outputs would take the same names in a directory: the one
+  // that owns the names keeps them, the others are refused rather than lost.
   std::vector<bool> refused(inputs.size(), false);
   if (job.destination == Destination::Directory && !job.listSheets) {
-    std::map<std::string, size_t> owners;
+    std::vector<std::string> stems;
+    stems.reserve(inputs.size());
+    for (const std::string& input : inputs) stems.push_back(stemOf(input));
+    const std::vector<int> owners = nameOwners(stems, {job.format});
     for (size_t i = 0; i < inputs.size(); ++i) {
-      const auto [owner, fresh] = owners.emplace(stemOf(inputs[i]), i);
-      if (fresh) continue;
+      if (owners[i] < 0) continue;
       refused[i] = true;
-      complaints(inputs[i],
-                 "its outputs would take the names of those of " + inputs[owner->second]);
+      complaints(inputs[i], "its outputs would take the names of those of " +
+                                inputs[static_cast<size_t>(owners[i])]);
     }
   }
 
