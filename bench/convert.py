@@ -46,9 +46,22 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wk1  # noqa: E402
 
 
+class Into:
+    """A command writing into `directory`, which is emptied before each run
+    (outside the time taken)."""
+
+    def __init__(self, directory, command):
+        self.directory = directory
+        self.command = command
+
+
 def run(command, cores):
     """Seconds and peak kilobytes of one run, its output discarded.  The peak
     is GNU time's: the program's own, apart from this script's."""
+    if isinstance(command, Into):
+        shutil.rmtree(command.directory, ignore_errors=True)
+        os.mkdir(command.directory)
+        command = command.command
     if cores:
         command = ["taskset", "-c", cores] + command
     with tempfile.NamedTemporaryFile("r") as measured:
@@ -136,11 +149,6 @@ def stored_cells(build, file):
     floor = subprocess.run([os.path.join(build, "bench", "floor_csv"), file],
                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
     return int(floor.stderr.split()[0])
-
-
-def into(directory):
-    """A command prefix that empties `directory` and runs the rest."""
-    return ["sh", "-c", 'rm -rf "$0" && mkdir "$0" && exec "$@"', directory]
 
 
 def main():
@@ -238,8 +246,9 @@ def main():
         subprocess.run([generate, "dense", str(cells), str(args.sheets), several], check=True)
         directory = os.path.join(work, "sheets")
         medians, peaks = interleaved({
-            "one sheet -o DIR/": into(directory) + [sc5view, "-q", "-t", "csv", "-o", directory + "/", one_sheet],
-            f"{args.sheets} sheets -o DIR/": into(directory) + [sc5view, "-q", "-t", "csv", "-o", directory + "/", several],
+            "one sheet -o DIR/": Into(directory, [sc5view, "-q", "-t", "csv", "-o", directory + "/", one_sheet]),
+            f"{args.sheets} sheets -o DIR/": Into(directory, [sc5view, "-q", "-t", "csv", "-o", directory + "/",
+                                                              several]),
             "one sheet xlsx": [sc5view, "-q", "-t", "xlsx", "-o", os.path.join(work, "one.xlsx"), one_sheet],
             f"{args.sheets} sheets xlsx": [sc5view, "-q", "-t", "xlsx", "-o", os.path.join(work, "sheets.xlsx"), several],
         }, args.rounds, cores)
@@ -273,7 +282,7 @@ def main():
 
         def batch_command(jobs, threads):
             extra = ["--threads", str(threads)] if threads else []
-            return into(outputs) + [sc5view, "-q", "-t", "csv", "-j", str(jobs)] + extra + ["-o", outputs + "/"] + inputs
+            return Into(outputs, [sc5view, "-q", "-t", "csv", "-j", str(jobs)] + extra + ["-o", outputs + "/"] + inputs)
 
         medians, peaks = interleaved({
             "-j 1": batch_command(1, 0),
