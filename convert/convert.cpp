@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -39,11 +40,14 @@ std::string displayName(const std::string& input) {
   return input == "-" ? "(standard input)" : input;
 }
 
-// True when `path` names one of the inputs (or a link to one).
-bool isAnInput(const std::string& path, const std::vector<std::string>& inputs) {
+// True when `path` names one of the job's inputs (or a link to one).
+bool isAnInput(const std::string& path, const Job& job) {
   struct stat target {};
   if (stat(path.c_str(), &target) != 0) return false;
-  for (const std::string& input : inputs) {
+  const std::pair<uint64_t, uint64_t> file{target.st_dev, target.st_ino};
+  if (!job.inputFiles.empty())
+    return std::binary_search(job.inputFiles.begin(), job.inputFiles.end(), file);
+  for (const std::string& input : job.inputs) {
     struct stat in {};
     if (input != "-" && stat(input.c_str(), &in) == 0 && in.st_dev == target.st_dev &&
         in.st_ino == target.st_ino)
@@ -94,7 +98,7 @@ bool openOutput(const Job& job, const std::string& path, const std::string& inpu
   if (path == "-") {
     opened.output = Output::standardOutput();
   } else {
-    if (isAnInput(path, job.inputs)) {
+    if (isAnInput(path, job)) {
       complain(displayName(input), "refusing to write over an input: " + path);
       return false;
     }
@@ -111,7 +115,7 @@ bool openOutput(const Job& job, const std::string& path, const std::string& inpu
     // Further pages beside the first: out.html, out.page2.html, ...
     options.pages.path = [path](int page) { return pagePath(path, page); };
     options.pages.open = [&job](const std::string& page, std::string& error) {
-      if (isAnInput(page, job.inputs)) {
+      if (isAnInput(page, job)) {
         error = "refusing to write over an input";
         return std::unique_ptr<Output>();
       }
@@ -502,7 +506,7 @@ std::vector<std::string> staleSiblings(const Job& job, const std::vector<OpenedO
   std::vector<std::string> stale;
   const auto earlier = [&](const std::string& path) {
     struct stat info {};
-    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && !isAnInput(path, job.inputs);
+    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && !isAnInput(path, job);
   };
   if (perSheet) {
     const std::string& extension = formatInfo(job.format).extensions[0];
@@ -683,7 +687,7 @@ bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst
 }
 
 std::unique_ptr<Output> openListing(const Job& job, std::string& error) {
-  if (isAnInput(job.output, job.inputs)) {
+  if (isAnInput(job.output, job)) {
     error = "refusing to write over an input";
     return nullptr;
   }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "module.h"
@@ -27,6 +28,9 @@ struct Job {
   bool describe = false;  // with listSheets: a line about the file first (--info FILE)
   WriteOptions write;
   std::vector<std::string> inputs;  // every input, never to be written over
+  // The inputs' files as (device, inode), sorted, taken when planned: what
+  // an output must not be.  Empty when not taken: then each is looked at.
+  std::vector<std::pair<uint64_t, uint64_t>> inputFiles;
   sc5host::ReadProgress* progress = nullptr;
   Output* listing = nullptr;             // where listSheets writes; null: standard output
   std::atomic<int>* streamed = nullptr;  // inputs begun on standard output so far

@@ -2,6 +2,7 @@
 // would want to hear of them, then the job.
 #include "plan.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,6 +71,12 @@ bool planJob(const Request& r, Job& job, std::string& error) {
   job.listSheets = r.listSheets || r.describe;
   job.describe = r.describe;
   job.inputs = r.inputs;
+  for (const std::string& input : r.inputs) {
+    struct stat info {};
+    if (input != "-" && stat(input.c_str(), &info) == 0)
+      job.inputFiles.emplace_back(info.st_dev, info.st_ino);
+  }
+  std::sort(job.inputFiles.begin(), job.inputFiles.end());
   if (std::count(r.inputs.begin(), r.inputs.end(), "-") > 1) {
     error = "standard input (-) can be read only once";
     return false;
