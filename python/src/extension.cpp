@@ -373,16 +373,16 @@ PYBIND11_MODULE(_sc5filter, m) {
   m.def("column_heading", &sc5host::columnHeading);
   // For each stem (folder and stem joined), the index of the stem whose
   // output names its outputs would take in any of the formats, or -1.
-  m.def("name_owners", [](const std::vector<std::string>& stems,
-                          const std::vector<std::string>& names) {
-    std::vector<sc5view::Format> formats;
-    for (const std::string& name : names) {
-      const sc5view::FormatInfo* info = sc5view::formatNamed(name);
-      if (info == nullptr) throw py::value_error("unknown format " + name);
-      formats.push_back(info->format);
-    }
-    return sc5view::nameOwners(stems, formats);
-  });
+  m.def("name_owners",
+        [](const std::vector<std::string>& stems, const std::vector<std::string>& names) {
+          std::vector<sc5view::Format> formats;
+          for (const std::string& name : names) {
+            const sc5view::FormatInfo* info = sc5view::formatNamed(name);
+            if (info == nullptr) throw py::value_error("unknown format " + name);
+            formats.push_back(info->format);
+          }
+          return sc5view::nameOwners(stems, formats);
+        });
   m.def("module_path", [](const std::string& path) { return moduleFor(path).path; });
   // The value kinds by their codes (the kinds of sheet_columns).
   py::list kinds;
