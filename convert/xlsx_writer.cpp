@@ -153,9 +153,12 @@ class XlsxWriter : public XlsxSheetWriter {
   }
 
   void sheetStart(const sc5host::SheetStart& sheet) override {
+    // Each sheet's running state and range are its own; the styles taken
+    // are the workbook's.
+    const std::bitset<kStyleCodes> taken = state_.taken;
+    state_ = {};
+    state_.taken = taken;
     state_.dateBase = sheet.dateBase;
-    state_.openRow = -1;
-    state_.cells = 0;
     names_.push_back(sc5host::sheetName(sheet.index));
     const size_t number = static_cast<size_t>(sheetsBefore_) + names_.size();
     zip_.beginEntry("xl/worksheets/sheet" + std::to_string(number) + ".xml");

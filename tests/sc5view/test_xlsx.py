@@ -274,6 +274,25 @@ class Outputs(unittest.TestCase):
                 kind = subprocess.run(["file", "-b", name], capture_output=True, text=True).stdout
                 self.assertIn("Excel 2007", kind, name)
 
+    def test_each_sheets_range_is_its_own(self):
+        # A sheet after a wider one, and an empty one after that: each
+        # sheet's range is that of its own cells, on one thread and on
+        # several (where each sheet is written apart).
+        description = os.path.join(self.dir, "ranges.txt")
+        with open(description, "w") as f:
+            f.write("file 6 3\nsheet\nrow 1\nA label \"wide\"\nrow 9\nD number 4\n"
+                    "sheet\nrow 2\nB number 2\nsheet\n")
+        source = os.path.join(self.dir, "ranges.sc5")
+        subprocess.run([SC5MAKE, description, source], check=True)
+        for threads in ("1", "4"):
+            path = os.path.join(self.dir, f"ranges{threads}.xlsx")
+            self.assertEqual(run("-q", "--threads", threads, "-o", path, source).returncode, 0)
+            with open(path, "rb") as f:
+                sheets = dict(parts(f.read()))
+            ranges = [re.search(rb'<dimension ref="([A-Z0-9:]*)"', sheets[f"xl/worksheets/sheet{n}.xml"])[1]
+                      for n in (1, 2, 3)]
+            self.assertEqual(ranges, [b"A1:D9", b"B2", b"A1"], threads)
+
     @unittest.skipUnless(GENERATE, "the file generator is not built")
     def test_the_same_bytes_whatever_the_threads(self):
         source = os.path.join(self.dir, "ledger.sc5")
