@@ -233,8 +233,10 @@ struct SpilledSheet {
   int truncated = -1;                    // the sheet was cut short: its index
 };
 
-// The sheets of an input into one output (a workbook, a JSON document),
-// converted side by side where its writer can write sheets apart: each
+// The sheets of an input into one output, converted side by side where
+// its writer can write sheets apart (a workbook, whose sheets' spills are
+// their deflated entries; a text document's spills would be the whole
+// document once more, written and read back): each
 // sheet on a reader of its own started at the sheet's offset in the
 // file's directory, written into a spill of its own, and the spills
 // joined in order into the output.  At most as many sheets as threads are
@@ -243,8 +245,9 @@ struct SpilledSheet {
 // shared among them.  A sheet is kept when the sheet before it ended
 // where it began (as for -o DIR/); from the first that was not, the
 // sheets are read on in order by `reader`, as one reader reads them.
-// Null when the input is not one for it (standard input, one thread,
-// fewer than two sheets selected, no directory), nothing then written.
+// Null when the input or the format is not one for it (standard input,
+// one thread, fewer than two sheets selected, no directory), nothing then
+// written.
 std::optional<SheetsRead> writeWholeSideBySide(const sc5host::Module& module,
                                                sc5host::Reader& reader, const Job& job,
                                                const std::string& input, OpenedOutput& whole,

@@ -125,12 +125,6 @@ class JsonBase : public FormatWriter {
     return writer;
   }
 
-  WriteOptions withThreads(int threads) const {
-    WriteOptions options = options_;
-    options.threads = threads;
-    return options;
-  }
-
   // `text` as a JSON string, its quotes included.
   static std::string quoted(std::string_view text) {
     std::string out = "\"";
@@ -167,15 +161,6 @@ class JsonWriter : public JsonBase {
 
   std::unique_ptr<FormatWriter> runWriter(Output& to) const override {
     return runOf<JsonWriter>(to);
-  }
-  std::unique_ptr<FormatWriter> sheetWriter(Output& to, int order, int threads) const override {
-    auto writer = std::make_unique<JsonWriter>(to, withThreads(threads));
-    writer->sheets_ = order;
-    return writer;
-  }
-  void appendSheet(FormatWriter& sheet, Output& spill) override {
-    JsonBase::appendSheet(sheet, spill);
-    ++sheets_;
   }
   void pass(const sc5host::Cell& cell) override {
     if (cell.kind != CellKind::Empty) ++state_.cells;
@@ -224,14 +209,6 @@ class JsonLinesWriter : public JsonBase {
 
   std::unique_ptr<FormatWriter> runWriter(Output& to) const override {
     return runOf<JsonLinesWriter>(to);
-  }
-  // A line names its file, sheet and row only: a sheet's lines are the
-  // same whichever sheets came before.
-  std::unique_ptr<FormatWriter> sheetWriter(Output& to, int /*order*/,
-                                            int threads) const override {
-    auto writer = std::make_unique<JsonLinesWriter>(to, withThreads(threads));
-    writer->file_ = file_;
-    return writer;
   }
   void pass(const sc5host::Cell& cell) override {
     if (cell.kind != CellKind::Empty) state_.row = cell.row;

@@ -718,16 +718,17 @@ class Parallel(unittest.TestCase):
             self.assertIn(b"truncated inside sheet 3", results["4"][1])
 
     @unittest.skipUnless(GENERATE, "the file generator is not built")
-    def test_one_document_of_sheets_side_by_side_is_the_one_one_reader_writes(self):
-        # A workbook, a JSON or a JSON Lines document of several sheets on
-        # eight threads is written a sheet a reader (two threads each), each
-        # sheet spilled and joined in order; on one thread one reader reads
-        # on.  Their bytes and messages are the same, to a file (whose zip
-        # entries' sizes are filled in) and to a pipe (which takes data
-        # descriptors), for every sheet and for a selection, for the
-        # variants of sheet_variants and for a sheet selected past the last.
-        # The sheets hold 15 000 cells each, so that a workbook's sheet is
-        # several deflated pieces.
+    def test_a_workbook_of_sheets_side_by_side_is_the_one_one_reader_writes(self):
+        # A workbook of several sheets on eight threads is written a sheet
+        # a reader (two threads each), each sheet's entry spilled and joined
+        # in order; on one thread one reader reads on.  Their bytes and
+        # messages are the same, to a file (whose zip entries' sizes are
+        # filled in) and to a pipe (which takes data descriptors), for every
+        # sheet and for a selection, for the variants of sheet_variants and
+        # for a sheet selected past the last.  The sheets hold 15 000 cells
+        # each, so that a sheet is several deflated pieces.  JSON and JSON
+        # Lines, written sheet after sheet on every thread count, are held
+        # to the same.
         with tempfile.TemporaryDirectory() as d:
             plain = os.path.join(d, "dense.sc5")
             subprocess.run([GENERATE, "dense", "60000", "4", plain], check=True)
@@ -752,14 +753,8 @@ class Parallel(unittest.TestCase):
                         self.assertEqual(os.listdir(d).count("out"), 0, case)
                         if sheets != ["--sheet", "5"]:
                             self.assertGreater(len(results["8"][2]), 1000, case)
-            # The three files are told apart: the cut one says so, the
-            # swapped one holds the sheets in the order reading on meets them.
-            cut = run("-t", "jsonl", "--threads", "8", "-o", "-", os.path.join(d, "dense-cut.sc5"))
+            cut = run("-t", "xlsx", "--threads", "8", "-o", "-", os.path.join(d, "dense-cut.sc5"))
             self.assertIn(b"truncated inside sheet 3", cut.stderr)
-            order = [json.loads(line)["sheet"] for line in run(
-                "-t", "jsonl", "--threads", "8", "-o", "-", os.path.join(d, "dense-swapped.sc5")).stdout.splitlines()]
-            self.assertEqual(sorted(set(order)), [1, 2, 3, 4])
-            self.assertEqual(order, sorted(order))
 
 
 if __name__ == "__main__":
