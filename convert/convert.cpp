@@ -308,7 +308,7 @@ std::optional<SheetsRead> writeWholeSideBySide(const sc5host::Module& module,
       std::string unmade;
       slot.spill = Output::spill(unmade);
       if (!slot.spill) {
-        slot.failed = true;  // read on one reader from here
+        slot.failed = true;  // read again on one reader from here
         return;
       }
       slot.writer = whole.writer->sheetWriter(*slot.spill, order[static_cast<size_t>(sheet)], each);
@@ -358,21 +358,21 @@ std::optional<SheetsRead> writeWholeSideBySide(const sc5host::Module& module,
       std::unique_lock<std::mutex> held(lock);
       changed.wait(held, [&] { return slot.done; });
     }
-    if (slot.failed || (sheet > 0 && !sc5host::startsWhereEnded(slot.start, at))) break;
+    // A sheet whose spill could not be made or written (its folder full)
+    // is read again here, with those after it.
+    const bool unspilled = slot.writer && !slot.writer->failure().reason.empty();
+    if (slot.failed || unspilled || (sheet > 0 && !sc5host::startsWhereEnded(slot.start, at)))
+      break;
     if (slot.truncated >= 0 && truncatedSheet < 0) truncatedSheet = slot.truncated;
     if (!slot.more) {
       ended = true;
       break;
     }
     if (selected(job, sheet)) {
-      WriteFailure failure = slot.writer->failure();
-      if (failure.reason.empty()) {
-        whole.writer->appendSheet(*slot.writer, *slot.spill);
-        failure = {slot.spill->path(), slot.spill->failure()};
-      }
-      if (!failure.reason.empty()) {
+      whole.writer->appendSheet(*slot.writer, *slot.spill);
+      if (!slot.spill->failure().empty()) {  // it could not be read back
         finishReaders();
-        complain(failure.path, failure.reason);
+        complain(slot.spill->path(), slot.spill->failure());
         return SheetsRead{false, sheet + 1};
       }
       noteEmptyRange(job, input, sheet, slot.cells, complain);

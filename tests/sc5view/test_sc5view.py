@@ -7,7 +7,9 @@ import io
 import json
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -755,6 +757,22 @@ class Parallel(unittest.TestCase):
                             self.assertGreater(len(results["8"][2]), 1000, case)
             cut = run("-t", "xlsx", "--threads", "8", "-o", "-", os.path.join(d, "dense-cut.sc5"))
             self.assertIn(b"truncated inside sheet 3", cut.stderr)
+            # Spills that cannot be made (their folder is missing) or written
+            # (files may not grow past 64 KiB; the workbook goes to a pipe):
+            # the sheets are read again on one reader, and the workbook is
+            # the same.
+            one = run("-t", "xlsx", "--threads", "1", "-o", "-", plain)
+
+            def small_files():
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                resource.setrlimit(resource.RLIMIT_FSIZE, (65536, 65536))
+            for what, env, limit in (("no folder", {"TMPDIR": os.path.join(d, "missing")}, None),
+                                     ("no room", {}, small_files)):
+                spilled = subprocess.run([SC5VIEW, "-t", "xlsx", "--threads", "8", "-o", "-", plain],
+                                         capture_output=True, env=dict(os.environ, **env),
+                                         preexec_fn=limit)
+                self.assertEqual((spilled.returncode, spilled.stderr, spilled.stdout),
+                                 (0, b"", one.stdout), what)
 
 
 if __name__ == "__main__":
