@@ -120,6 +120,10 @@ int16_t placeAfter(FilterState& state, const Run& run, int32_t count, uint16_t f
 
 RunEnd deliverEmptyRuns(ProcBlock& proc, const CellRecord& empty, uint16_t first, uint16_t last) {
   FilterState& state = proc.state;
+  // A position past the row's last one (restored from a record made for
+  // another layout) is the last of its row, which the runs do not model:
+  // the walk delivers it as usual.
+  if (state.gridColumn > state.lastColumn + 1) return RunEnd::None;
   // The run of one position right before a CellAtColumnRecord of the
   // walk's row, a gap among cells side by side, comes first.
   if (state.recordType == CellAtColumnRecord && state.recordRow == state.gridRow &&
