@@ -214,53 +214,133 @@ std::string shortestNumber(double value) {
 
 namespace {
 
-// The power of ten of the first digit of a finite, nonzero double's
-// shortest decimal: within the table, the greatest power whose nearest
-// double does not exceed it (the shortest decimal of the double nearest
-// 10^p is 10^p, and every double below that one reads below 10^p).
-int firstPower(double value, bool fast) {
-  const double magnitude = std::fabs(value);
-  if (fast && magnitude >= kPlainPowers[0] && magnitude < kPlainPowers[21]) {
-    int index = 20;
-    while (index > 0 && magnitude < kPlainPowers[index]) --index;
-    return index + kLowestPlainPower;
+// The plain tries of the shortening (the digits down from one fewer than
+// the style's while every whole digit stays) in one step: each try's text
+// is the shortest decimal rounded at that many digits, so its length
+// follows from the digits without writing it, and only the first that fits
+// is written, at `out` (kNumberRoom bytes of room).  Null when none fits.
+char* writeShortenedPlain(char* out, double value, const GeneralStyle& style, size_t width) {
+  if (value == 0) {
+    if (width < 1) return nullptr;
+    *out = '0';
+    return out + 1;
   }
-  return shortestDecimal(value).exponent;
+  const Decimal d = shortestDecimal(value);
+  for (int digits = style.digits - 1; digits > d.exponent && digits >= 1; --digits) {
+    // Rounded half away from zero at `digits`, trailing zeros dropped: the
+    // digits kept, the one raised by a carry (-1: none; all nines carried
+    // give a single 1 a power higher).
+    int count = d.count;
+    int raised = -1;
+    int exponent = d.exponent;
+    if (digits < d.count) {
+      count = digits;
+      if (d.digits[digits] >= '5') {
+        int i = digits - 1;
+        while (i >= 0 && d.digits[i] == '9') --i;
+        if (i >= 0) {
+          raised = i;
+          count = i + 1;
+        } else {
+          count = 1;
+          ++exponent;
+        }
+      }
+      if (raised < 0 && exponent == d.exponent)
+        while (count > 1 && d.digits[count - 1] == '0') --count;
+    }
+    const bool scientific = exponent < style.lowest || exponent >= style.highest;
+    const int decimals = std::max(0, count - 1 - exponent);
+    const size_t size =
+        static_cast<size_t>(d.negative) +
+        (scientific ? 1 + (count > 1 ? static_cast<size_t>(count) : 0) +
+                          (exponent <= -100 || exponent >= 100 ? 5 : 4)
+                    : static_cast<size_t>(std::max(exponent, 0) + 1) +
+                          (decimals > 0 ? static_cast<size_t>(decimals) + 1 : 0));
+    if (size > width) continue;
+    char kept[24];
+    if (exponent != d.exponent) {
+      kept[0] = '1';
+    } else {
+      std::memcpy(kept, d.digits, static_cast<size_t>(count));
+      if (raised >= 0) ++kept[raised];
+    }
+    char* at = out;
+    if (d.negative) *at++ = '-';
+    if (scientific) {
+      *at++ = kept[0];
+      if (count > 1) {
+        *at++ = '.';
+        std::memcpy(at, kept + 1, static_cast<size_t>(count - 1));
+        at += count - 1;
+      }
+      char power[8];
+      std::snprintf(power, sizeof power, "E%+03d", exponent);
+      const size_t length = std::strlen(power);
+      std::memcpy(at, power, length);
+      return at + length;
+    }
+    const auto digitAt = [&](int power) {
+      const int index = exponent - power;
+      return index >= 0 && index < count ? kept[index] : '0';
+    };
+    for (int power = std::max(exponent, 0); power >= 0; --power) *at++ = digitAt(power);
+    if (decimals > 0) {
+      *at++ = '.';
+      for (int power = -1; power >= -decimals; --power) *at++ = digitAt(power);
+    }
+    return at;
+  }
+  return nullptr;
 }
 
-std::string generalText(double value, const GeneralStyle& style, bool fast) {
-  char text[kNumberRoom];
-  if (fast) {
-    if (const char* end = writeGeneralNumber(text, value, style))
-      return std::string(text, static_cast<size_t>(end - text));
+// What a column of `width` characters shows of a number whose text is
+// wider: a general number shortened, else `width` #.
+void appendShortened(std::string& out, double value, const Display& display,
+                     const RenderOptions& options, size_t width, bool fast) {
+  if (!options.raw && numberFormat(display).style == NumberStyle::General && std::isfinite(value)) {
+    // Fewer decimals while every whole digit stays, then E notation with
+    // fewer digits, from the digits the number was written with.
+    const GeneralStyle& style = options.fullPrecision ? kFullGeneral : kShownGeneral;
+    if (fast) {
+      char text[kNumberRoom];
+      if (const char* end = writeShortenedPlain(text, value, style, width)) {
+        out.append(text, static_cast<size_t>(end - text));
+        return;
+      }
+    } else {
+      const int exponent = value == 0 ? 0 : shortestDecimal(value).exponent;
+      for (int digits = style.digits - 1; digits > exponent && digits >= 1; --digits) {
+        const std::string shown = general(value, {digits, style.lowest, style.highest});
+        if (shown.size() <= width) {
+          out += shown;
+          return;
+        }
+      }
+    }
+    for (int digits = style.digits; digits >= 1; --digits) {
+      const std::string shown = general(value, {digits, 1000, 1000});  // every exponent in E notation
+      if (shown.size() <= width) {
+        out += shown;
+        return;
+      }
+    }
   }
-  return general(value, style);
+  out.append(width, '#');
 }
 
 std::string fit(double value, const Display& display, int32_t dateBase,
                 const RenderOptions& options, size_t width, bool fast) {
   std::string shown;
   if (fast) {
-    shown = renderNumber(value, display, dateBase, options);
+    appendNumber(shown, value, display, dateBase, options);
   } else {
     appendNumberWithoutFastPaths(shown, value, display, dateBase, options);
   }
   if (shown.size() <= width) return shown;
-  if (!options.raw && numberFormat(display).style == NumberStyle::General && std::isfinite(value)) {
-    // Fewer decimals while every whole digit stays, then E notation with
-    // fewer digits, from the digits the number was written with.
-    const GeneralStyle& style = options.fullPrecision ? kFullGeneral : kShownGeneral;
-    const int exponent = value == 0 ? 0 : firstPower(value, fast);
-    for (int digits = style.digits - 1; digits > exponent && digits >= 1; --digits) {
-      shown = generalText(value, {digits, style.lowest, style.highest}, fast);
-      if (shown.size() <= width) return shown;
-    }
-    for (int digits = style.digits; digits >= 1; --digits) {
-      shown = general(value, {digits, 1000, 1000});  // every exponent in E notation
-      if (shown.size() <= width) return shown;
-    }
-  }
-  return std::string(width, '#');
+  shown.clear();
+  appendShortened(shown, value, display, options, width, fast);
+  return shown;
 }
 
 }  // namespace
@@ -273,6 +353,11 @@ std::string fitNumber(double value, const Display& display, int32_t dateBase,
 std::string fitNumberWithoutFastPaths(double value, const Display& display, int32_t dateBase,
                                       const RenderOptions& options, size_t width) {
   return fit(value, display, dateBase, options, width, false);
+}
+
+void appendFittedNumber(std::string& out, double value, const Display& display,
+                        const RenderOptions& options, size_t width) {
+  appendShortened(out, value, display, options, width, true);
 }
 
 const char* specialMarker(CellKind kind, double value) {

@@ -73,6 +73,10 @@ std::string shortestNumber(double value);
 // with fullPrecision, 15 digits it is written with); else `width` #.
 std::string fitNumber(double value, const Display& display, int32_t dateBase,
                       const RenderOptions& options, size_t width);
+// What fitNumber gives a number whose text (appendNumber's) is wider than
+// `width`, appended to `out`: for a caller that has made that text already.
+void appendFittedNumber(std::string& out, double value, const Display& display,
+                        const RenderOptions& options, size_t width);
 // fitNumber without the fast paths, for checking them.
 std::string fitNumberWithoutFastPaths(double value, const Display& display, int32_t dateBase,
                                       const RenderOptions& options, size_t width);
