@@ -4,10 +4,12 @@
 // a few seconds ends with a link to a next page, where the sheet goes on.
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "empty_rows.h"
+#include "spill_file.h"
 #include "writer.h"
 
 namespace sc5view {
@@ -99,15 +101,62 @@ std::string columnWidth(uint64_t characters, size_t columns) {
   return "calc(" + std::to_string(characters) + "ch + " + std::to_string(9 * columns) + "px)";
 }
 
+// Appends `text` escaped: a scan for the first byte to replace, and the
+// text whole when there is none.
+void appendText(std::string& out, std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && !kReplaced[static_cast<unsigned char>(text[i])]) ++i;
+  if (i == text.size()) {
+    out.append(text);
+    return;
+  }
+  out.append(text.data(), i);
+  appendEscaped(out, text.substr(i));
+}
+
+// The texts of one cell in the making, one set a rendering thread.
+struct CellScratch {
+  std::string text;
+  std::string fitted;
+};
+
+// The table body is made in a writer's own bytes (`bytes_`), on whichever
+// thread takes the cells: row headings, spans of empty cells, the cells.
+// Where the body must wait on the writing thread, a mark says so: a page
+// turns there, or the sheet's column count goes there once it is known.
+// The running state (`Body`) is what the pipeline carries from block to
+// block, so that blocks of one sheet are made side by side.
 class HtmlWriter : public FormatWriter {
  public:
   using FormatWriter::FormatWriter;
 
   bool rendersCells() const override { return true; }
 
+  std::unique_ptr<FormatWriter> runWriter(Output& to) const override {
+    auto run = std::make_unique<HtmlWriter>(to, options_);
+    run->run_ = true;
+    run->takeState(*this);
+    return run;
+  }
+  void takeState(const FormatWriter& from) override {
+    const auto& other = static_cast<const HtmlWriter&>(from);
+    layout_ = other.layout_;
+    body_ = other.body_;
+    extent_ = other.extent_;
+    measured_ = other.measured_;
+  }
+  void pass(const sc5host::Cell& cell) override { take(cell, false); }
+  void appendRun(FormatWriter& run, Output& /*bytes*/) override {
+    writeBody(static_cast<HtmlWriter&>(run));
+  }
+
   void beginFile(const std::string& name) override {
     name_ = escaped(sc5host::validUtf8(name));
     writePageHead();
+    // Written directly, a sheet's table waits in the spill until its
+    // columns are known; with no spill, each sheet is measured first.
+    if (output_->direct()) spill_ = std::make_unique<SpillFile>();
+    if (spill_ && !spill_->open()) spill_.reset();
   }
 
   void endFile() override { page().write("</body></html>\n"); }
@@ -134,51 +183,39 @@ class HtmlWriter : public FormatWriter {
     if (!output_->failure().empty()) return {output_->path(), output_->failure()};
     for (const auto& next : more_)
       if (!next->failure().empty()) return {next->path(), next->failure()};
+    if (spill_ && !spill_->failure().empty()) return {output_->path(), spill_->failure()};
     return {};
   }
 
   void sheetStart(const sc5host::SheetStart& sheet) override {
-    dateBase_ = sheet.dateBase;
     // Unmeasured, the columns the sheet announces; a stored cell past them
-    // proves the layout short (needsMeasuring).
+    // proves the layout short (needsMeasuring), or, spilled, adds columns.
     const ShownColumns shown =
         shownColumns(sheet, options_.range, measured_ ? extent_ : SheetExtent{});
-    first_ = shown.first;
-    widths_ = shownWidths(sheet, first_, shown.end);
-    line_.clear();
-    filled_ = 0;
-    next_ = 0;
-    row_ = 0;
+    sheet_ = sheet;
+    layout_.dateBase = sheet.dateBase;
+    layout_.first = shown.first;
+    layout_.widths = shownWidths(sheet, shown.first, shown.end);
+    layout_.spilled = spill_ != nullptr && !measured_;
+    layout_.turnsPages = static_cast<bool>(options_.pages.open);
+    const uint64_t onPage = body_.onPage;
+    body_ = Body{};
+    body_.onPage = onPage;
+    body_.columns = layout_.widths.size();
+    bytes_.clear();
+    marks_.clear();
+    holes_.clear();
     sheetName_ = sc5host::sheetName(sheet.index);
     turnPageIfFull();
-    openTable("");
+    if (!layout_.spilled) openTable("");
   }
 
-  bool writesInOnePass() const override { return !output_->direct(); }
-  bool needsMeasuring() const override { return short_; }
+  bool writesInOnePass() const override { return !output_->direct() || spill_ != nullptr; }
+  bool needsMeasuring() const override { return body_.isShort; }
 
   void cell(const sc5host::Cell& cell) override {
-    while (cell.row > row_) endRow();
-    const int32_t index = cell.column - first_;
-    if (cell.kind == CellKind::Empty || index < 0) return;
-    if (index >= static_cast<int32_t>(widths_.size())) {
-      if (!measured_) short_ = true;
-      return;
-    }
-    const std::string_view td = rendered(cell, dateBase_);
-    // The cells come in column order: each stretch of empty ones before
-    // this one is one spanning cell.
-    const auto column = static_cast<size_t>(index);
-    if (column > next_ + 1) {
-      line_ += "<td colspan=\"";
-      appendNumber(line_, column - next_);
-      line_ += "\"></td>";
-    } else if (column == next_ + 1) {
-      line_ += "<td></td>";
-    }
-    line_ += td;
-    next_ = column + 1;
-    ++filled_;
+    take(cell, true);
+    if (!run_ && (bytes_.size() >= kBodyChunk || !marks_.empty())) writeBody(*this);
   }
 
   // A stored cell of the shown columns as its table cell: its alignment, a
@@ -186,69 +223,253 @@ class HtmlWriter : public FormatWriter {
   // clipped with the whole of it as the title, and a number wider than its
   // column shown as the grid shows it (shortened, or # where even that does
   // not fit) with its whole text as the title: a clipped number would read
-  // as another number.  Made in `out` itself (the text first, the markup
-  // after it, then moved down over it), so that it costs no allocation
-  // once `out` has grown, but for a number that is shortened.
+  // as another number.
   void renderCell(std::string& out, const sc5host::Cell& cell, int32_t dateBase) const override {
-    const int32_t index = cell.column - first_;
-    if (cell.kind == CellKind::Empty || index < 0 || index >= static_cast<int32_t>(widths_.size()))
-      return;
-    const size_t width = widths_[static_cast<size_t>(index)];
-    const size_t start = out.size();
-    appendCellText(out, cell, dateBase, options_);
-    std::string whole;  // a shortened number's text
-    if (cell.kind == CellKind::Number &&
-        displayWidth(std::string_view(out).substr(start)) > width) {
-      whole.assign(out, start);
-      out.resize(start);
-      out += sc5host::fitNumber(cell.value, cell.display, dateBase, options_.render, width);
+    const int32_t index = cell.column - layout_.first;
+    if (cell.kind == CellKind::Empty || index < 0) return;
+    const auto column = static_cast<size_t>(index);
+    if (column >= layout_.widths.size() && !layout_.spilled) return;
+    const size_t width = column < layout_.widths.size() ? layout_.widths[column] : kExtraColumnWidth;
+    thread_local CellScratch scratch;
+    char number[sc5host::kNumberRoom];
+    std::string_view text;
+    std::string_view title;
+    bool plain = false;  // nothing in the text to escape
+    switch (cell.kind) {
+      case CellKind::Number: {
+        if (const char* end = sc5host::writeNumber(number, cell.value, cell.display, options_.render)) {
+          text = std::string_view(number, static_cast<size_t>(end - number));
+          plain = true;
+        } else {
+          scratch.text.clear();
+          sc5host::appendNumberWithoutFastPaths(scratch.text, cell.value, cell.display, dateBase,
+                                                options_.render);
+          text = scratch.text;
+        }
+        if ((plain ? text.size() : displayWidth(text)) > width) {
+          title = text;
+          scratch.fitted.clear();
+          sc5host::appendFittedNumber(scratch.fitted, cell.value, cell.display, options_.render,
+                                      width);
+          text = scratch.fitted;
+          plain = true;  // digits, a point, a sign, E or #
+        }
+        break;
+      }
+      case CellKind::Text: {
+        std::string& made = scratch.text;
+        made.clear();
+        sc5host::appendUtf8(made, cell.text, options_.encoding);
+        const size_t once = made.size();
+        if (cell.alignment == FxAlignRepeat && once > 0) {
+          const size_t shown = displayWidth(made);
+          const size_t times = shown > 0 ? width / shown : 1;
+          made.reserve(once * std::max<size_t>(times, 1));
+          for (size_t i = 1; i < times; ++i) made.append(made.data(), once);
+        }
+        text = made;
+        break;
+      }
+      default: text = sc5host::specialMarker(cell.kind, cell.value);
     }
-    const size_t once = out.size() - start;
-    if (cell.kind == CellKind::Text && cell.alignment == FxAlignRepeat && once > 0) {
-      const size_t shown = displayWidth(std::string_view(out).substr(start, once));
-      const size_t times = shown > 0 ? width / shown : 1;
-      out.reserve(start + once * std::max<size_t>(times, 1));
-      for (size_t i = 1; i < times; ++i) out.append(out.data() + start, once);
-    }
-    const size_t size = out.size() - start;
     const char* align = cell.kind != CellKind::Text ? "r" : "l";
     if (cell.kind == CellKind::Text && cell.alignment == FxAlignRight) align = "r";
     if (cell.kind != CellKind::Text && cell.alignment == FxAlignLeft) align = "l";
     if (cell.alignment == FxAlignCentre) align = "c";
-    // Room for the markup, the text escaped and its title escaped (six
-    // bytes at most for one), so that the view of the text stays where it is.
-    out.reserve(out.size() + 6 * size + 6 * std::max(size, whole.size()) + 40);
-    const std::string_view text(out.data() + start, size);
-    const bool clipped = displayWidth(text) > width;
+    if (title.empty() && displayWidth(text) > width) title = text;  // clipped
+    if (title.empty() && plain && text.size() <= sc5host::kNumberRoom) {
+      // The common number: one piece.
+      char piece[sc5host::kNumberRoom + 24] = "<td class=\"r\">";
+      piece[11] = align[0];
+      std::memcpy(piece + 14, text.data(), text.size());
+      std::memcpy(piece + 14 + text.size(), "</td>", 5);
+      out.append(piece, 19 + text.size());
+      return;
+    }
     out += "<td class=\"";
     out += align;
     out += '"';
-    if (clipped || !whole.empty()) {
+    if (!title.empty()) {
       out += " title=\"";
-      appendEscaped(out, whole.empty() ? text : std::string_view(whole));
+      appendText(out, title);
       out += '"';
     }
     out += '>';
-    appendEscaped(out, text);
+    if (plain) {
+      out.append(text);
+    } else {
+      appendText(out, text);
+    }
     out += "</td>";
-    out.erase(start, size);
   }
 
   void sheetEnd() override {
     // The rows up to the last stored cell, the last of them that
     // cell's: unmeasured, the row in hand when it holds cells.
     if (measured_) {
-      while (row_ < extent_.rows) endRow();
-    } else if (filled_ > 0) {
-      endRow();
+      while (body_.row < extent_.rows) endRow(true);
+    } else if (body_.filled > 0) {
+      endRow(true);
     }
-    flushEmptyRows();
+    flushEmptyRows(true);
+    writeBody(*this);
+    if (layout_.spilled) {
+      // The columns are known now: the table's head, then its body.
+      layout_.widths =
+          shownWidths(sheet_, layout_.first, layout_.first + static_cast<int32_t>(body_.columns));
+      openTable("");
+      spill_->writeTo(page(), holes_, std::to_string(layout_.widths.size()));
+      holes_.clear();
+    }
     closeTable();
     sheetName_.clear();
   }
 
  private:
+  // Body bytes gathered before they are written on.
+  static constexpr size_t kBodyChunk = size_t{1} << 15;
+
+  // What a sheet's table is laid out by, set as it starts.
+  struct Layout {
+    int32_t dateBase = 0;
+    int32_t first = 0;
+    std::vector<uint32_t> widths;
+    bool spilled = false;     // the body waits in the spill; columns may be added
+    bool turnsPages = false;  // further pages may be opened
+  };
+  // The running state of the body.
+  struct Body {
+    uint64_t onPage = 0;  // table cells on this page
+    size_t columns = 0;   // shown columns (spilled: growing with the cells)
+    int32_t row = 0;      // the row in hand
+    size_t filled = 0;    // its shown cells so far
+    size_t next = 0;      // the column after its last cell so far
+    EmptyRows empty;      // empty rows not yet written
+    bool isShort = false;  // unmeasured, a cell lay past the columns
+  };
+  // A place in bytes_ where the writing thread takes over.
+  struct Mark {
+    size_t at;
+    bool turn;  // the page turns here; else the column count goes here
+  };
+
   Output& page() { return more_.empty() ? *output_ : *more_.back(); }
+
+  // Takes a cell into the running state, making its bytes when `write`.
+  void take(const sc5host::Cell& cell, bool write) {
+    Body& b = body_;
+    while (cell.row > b.row) endRow(write);
+    const int32_t index = cell.column - layout_.first;
+    if (cell.kind == CellKind::Empty || index < 0) return;
+    const auto column = static_cast<size_t>(index);
+    if (column >= b.columns) {
+      if (!layout_.spilled) {
+        if (!measured_) b.isShort = true;
+        return;
+      }
+      b.columns = column + 1;
+    }
+    if (b.filled == 0) {
+      // The row's first cell: the page may turn, the empty rows before it
+      // are written, then its heading.
+      if (b.onPage >= kCellsPerPage && layout_.turnsPages) {
+        if (write) marks_.push_back({bytes_.size(), true});
+        b.onPage = 0;
+      }
+      flushEmptyRows(write);
+      if (write) {
+        bytes_ += "<tr><th>";
+        appendNumber(bytes_, static_cast<uint64_t>(b.row) + 1);
+        bytes_ += "</th>";
+      }
+      ++b.onPage;
+    }
+    if (write) {
+      // The cells come in column order: each stretch of empty ones before
+      // this one is one spanning cell.
+      if (column > b.next + 1) {
+        bytes_ += "<td colspan=\"";
+        appendNumber(bytes_, column - b.next);
+        bytes_ += "\"></td>";
+      } else if (column == b.next + 1) {
+        bytes_ += "<td></td>";
+      }
+      renderCell(bytes_, cell, layout_.dateBase);
+    }
+    b.next = column + 1;
+    ++b.filled;
+    ++b.onPage;
+  }
+
+  // Ends the row in hand: a row with cells is closed; nothing after the
+  // last cell.
+  void endRow(bool write) {
+    Body& b = body_;
+    if (!measured_ || b.row < extent_.rows) {
+      if (b.filled == 0) {
+        b.empty.add(b.row);
+      } else if (write) {
+        bytes_ += "</tr>\n";
+      }
+    }
+    b.filled = 0;
+    b.next = 0;
+    ++b.row;
+  }
+
+  void flushEmptyRows(bool write) {
+    Body& b = body_;
+    b.empty.flush(
+        [&](int32_t row) {
+          if (write) {
+            bytes_ += "<tr><th>";
+            appendNumber(bytes_, static_cast<uint64_t>(row) + 1);
+            bytes_ += "</th></tr>\n";
+          }
+          b.onPage += 1;
+        },
+        [&](const std::string& marker) {
+          if (write) {
+            bytes_ += "<tr><th></th><td class=\"gap\" colspan=\"";
+            if (layout_.spilled) {
+              marks_.push_back({bytes_.size(), false});
+            } else {
+              appendNumber(bytes_, b.columns);
+            }
+            bytes_ += "\">";
+            bytes_ += marker;
+            bytes_ += "</td></tr>\n";
+          }
+          b.onPage += 2;
+        });
+  }
+
+  // Writes on the body bytes `from` made (this writer's or a run's), as
+  // its marks say, and clears them.
+  void writeBody(HtmlWriter& from) {
+    const std::string_view bytes = from.bytes_;
+    size_t done = 0;
+    for (const Mark& mark : from.marks_) {
+      bodyOut(bytes.substr(done, mark.at - done));
+      done = mark.at;
+      if (mark.turn) {
+        turnPage();
+      } else {
+        holes_.push_back(spill_->size());
+      }
+    }
+    bodyOut(bytes.substr(done));
+    from.bytes_.clear();
+    from.marks_.clear();
+  }
+
+  void bodyOut(std::string_view bytes) {
+    if (layout_.spilled) {
+      spill_->write(bytes);
+    } else {
+      page().write(bytes);
+    }
+  }
 
   void writePageHead() {
     const std::string title =
@@ -271,31 +492,31 @@ class HtmlWriter : public FormatWriter {
     // A fixed layout with the table's own width, so that each column keeps
     // the file's width in characters (plus its padding and border) whatever
     // its texts; a wider text is clipped and has its whole value as a title.
+    const std::vector<uint32_t>& widths = layout_.widths;
     uint64_t characters = kRowNumberWidth;
-    for (const uint32_t w : widths_) characters += w;
+    for (const uint32_t w : widths) characters += w;
     Output& out = page();
     out.write("<section><h2>" + sheetName_ + note +
-              "</h2>\n<table style=\"width:" + columnWidth(characters, widths_.size() + 1) +
+              "</h2>\n<table style=\"width:" + columnWidth(characters, widths.size() + 1) +
               "\"><colgroup><col style=\"width:" + columnWidth(kRowNumberWidth, 1) + "\">");
-    for (const uint32_t w : widths_) out.write("<col style=\"width:" + columnWidth(w, 1) + "\">");
+    for (const uint32_t w : widths) out.write("<col style=\"width:" + columnWidth(w, 1) + "\">");
     out.write("</colgroup>\n<thead><tr><th></th>");
-    for (size_t i = 0; i < widths_.size(); ++i)
-      out.write("<th>" + columnHeading(first_ + static_cast<int32_t>(i)) + "</th>");
+    for (size_t i = 0; i < widths.size(); ++i)
+      out.write("<th>" + columnHeading(layout_.first + static_cast<int32_t>(i)) + "</th>");
     out.write("</tr></thead>\n<tbody>\n");
   }
 
   void closeTable() { page().write("</tbody></table></section>\n"); }
 
-  void writeRow(const std::string& line, size_t cells) {
-    page().write(line);
-    onPage_ += cells;
+  void turnPageIfFull() {
+    if (body_.onPage >= kCellsPerPage) turnPage();
   }
 
-  // Past a page's worth of cells, ends the page with a link to the next
-  // and goes on there; a page that cannot be opened leaves everything on
-  // this one, and the failure is reported with the output's.
-  void turnPageIfFull() {
-    if (onPage_ < kCellsPerPage || !options_.pages.open || !failure_.reason.empty()) return;
+  // Ends the page with a link to the next and goes on there; a page that
+  // cannot be opened leaves everything on this one, and the failure is
+  // reported with the output's.
+  void turnPage() {
+    if (!options_.pages.open || !failure_.reason.empty()) return;
     const std::string path = options_.pages.path(pageNumber_ + 1);
     std::string error;
     std::unique_ptr<Output> next = options_.pages.open(path, error);
@@ -311,61 +532,24 @@ class HtmlWriter : public FormatWriter {
       failure_ = {more_.back()->path(), error};
     more_.push_back(std::move(next));
     ++pageNumber_;
-    onPage_ = 0;
+    body_.onPage = 0;
     writePageHead();
     if (!sheetName_.empty()) openTable(" (continued)");
-  }
-
-  void flushEmptyRows() {
-    empty_.flush(
-        [this](int32_t row) { writeRow("<tr><th>" + std::to_string(row + 1) + "</th></tr>\n", 1); },
-        [this](const std::string& marker) {
-          writeRow("<tr><th></th><td class=\"gap\" colspan=\"" + std::to_string(widths_.size()) +
-                       "\">" + marker + "</td></tr>\n",
-                   2);
-        });
-  }
-
-  // A row: its heading and its filled cells; nothing after the last.
-  void endRow() {
-    if (!measured_ || row_ < extent_.rows) {
-      if (filled_ == 0) {
-        empty_.add(row_);
-      } else {
-        turnPageIfFull();
-        flushEmptyRows();
-        Output& out = page();
-        char heading[32];
-        const auto end = std::to_chars(heading, heading + sizeof heading, row_ + 1).ptr;
-        out.write("<tr><th>");
-        out.write(std::string_view(heading, static_cast<size_t>(end - heading)));
-        out.write("</th>");
-        out.write(line_);
-        out.write("</tr>\n");
-        onPage_ += filled_ + 1;
-      }
-    }
-    line_.clear();
-    filled_ = 0;
-    next_ = 0;
-    ++row_;
   }
 
   std::string name_;       // the input's name, escaped
   std::string sheetName_;  // the open sheet's heading; empty between sheets
   int pageNumber_ = 1;
-  uint64_t onPage_ = 0;                        // table cells on this page
   std::vector<std::unique_ptr<Output>> more_;  // pages after the first
   WriteFailure failure_;                       // a further page that could not be opened
-  int32_t dateBase_ = 0;
-  int32_t first_ = 0;
-  int32_t row_ = 0;
-  std::vector<uint32_t> widths_;
-  std::string line_;   // the row's cells so far
-  size_t filled_ = 0;  // cells in line_
-  size_t next_ = 0;    // the column after the row's last cell so far
-  EmptyRows empty_;
-  bool short_ = false;  // a sheet written unmeasured held a cell past its columns
+  sc5host::SheetStart sheet_;                  // the open sheet, as announced
+  Layout layout_;
+  Body body_;
+  std::string bytes_;           // body bytes made, not yet written on
+  std::vector<Mark> marks_;     // in bytes_
+  std::unique_ptr<SpillFile> spill_;  // for an output written directly
+  std::vector<uint64_t> holes_;       // where the spilled body takes the column count
+  bool run_ = false;  // a run's writer: its bytes are written on by the sheet's own
 };
 
 }  // namespace
