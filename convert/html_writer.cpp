@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "empty_rows.h"
@@ -161,11 +162,19 @@ class HtmlWriter : public FormatWriter {
 
   void endFile() override { page().write("</body></html>\n"); }
 
+  ~HtmlWriter() override { settle(); }
+
   bool finish(std::string& error) override {
+    settle();
     return output_->complete(error) && (more_.empty() || more_.back()->complete(error));
   }
 
   bool sync(std::string& error) override {
+    settle();
+    if (!syncFailure_.reason.empty()) {
+      error = syncFailure_.reason;
+      return false;
+    }
     if (!output_->sync(error)) return false;
     for (const auto& next : more_)
       if (!next->sync(error)) return false;
@@ -173,13 +182,16 @@ class HtmlWriter : public FormatWriter {
   }
 
   std::vector<Output*> files() override {
+    settle();
     std::vector<Output*> all{output_};
     for (const auto& next : more_) all.push_back(next.get());
     return all;
   }
 
   WriteFailure failure() const override {
+    settle();
     if (!failure_.reason.empty()) return failure_;
+    if (!syncFailure_.reason.empty()) return syncFailure_;
     if (!output_->failure().empty()) return {output_->path(), output_->failure()};
     for (const auto& next : more_)
       if (!next->failure().empty()) return {next->path(), next->failure()};
@@ -355,6 +367,11 @@ class HtmlWriter : public FormatWriter {
 
   Output& page() { return more_.empty() ? *output_ : *more_.back(); }
 
+  // Waits for the page being synced, if any.
+  void settle() const {
+    if (syncing_.joinable()) syncing_.join();
+  }
+
   // Takes a cell into the running state, making its bytes when `write`.
   void take(const sc5host::Cell& cell, bool write) {
     Body& b = body_;
@@ -526,10 +543,22 @@ class HtmlWriter : public FormatWriter {
     }
     if (!sheetName_.empty()) closeTable();
     page().write("<nav><a href=\"" + href(path) + "\">next page</a></nav>\n</body></html>\n");
-    // A page left behind is synced and closed now, so that the pages of a
-    // large output hold no files open.
-    if (!more_.empty() && !(more_.back()->complete(error) && more_.back()->sync(error)))
-      failure_ = {more_.back()->path(), error};
+    // A page left behind is completed now and synced and closed beside
+    // the writing (one page at a time), so that the pages of a large
+    // output hold no more than two files open and its writing does not
+    // wait on the disk.
+    if (!more_.empty()) {
+      if (more_.back()->complete(error)) {
+        settle();
+        Output* left = more_.back().get();
+        syncing_ = std::thread([this, left] {
+          std::string unsynced;
+          if (!left->sync(unsynced)) syncFailure_ = {left->path(), unsynced};
+        });
+      } else {
+        failure_ = {more_.back()->path(), error};
+      }
+    }
     more_.push_back(std::move(next));
     ++pageNumber_;
     body_.onPage = 0;
@@ -550,6 +579,8 @@ class HtmlWriter : public FormatWriter {
   std::unique_ptr<SpillFile> spill_;  // for an output written directly
   std::vector<uint64_t> holes_;       // where the spilled body takes the column count
   bool run_ = false;  // a run's writer: its bytes are written on by the sheet's own
+  mutable std::thread syncing_;  // syncs and closes the page before this one
+  WriteFailure syncFailure_;     // set by it; read once it is joined
 };
 
 }  // namespace
