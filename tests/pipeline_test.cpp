@@ -11,6 +11,7 @@
 #include "formats.h"
 #include "host_file.h"
 #include "reader.h"
+#include "sc5build/builder.h"
 #include "sc5build/generator.h"
 #include "support/built_module.h"
 
@@ -21,7 +22,7 @@ using sc5view::Format;
 
 // The whole output of `bytes` in `format`; nullopt when the file is refused.
 std::optional<std::string> convert(const Bytes& bytes, Format format,
-                                   const sc5view::PipelineShape* shape) {
+                                   const sc5view::PipelineShape* shape, bool measure = true) {
   sc5host::Reader reader(builtModule(), sc5host::memoryInput(bytes));
   sc5host::Failure error;
   if (!reader.open(error)) return std::nullopt;
@@ -36,7 +37,9 @@ std::optional<std::string> convert(const Bytes& bytes, Format format,
     options.render.isoDates = format != Format::Html;
     auto writer = sc5view::formatInfo(format).makeWriter(*output, options);
     writer->beginFile("made.sc5");
-    const bool measure = sc5view::formatInfo(format).needsExtent;
+    const bool needsExtent = sc5view::formatInfo(format).needsExtent;
+    if (needsExtent && !measure) EXPECT_TRUE(writer->writesInOnePass());
+    measure = measure && needsExtent;
     for (;;) {
       if (measure) {
         sc5view::ExtentSink extent;
@@ -120,6 +123,51 @@ TEST(pipeline, workbook_pieces_are_the_bytes_one_thread_writes) {
           << "threads " << shape.threads << " cells " << shape.cellsPerBlock << " blocks "
           << shape.blocksInFlight;
   }
+}
+
+// HTML written directly (here, to a stream) reads each sheet once: the
+// rows wait in the spill until the sheet's columns are known, and the page
+// is the one measuring each sheet first gives, on every thread shape.
+// Sheets of three announced columns with a cell past them, with runs
+// of empty rows long enough for a gap marker (its span the sheet's final
+// column count), texts to escape and numbers to shorten.
+TEST(pipeline, html_in_one_pass_writes_what_measuring_first_writes) {
+  using namespace sc5build;
+  FilePlan plan;
+  plan.rows = 200;
+  plan.columns = 3;
+  plan.sheets.push_back(Sheet{{},
+                              {row(0), cellAt(0, labelBody("a<b & \"c\"")),
+                               cellAt(1, numberBody(1234567.891234567)), row(1),
+                               cellAt(2, numberBody(5)), row(60), cellAt(2, labelBody("later")),
+                               row(120), cellAt(3, numberBody(-0.000123456789)), row(150),
+                               cellAt(0, numberBody(7))}});
+  plan.sheets.push_back(Sheet{{}, {row(0), cellAt(0, labelBody("two")), row(30),
+                                   cellAt(1, numberBody(2))}});
+  plan.sheets.push_back(Sheet{{}, {row(5), cellAt(3, labelBody("far"))}});
+  std::vector<Bytes> files = corpus();
+  files.push_back(build(plan));
+  const sc5view::PipelineShape shapes[] = {{1, 1, 1}, {2, 2, 1}, {3, 7, 1}, {4, 3, 3}, {4, 4096, 8}};
+  for (size_t f = 0; f < files.size(); ++f) {
+    const std::optional<std::string> expected = convert(files[f], Format::Html, nullptr);
+    if (!expected) continue;
+    EXPECT_EQ(convert(files[f], Format::Html, nullptr, false), expected) << "file " << f;
+    for (const sc5view::PipelineShape& shape : shapes)
+      EXPECT_EQ(convert(files[f], Format::Html, &shape, false), expected)
+          << "file " << f << " threads " << shape.threads << " cells " << shape.cellsPerBlock
+          << " blocks " << shape.blocksInFlight;
+  }
+  // The fixture shows what it is for: a column past the announced ones
+  // in the first sheet (not in the second), a gap marker spanning it, an escaped text, a shortened number.
+  const std::string page = *convert(files.back(), Format::Html, nullptr, false);
+  const size_t second = page.find("<h2>Sheet2");
+  EXPECT_LT(page.find("<th>D</th>"), second);
+  EXPECT_EQ(page.find("<th>D</th>", second), page.rfind("<th>D</th>"));  // the third sheet's
+  EXPECT_NE(page.find("<td class=\"gap\" colspan=\"4\">rows 3-60 are empty</td>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("a&lt;b &amp; &quot;c&quot;"), std::string::npos);
+  EXPECT_NE(page.find("title=\"1234567.89123457\">"), std::string::npos);
 }
 
 }  // namespace
