@@ -226,7 +226,16 @@ char* writeShortenedPlain(char* out, double value, const GeneralStyle& style, si
     return out + 1;
   }
   const Decimal d = shortestDecimal(value);
-  for (int digits = style.digits - 1; digits > d.exponent && digits >= 1; --digits) {
+  int most = style.digits - 1;
+  if (d.exponent >= 0 && d.exponent + 1 < style.highest) {
+    // Whole digits in plain notation: a try of more digits than the width
+    // holds (with a point) fits only where its rounding ends in zeros, and
+    // then it is the number the try at that many digits gives, the one
+    // nearest the shortest decimal at both; so the tries begin there.
+    const int room = static_cast<int>(std::min<size_t>(width, 64)) - (d.negative ? 1 : 0) - 1;
+    most = std::min(most, std::max(d.exponent + 1, room));
+  }
+  for (int digits = most; digits > d.exponent && digits >= 1; --digits) {
     // Rounded half away from zero at `digits`, trailing zeros dropped: the
     // digits kept, the one raised by a carry (-1: none; all nines carried
     // give a single 1 a power higher).
@@ -274,7 +283,7 @@ char* writeShortenedPlain(char* out, double value, const GeneralStyle& style, si
         std::memcpy(at, kept + 1, static_cast<size_t>(count - 1));
         at += count - 1;
       }
-      char power[8];
+      char power[16];
       std::snprintf(power, sizeof power, "E%+03d", exponent);
       const size_t length = std::strlen(power);
       std::memcpy(at, power, length);
