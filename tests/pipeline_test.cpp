@@ -38,7 +38,9 @@ std::optional<std::string> convert(const Bytes& bytes, Format format,
     auto writer = sc5view::formatInfo(format).makeWriter(*output, options);
     writer->beginFile("made.sc5");
     const bool needsExtent = sc5view::formatInfo(format).needsExtent;
-    if (needsExtent && !measure) EXPECT_TRUE(writer->writesInOnePass());
+    if (needsExtent && !measure) {
+      EXPECT_TRUE(writer->writesInOnePass());
+    }
     measure = measure && needsExtent;
     for (;;) {
       if (measure) {
