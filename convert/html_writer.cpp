@@ -241,7 +241,8 @@ class HtmlWriter : public FormatWriter {
     if (cell.kind == CellKind::Empty || index < 0) return;
     const auto column = static_cast<size_t>(index);
     if (column >= layout_.widths.size() && !layout_.spilled) return;
-    const size_t width = column < layout_.widths.size() ? layout_.widths[column] : kExtraColumnWidth;
+    const size_t width =
+        column < layout_.widths.size() ? layout_.widths[column] : kExtraColumnWidth;
     thread_local CellScratch scratch;
     char number[sc5host::kNumberRoom];
     std::string_view text;
@@ -249,7 +250,8 @@ class HtmlWriter : public FormatWriter {
     bool plain = false;  // nothing in the text to escape
     switch (cell.kind) {
       case CellKind::Number: {
-        if (const char* end = sc5host::writeNumber(number, cell.value, cell.display, options_.render)) {
+        if (const char* end =
+                sc5host::writeNumber(number, cell.value, cell.display, options_.render)) {
           text = std::string_view(number, static_cast<size_t>(end - number));
           plain = true;
         } else {
@@ -351,12 +353,12 @@ class HtmlWriter : public FormatWriter {
   };
   // The running state of the body.
   struct Body {
-    uint64_t onPage = 0;  // table cells on this page
-    size_t columns = 0;   // shown columns (spilled: growing with the cells)
-    int32_t row = 0;      // the row in hand
-    size_t filled = 0;    // its shown cells so far
-    size_t next = 0;      // the column after its last cell so far
-    EmptyRows empty;      // empty rows not yet written
+    uint64_t onPage = 0;   // table cells on this page
+    size_t columns = 0;    // shown columns (spilled: growing with the cells)
+    int32_t row = 0;       // the row in hand
+    size_t filled = 0;     // its shown cells so far
+    size_t next = 0;       // the column after its last cell so far
+    EmptyRows empty;       // empty rows not yet written
     bool isShort = false;  // unmeasured, a cell lay past the columns
   };
   // A place in bytes_ where the writing thread takes over.
@@ -574,13 +576,13 @@ class HtmlWriter : public FormatWriter {
   sc5host::SheetStart sheet_;                  // the open sheet, as announced
   Layout layout_;
   Body body_;
-  std::string bytes_;           // body bytes made, not yet written on
-  std::vector<Mark> marks_;     // in bytes_
+  std::string bytes_;                 // body bytes made, not yet written on
+  std::vector<Mark> marks_;           // in bytes_
   std::unique_ptr<SpillFile> spill_;  // for an output written directly
   std::vector<uint64_t> holes_;       // where the spilled body takes the column count
-  bool run_ = false;  // a run's writer: its bytes are written on by the sheet's own
-  mutable std::thread syncing_;  // syncs and closes the page before this one
-  WriteFailure syncFailure_;     // set by it; read once it is joined
+  bool run_ = false;                  // a run's writer: its bytes are written on by the sheet's own
+  mutable std::thread syncing_;       // syncs and closes the page before this one
+  WriteFailure syncFailure_;          // set by it; read once it is joined
 };
 
 }  // namespace

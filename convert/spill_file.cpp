@@ -39,8 +39,8 @@ void SpillFile::write(std::string_view bytes) {
 void SpillFile::spill() {
   if (failure_.empty()) {
     for (size_t done = 0; done < held_.size();) {
-      const ssize_t wrote = pwrite(fd_, held_.data() + done, held_.size() - done,
-                                   static_cast<off_t>(inFile_ + done));
+      const ssize_t wrote =
+          pwrite(fd_, held_.data() + done, held_.size() - done, static_cast<off_t>(inFile_ + done));
       if (wrote < 0 && errno == EINTR) continue;
       if (wrote <= 0) {
         failure_ = std::string("cannot hold a sheet back in a temporary file: ") +
@@ -74,8 +74,9 @@ bool SpillFile::writeTo(Output& to, const std::vector<uint64_t>& holes, std::str
     constexpr size_t kChunk = size_t{1} << 16;
     const auto chunk = std::make_unique<char[]>(kChunk);
     for (uint64_t done = 0; done < inFile_;) {
-      const ssize_t got = pread(fd_, chunk.get(), static_cast<size_t>(std::min<uint64_t>(kChunk, inFile_ - done)),
-                                static_cast<off_t>(done));
+      const ssize_t got =
+          pread(fd_, chunk.get(), static_cast<size_t>(std::min<uint64_t>(kChunk, inFile_ - done)),
+                static_cast<off_t>(done));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
         failure_ = std::string("cannot read back a sheet held in a temporary file: ") +

@@ -260,12 +260,11 @@ char* writeShortenedPlain(char* out, double value, const GeneralStyle& style, si
     }
     const bool scientific = exponent < style.lowest || exponent >= style.highest;
     const int decimals = std::max(0, count - 1 - exponent);
-    const size_t size =
-        static_cast<size_t>(d.negative) +
-        (scientific ? 1 + (count > 1 ? static_cast<size_t>(count) : 0) +
-                          (exponent <= -100 || exponent >= 100 ? 5 : 4)
-                    : static_cast<size_t>(std::max(exponent, 0) + 1) +
-                          (decimals > 0 ? static_cast<size_t>(decimals) + 1 : 0));
+    const size_t size = static_cast<size_t>(d.negative) +
+                        (scientific ? 1 + (count > 1 ? static_cast<size_t>(count) : 0) +
+                                          (exponent <= -100 || exponent >= 100 ? 5 : 4)
+                                    : static_cast<size_t>(std::max(exponent, 0) + 1) +
+                                          (decimals > 0 ? static_cast<size_t>(decimals) + 1 : 0));
     if (size > width) continue;
     char kept[24];
     if (exponent != d.exponent) {
@@ -328,7 +327,8 @@ void appendShortened(std::string& out, double value, const Display& display,
       }
     }
     for (int digits = style.digits; digits >= 1; --digits) {
-      const std::string shown = general(value, {digits, 1000, 1000});  // every exponent in E notation
+      const std::string shown =
+          general(value, {digits, 1000, 1000});  // every exponent in E notation
       if (shown.size() <= width) {
         out += shown;
         return;

@@ -138,18 +138,18 @@ TEST(pipeline, html_in_one_pass_writes_what_measuring_first_writes) {
   FilePlan plan;
   plan.rows = 200;
   plan.columns = 3;
-  plan.sheets.push_back(Sheet{{},
-                              {row(0), cellAt(0, labelBody("a<b & \"c\"")),
-                               cellAt(1, numberBody(1234567.891234567)), row(1),
-                               cellAt(2, numberBody(5)), row(60), cellAt(2, labelBody("later")),
-                               row(120), cellAt(3, numberBody(-0.000123456789)), row(150),
-                               cellAt(0, numberBody(7))}});
-  plan.sheets.push_back(Sheet{{}, {row(0), cellAt(0, labelBody("two")), row(30),
-                                   cellAt(1, numberBody(2))}});
+  plan.sheets.push_back(
+      Sheet{{},
+            {row(0), cellAt(0, labelBody("a<b & \"c\"")), cellAt(1, numberBody(1234567.891234567)),
+             row(1), cellAt(2, numberBody(5)), row(60), cellAt(2, labelBody("later")), row(120),
+             cellAt(3, numberBody(-0.000123456789)), row(150), cellAt(0, numberBody(7))}});
+  plan.sheets.push_back(
+      Sheet{{}, {row(0), cellAt(0, labelBody("two")), row(30), cellAt(1, numberBody(2))}});
   plan.sheets.push_back(Sheet{{}, {row(5), cellAt(3, labelBody("far"))}});
   std::vector<Bytes> files = corpus();
   files.push_back(build(plan));
-  const sc5view::PipelineShape shapes[] = {{1, 1, 1}, {2, 2, 1}, {3, 7, 1}, {4, 3, 3}, {4, 4096, 8}};
+  const sc5view::PipelineShape shapes[] = {
+      {1, 1, 1}, {2, 2, 1}, {3, 7, 1}, {4, 3, 3}, {4, 4096, 8}};
   for (size_t f = 0; f < files.size(); ++f) {
     const std::optional<std::string> expected = convert(files[f], Format::Html, nullptr);
     if (!expected) continue;
@@ -160,7 +160,8 @@ TEST(pipeline, html_in_one_pass_writes_what_measuring_first_writes) {
           << " blocks " << shape.blocksInFlight;
   }
   // The fixture shows what it is for: a column past the announced ones
-  // in the first sheet (not in the second), a gap marker spanning it, an escaped text, a shortened number.
+  // in the first sheet (not in the second), a gap marker spanning it, an escaped text, a shortened
+  // number.
   const std::string page = *convert(files.back(), Format::Html, nullptr, false);
   const size_t second = page.find("<h2>Sheet2");
   EXPECT_LT(page.find("<th>D</th>"), second);
