@@ -27,6 +27,12 @@ if [ -n "$generate" ]; then
     rm -rf "$scratch/out"
     TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$viewer" -q --threads 4 -t "$format" -o "$scratch/out/" "$scratch/large.sc5"
   done
+  # Enough cells for several HTML pages (each page left behind synced
+  # beside the writing), and HTML written directly (its rows spilled).
+  "$generate" dense 250000 "$scratch/pages.sc5"
+  rm -rf "$scratch/out"
+  TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$viewer" -q --threads 4 -t html -o "$scratch/out/" "$scratch/pages.sc5"
+  TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$viewer" -q --threads 4 -t html -o /dev/null "$scratch/pages.sc5"
   echo "no data race in four-thread conversions of one file"
   # Sheets side by side: each on a reader of its own, into a file each or
   # spilled and joined into one document.
