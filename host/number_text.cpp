@@ -219,12 +219,54 @@ namespace {
 // is the shortest decimal rounded at that many digits, so its length
 // follows from the digits without writing it, and only the first that fits
 // is written, at `out` (kNumberRoom bytes of room).  Null when none fits.
+// The first try of writeShortenedPlain for a number of whole digits, from
+// the double's bits without its shortest decimal, where they decide the
+// rounding (roundedExactly) and the try fits; null for anything else.
+char* writeShortenedWhole(char* out, double value, const GeneralStyle& style, size_t width) {
+  const double magnitude = std::fabs(value);
+  if (style.highest > 15 || style.digits > 15 ||
+      !(magnitude >= 1.0 && magnitude < kPlainPowers[style.highest - 1 - kLowestPlainPower]))
+    return nullptr;
+  // The power of ten of the first digit: never above it (log10 of the
+  // binary exponent, then one more where the double reaches the next
+  // power); a power placed too low gives one digit too many below.
+  const int binary = static_cast<int>(std::bit_cast<uint64_t>(magnitude) >> 52) - 1022;
+  int power = std::max(((binary - 1) * 1233) >> 12, 0);
+  if (magnitude >= kPlainPowers[power + 1 - kLowestPlainPower]) ++power;
+  const bool minus = std::signbit(value);
+  const int room = static_cast<int>(std::min<size_t>(width, 64)) - (minus ? 1 : 0) - 1;
+  const int digits = std::min(style.digits - 1, std::max(power + 1, room));
+  if (digits <= power) return nullptr;
+  uint64_t rounded = 0;
+  if (!roundedExactly(value, digits - 1 - power, rounded) ||
+      rounded < kWholePowersOfTen[digits - 1] || rounded >= kWholePowersOfTen[digits])
+    return nullptr;
+  char text[24];
+  std::to_chars(text, text + sizeof text, rounded);
+  int count = digits;
+  while (count > 1 && text[count - 1] == '0') --count;
+  const size_t size = static_cast<size_t>(minus) + static_cast<size_t>(power + 1) +
+                      (count > power + 1 ? static_cast<size_t>(count - power) : 0);
+  if (size > width) return nullptr;
+  char* at = out;
+  if (minus) *at++ = '-';
+  std::memcpy(at, text, static_cast<size_t>(power + 1));
+  at += power + 1;
+  if (count > power + 1) {
+    *at++ = '.';
+    std::memcpy(at, text + power + 1, static_cast<size_t>(count - power - 1));
+    at += count - power - 1;
+  }
+  return at;
+}
+
 char* writeShortenedPlain(char* out, double value, const GeneralStyle& style, size_t width) {
   if (value == 0) {
     if (width < 1) return nullptr;
     *out = '0';
     return out + 1;
   }
+  if (char* end = writeShortenedWhole(out, value, style, width)) return end;
   const Decimal d = shortestDecimal(value);
   int most = style.digits - 1;
   if (d.exponent >= 0 && d.exponent + 1 < style.highest) {
