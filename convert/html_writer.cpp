@@ -102,6 +102,12 @@ std::string columnWidth(uint64_t characters, size_t columns) {
   return "calc(" + std::to_string(characters) + "ch + " + std::to_string(9 * columns) + "px)";
 }
 
+bool needsEscaping(std::string_view text) {
+  for (const char c : text)
+    if (kReplaced[static_cast<unsigned char>(c)]) return true;
+  return false;
+}
+
 // Appends `text` escaped: a scan for the first byte to replace, and the
 // text whole when there is none.
 void appendText(std::string& out, std::string_view text) {
@@ -291,8 +297,10 @@ class HtmlWriter : public FormatWriter {
     if (cell.kind != CellKind::Text && cell.alignment == FxAlignLeft) align = "l";
     if (cell.alignment == FxAlignCentre) align = "c";
     if (title.empty() && displayWidth(text) > width) title = text;  // clipped
+    if (title.empty() && !plain && text.size() <= sc5host::kNumberRoom)
+      plain = !needsEscaping(text);
     if (title.empty() && plain && text.size() <= sc5host::kNumberRoom) {
-      // The common number: one piece.
+      // The common cell: one piece.
       char piece[sc5host::kNumberRoom + 24] = "<td class=\"r\">";
       piece[11] = align[0];
       std::memcpy(piece + 14, text.data(), text.size());
