@@ -152,7 +152,7 @@ class HtmlWriter : public FormatWriter {
     extent_ = other.extent_;
     measured_ = other.measured_;
   }
-  void pass(const sc5host::Cell& cell) override { take(cell, false); }
+  void pass(const sc5host::Cell& cell) override { take<false>(cell); }
   void appendRun(FormatWriter& run, Output& /*bytes*/) override {
     writeBody(static_cast<HtmlWriter&>(run));
   }
@@ -232,7 +232,7 @@ class HtmlWriter : public FormatWriter {
   bool needsMeasuring() const override { return body_.isShort; }
 
   void cell(const sc5host::Cell& cell) override {
-    take(cell, true);
+    take<true>(cell);
     if (!run_ && (bytes_.size() >= kBodyChunk || !marks_.empty())) writeBody(*this);
   }
 
@@ -329,11 +329,11 @@ class HtmlWriter : public FormatWriter {
     // The rows up to the last stored cell, the last of them that
     // cell's: unmeasured, the row in hand when it holds cells.
     if (measured_) {
-      while (body_.row < extent_.rows) endRow(true);
+      while (body_.row < extent_.rows) endRow<true>();
     } else if (body_.filled > 0) {
-      endRow(true);
+      endRow<true>();
     }
-    flushEmptyRows(true);
+    flushEmptyRows<true>();
     writeBody(*this);
     if (layout_.spilled) {
       // The columns are known now: the table's head, then its body.
@@ -383,9 +383,10 @@ class HtmlWriter : public FormatWriter {
   }
 
   // Takes a cell into the running state, making its bytes when `write`.
-  void take(const sc5host::Cell& cell, bool write) {
+  template <bool write>
+  void take(const sc5host::Cell& cell) {
     Body& b = body_;
-    while (cell.row > b.row) endRow(write);
+    while (cell.row > b.row) endRow<write>();
     const int32_t index = cell.column - layout_.first;
     if (cell.kind == CellKind::Empty || index < 0) return;
     const auto column = static_cast<size_t>(index);
@@ -400,18 +401,18 @@ class HtmlWriter : public FormatWriter {
       // The row's first cell: the page may turn, the empty rows before it
       // are written, then its heading.
       if (b.onPage >= kCellsPerPage && layout_.turnsPages) {
-        if (write) marks_.push_back({bytes_.size(), true});
+        if constexpr (write) marks_.push_back({bytes_.size(), true});
         b.onPage = 0;
       }
-      flushEmptyRows(write);
-      if (write) {
+      flushEmptyRows<write>();
+      if constexpr (write) {
         bytes_ += "<tr><th>";
         appendNumber(bytes_, static_cast<uint64_t>(b.row) + 1);
         bytes_ += "</th>";
       }
       ++b.onPage;
     }
-    if (write) {
+    if constexpr (write) {
       // The cells come in column order: each stretch of empty ones before
       // this one is one spanning cell.
       if (column > b.next + 1) {
@@ -430,12 +431,13 @@ class HtmlWriter : public FormatWriter {
 
   // Ends the row in hand: a row with cells is closed; nothing after the
   // last cell.
-  void endRow(bool write) {
+  template <bool write>
+  void endRow() {
     Body& b = body_;
     if (!measured_ || b.row < extent_.rows) {
       if (b.filled == 0) {
         b.empty.add(b.row);
-      } else if (write) {
+      } else if constexpr (write) {
         bytes_ += "</tr>\n";
       }
     }
@@ -444,11 +446,12 @@ class HtmlWriter : public FormatWriter {
     ++b.row;
   }
 
-  void flushEmptyRows(bool write) {
+  template <bool write>
+  void flushEmptyRows() {
     Body& b = body_;
     b.empty.flush(
         [&](int32_t row) {
-          if (write) {
+          if constexpr (write) {
             bytes_ += "<tr><th>";
             appendNumber(bytes_, static_cast<uint64_t>(row) + 1);
             bytes_ += "</th></tr>\n";
@@ -456,7 +459,7 @@ class HtmlWriter : public FormatWriter {
           b.onPage += 1;
         },
         [&](const std::string& marker) {
-          if (write) {
+          if constexpr (write) {
             bytes_ += "<tr><th></th><td class=\"gap\" colspan=\"";
             if (layout_.spilled) {
               marks_.push_back({bytes_.size(), false});
