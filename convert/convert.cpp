@@ -8,13 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -219,210 +217,13 @@ struct SheetsRead {
   int sheets = 0;  // sheets met
 };
 
-// One sheet of an input read on a reader of its own and written apart,
-// for the sheets of one output converted side by side.
-struct SpilledSheet {
-  sc5host::Reader::Place start;          // where its reader began
-  sc5host::Reader::Place ended;          // where its reader stood after it
-  std::unique_ptr<Output> spill;         // a selected sheet's bytes
-  std::unique_ptr<FormatWriter> writer;  // the writer that wrote them
-  bool done = false;                     // read (guarded by the sheets' lock)
-  bool more = false;                     // the sheet was there to read
-  bool failed = false;                   // its reader could not read, or no spill was made
-  int64_t cells = 0;                     // stored cells read
-  int truncated = -1;                    // the sheet was cut short: its index
-};
-
-// The sheets of an input into one output, converted side by side where
-// its writer can write sheets apart (a workbook, whose sheets' spills are
-// their deflated entries; a text document's spills would be the whole
-// document once more, written and read back): each
-// sheet on a reader of its own started at the sheet's offset in the
-// file's directory, written into a spill of its own, and the spills
-// joined in order into the output.  At most as many sheets as threads are
-// read or wait to be joined at once, so that the files open and the
-// memory stay bounded whatever the sheets; the input's threads are
-// shared among them.  A sheet is kept when the sheet before it ended
-// where it began (as for -o DIR/); from the first that was not, the
-// sheets are read on in order by `reader`, as one reader reads them.
-// Null when the input or the format is not one for it (standard input,
-// one thread, fewer than two sheets selected, no directory), nothing then
-// written.
-std::optional<SheetsRead> writeWholeSideBySide(const sc5host::Module& module,
-                                               sc5host::Reader& reader, const Job& job,
-                                               const std::string& input, OpenedOutput& whole,
-                                               const Complain& complain, int& truncatedSheet) {
-  const int threads = job.write.threads;
-  if (threads < 2 || input == "-") return std::nullopt;
-  {
-    const std::unique_ptr<Output> probe = Output::memory();
-    if (!whole.writer->sheetWriter(*probe, 0, 1)) return std::nullopt;
-  }
-  std::vector<uint32_t> offsets;
-  {
-    sc5host::Failure error;
-    const std::unique_ptr<sc5host::InputFile> file = sc5host::openInput(input, error);
-    if (!file) return std::nullopt;
-    offsets = sc5host::sheetOffsets(*file);
-  }
-  const int sheets = static_cast<int>(offsets.size());
-  std::vector<int> order(static_cast<size_t>(sheets));  // selected sheets before each
-  int wanted = 0;
-  for (int sheet = 0; sheet < sheets; ++sheet) {
-    order[static_cast<size_t>(sheet)] = wanted;
-    wanted += selected(job, sheet) ? 1 : 0;
-  }
-  if (wanted < 2) return std::nullopt;
-
-  const sc5host::Reader::Place opened = reader.place();
-  std::vector<SpilledSheet> slots(static_cast<size_t>(sheets));
-  for (int sheet = 0; sheet < sheets; ++sheet)
-    slots[static_cast<size_t>(sheet)].start =
-        sheet == 0 ? opened
-                   : sc5host::sheetStart(opened, sheet, offsets[static_cast<size_t>(sheet)]);
-  const int atOnce = std::min(threads, sheets);
-  const int each = std::max(1, threads / atOnce);
-  std::mutex lock;
-  std::condition_variable changed;
-  int next = 0;    // the next sheet to read
-  int joined = 0;  // sheets joined (or given up) by this thread
-  bool stop = false;
-  const auto readApart = [&](int sheet) {
-    SpilledSheet& slot = slots[static_cast<size_t>(sheet)];
-    sc5host::Failure failure;
-    auto in = sc5host::openInput(input, failure);
-    if (!in) {
-      slot.failed = true;
-      return;
-    }
-    sc5host::Reader own(module, std::move(in), job.write.range, job.progress);
-    if (!own.open(failure)) {
-      slot.failed = true;
-      return;
-    }
-    own.returnTo(slot.start);
-    if (!selected(job, sheet)) {
-      NullSink skip;
-      slot.more = own.readSheet(skip);
-    } else {
-      std::string unmade;
-      slot.spill = Output::spill(unmade);
-      if (!slot.spill) {
-        slot.failed = true;  // read again on one reader from here
-        return;
-      }
-      slot.writer = whole.writer->sheetWriter(*slot.spill, order[static_cast<size_t>(sheet)], each);
-      slot.more = writeSheet(own, *slot.writer, false);
-    }
-    slot.ended = own.place();
-    slot.cells = own.storedCells();
-    slot.truncated = own.truncatedSheet();
-    slot.failed = own.inputFailed();
-  };
-  const auto work = [&] {
-    for (;;) {
-      int sheet = 0;
-      {
-        std::unique_lock<std::mutex> held(lock);
-        changed.wait(held, [&] { return stop || next >= sheets || next < joined + atOnce; });
-        if (stop || next >= sheets) return;
-        sheet = next++;
-      }
-      readApart(sheet);
-      {
-        const std::lock_guard<std::mutex> held(lock);
-        slots[static_cast<size_t>(sheet)].done = true;
-      }
-      changed.notify_all();
-    }
-  };
-  std::vector<std::thread> readers;
-  for (int t = 0; t < atOnce; ++t) readers.emplace_back(work);
-  const auto finishReaders = [&] {
-    {
-      const std::lock_guard<std::mutex> held(lock);
-      stop = true;
-    }
-    changed.notify_all();
-    for (std::thread& one : readers) one.join();
-    readers.clear();
-  };
-
-  SheetsRead result;
-  sc5host::Reader::Place at = opened;  // where reading on begins the next sheet
-  bool ended = false;                  // a sheet's reader found no sheet there
-  int sheet = 0;
-  for (; sheet < sheets; ++sheet) {
-    SpilledSheet& slot = slots[static_cast<size_t>(sheet)];
-    {
-      std::unique_lock<std::mutex> held(lock);
-      changed.wait(held, [&] { return slot.done; });
-    }
-    // A sheet whose spill could not be made or written (its folder full)
-    // is read again here, with those after it.
-    const bool unspilled = slot.writer && !slot.writer->failure().reason.empty();
-    if (slot.failed || unspilled || (sheet > 0 && !sc5host::startsWhereEnded(slot.start, at)))
-      break;
-    if (slot.truncated >= 0 && truncatedSheet < 0) truncatedSheet = slot.truncated;
-    if (!slot.more) {
-      ended = true;
-      break;
-    }
-    if (selected(job, sheet)) {
-      whole.writer->appendSheet(*slot.writer, *slot.spill);
-      if (!slot.spill->failure().empty()) {  // it could not be read back
-        finishReaders();
-        complain(slot.spill->path(), slot.spill->failure());
-        return SheetsRead{false, sheet + 1};
-      }
-      noteEmptyRange(job, input, sheet, slot.cells, complain);
-      if (!writtenSoFar(whole, complain)) {
-        finishReaders();
-        return SheetsRead{false, sheet + 1};
-      }
-    }
-    at = slot.ended;
-    slot.writer.reset();
-    slot.spill.reset();
-    {
-      const std::lock_guard<std::mutex> held(lock);
-      ++joined;
-    }
-    changed.notify_all();
-  }
-  finishReaders();
-  for (SpilledSheet& slot : slots) {
-    slot.writer.reset();
-    slot.spill.reset();
-  }
-  if (ended) return SheetsRead{true, sheet};
-
-  // On from the end of the last sheet kept, as one reader reads.
-  reader.returnTo(at);
-  NullSink skip;
-  for (;; ++sheet) {
-    const bool wanted = selected(job, sheet);
-    const int64_t cellsBefore = reader.storedCells();
-    if (!(wanted ? writeSheet(reader, *whole.writer, false) : reader.readSheet(skip))) break;
-    if (wanted) noteEmptyRange(job, input, sheet, reader.storedCells() - cellsBefore, complain);
-    if (!writtenSoFar(whole, complain)) return SheetsRead{false, sheet + 1};
-  }
-  result.sheets = sheet;
-  return result;
-}
-
 // Every selected sheet into one output, completed (not yet in place); a
 // format of one sheet per file takes the first selected sheet only.
-SheetsRead writeWholeFile(const sc5host::Module& module, sc5host::Reader& reader, const Job& job,
-                          const std::string& input, const std::string& path, OpenedOutput& whole,
-                          const Complain& complain, int& truncatedSheet) {
+SheetsRead writeWholeFile(sc5host::Reader& reader, const Job& job, const std::string& input,
+                          const std::string& path, OpenedOutput& whole, const Complain& complain) {
   SheetsRead result;
   if (!openOutput(job, path, input, whole, complain)) return {false, 0};
   const FormatInfo& format = formatInfo(job.format);
-  if (!format.sheetPerFile && !format.needsExtent)
-    if (const std::optional<SheetsRead> sideBySide =
-            writeWholeSideBySide(module, reader, job, input, whole, complain, truncatedSheet))
-      return *sideBySide;
   NullSink skip;
   int written = 0;
   // A format that lays out its sheets from their extent writes them in one
@@ -752,8 +553,7 @@ bool convertFile(const sc5host::Module& module, const std::string& input, const 
     const std::string path = job.destination == Destination::StandardOutput ? "-"
                              : job.destination == Destination::File         ? job.output
                                                                     : base + format.extensions[0];
-    read = writeWholeFile(module, reader, job, input, path, outputs.emplace_back(), complain,
-                          truncatedSheet);
+    read = writeWholeFile(reader, job, input, path, outputs.emplace_back(), complain);
     if (read.ok) read.ok = completeOutput(outputs.back(), complain);
   }
   if (reader.inputFailed()) {

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
@@ -178,48 +177,6 @@ void Output::moveTo(Output& to) {
     held_.clear();
   }
   used_ = 0;
-}
-
-std::unique_ptr<Output> Output::spill(std::string& error) {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string directory = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-  int fd = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    // A file system without unnamed files: a named one, unlinked at once.
-    std::string pattern = (fs::path(directory) / ".sc5-spill-XXXXXX").string();
-    fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd >= 0) unlink(pattern.c_str());
-  }
-  std::FILE* stream = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
-  if (stream == nullptr) {
-    error = systemError("cannot make a temporary file: ");
-    if (fd >= 0) close(fd);
-    return nullptr;
-  }
-  std::unique_ptr<Output> out(new Output);
-  out->stream_ = stream;
-  out->path_ = directory;
-  return out;
-}
-
-bool Output::copyTo(Output& to) {
-  flush();
-  if (failure_.empty() && (stream_ == nullptr || std::fflush(stream_) != 0))
-    failure_ = systemError("cannot write: ");
-  if (!failure_.empty()) return false;
-  const int fd = fileno(stream_);
-  char block[kBufferSize];
-  for (off_t at = 0;;) {
-    const ssize_t got = pread(fd, block, sizeof block, at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      failure_ = systemError("cannot read back: ");
-      return false;
-    }
-    if (got == 0) return true;
-    to.write(std::string_view(block, static_cast<size_t>(got)));
-    at += got;
-  }
 }
 
 void Output::writeOut(const char* bytes, size_t size) {

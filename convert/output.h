@@ -36,14 +36,6 @@ class Output {
   static std::unique_ptr<Output> memory();
   // Writes the bytes held so far to `to` and holds none.
   void moveTo(Output& to);
-  // Holds the bytes in an unlinked temporary file in TMPDIR (else /tmp),
-  // for what is made ahead of its place in another output; null with
-  // `error` set.  It can be overwritten as a file can, and copyTo writes
-  // it all to `to`; it goes when closed.
-  static std::unique_ptr<Output> spill(std::string& error);
-  // A spill's bytes, from its first, written to `to`; false with the
-  // spill's failure kept when they cannot be read back.
-  bool copyTo(Output& to);
 
   // Buffered: the writers' many small pieces reach the stream in large blocks.
   void write(std::string_view text) {

@@ -106,19 +106,6 @@ class FormatWriter : public sc5host::CellSink {
   // Appends to this output what `run`, a runWriter, made of its run in
   // `bytes`, the output it was given.
   virtual void appendRun(FormatWriter& /*run*/, Output& bytes) { bytes.moveTo(*output_); }
-  // A writer whose output for a sheet depends only on the sheet and on how
-  // many sheets it wrote before can have sheets written apart, each by a
-  // reader of its own into a spill (Output::spill) and joined in order:
-  // sheetWriter gives a writer of the sheet this writer would write after
-  // `order` others, writing to `to` with `threads` threads, and
-  // appendSheet adds what such a writer wrote, `spill`'s bytes, to this
-  // output as this writer would have written that sheet.  Null: this
-  // format's sheets are written here only.
-  virtual std::unique_ptr<FormatWriter> sheetWriter(Output& /*to*/, int /*order*/,
-                                                    int /*threads*/) const {
-    return nullptr;
-  }
-  virtual void appendSheet(FormatWriter& /*sheet*/, Output& spill) { spill.copyTo(*output_); }
   // The cells a run should hold, for a writer whose output depends on
   // where runs begin; 0: any.
   virtual size_t cellsPerRun() const { return 0; }

@@ -131,27 +131,6 @@ class XlsxWriter : public XlsxSheetWriter {
     zip_.addEntry("_rels/.rels", rootRelationshipsPart(), options_.compression);
   }
 
-  // The writer of one sheet apart, the workbook's `order`th (0-based): the
-  // sheet's zip entry alone, laid out as in a workbook written to an
-  // output that can seek or not (`seekable`).  An entry's bytes do not
-  // depend on where it lies in the file, so that they are the same copied
-  // into the workbook as written there.
-  XlsxWriter(Output& output, const WriteOptions& options, int order, bool seekable)
-      : XlsxSheetWriter(output, options), zip_(output, seekable), sheetsBefore_(order) {}
-
-  std::unique_ptr<FormatWriter> sheetWriter(Output& to, int order, int threads) const override {
-    WriteOptions options = options_;
-    options.threads = threads;
-    return std::make_unique<XlsxWriter>(to, options, order, zip_.seekable());
-  }
-
-  void appendSheet(FormatWriter& sheet, Output& spill) override {
-    auto& apart = static_cast<XlsxWriter&>(sheet);
-    names_.push_back(apart.names_.back());
-    state_.taken |= apart.state_.taken;
-    zip_.copyEntry(apart.zip_, spill);
-  }
-
   void sheetStart(const sc5host::SheetStart& sheet) override {
     // Each sheet's running state and range are its own; the styles taken
     // are the workbook's.
@@ -160,8 +139,7 @@ class XlsxWriter : public XlsxSheetWriter {
     state_.taken = taken;
     state_.dateBase = sheet.dateBase;
     names_.push_back(sc5host::sheetName(sheet.index));
-    const size_t number = static_cast<size_t>(sheetsBefore_) + names_.size();
-    zip_.beginEntry("xl/worksheets/sheet" + std::to_string(number) + ".xml");
+    zip_.beginEntry("xl/worksheets/sheet" + std::to_string(names_.size()) + ".xml");
     stream_ = {};
     pending_ = sheetOpening();
     if (zip_.seekable()) {
@@ -175,7 +153,7 @@ class XlsxWriter : public XlsxSheetWriter {
       opening_ = {0, pending_.size(), deflated_.size()};
       pending_.clear();
     }
-    pending_ += sheetHead(sheet.columns, options_.range.first, number == 1);
+    pending_ += sheetHead(sheet.columns, options_.range.first, names_.size() == 1);
     flushPiece();
   }
 
@@ -254,7 +232,6 @@ class XlsxWriter : public XlsxSheetWriter {
 
   ZipWriter zip_;
   std::vector<std::string> names_;  // of the sheets written
-  int sheetsBefore_ = 0;            // a sheet's writer apart: the workbook's sheets before it
   DeflatedStream stream_;           // the current sheet's entry past its opening
   DeflatedStream opening_;          // a stored opening's (its CRC taken at the end)
   uint64_t openingAt_ = 0;          // where its bytes are in the file

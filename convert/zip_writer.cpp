@@ -142,14 +142,6 @@ void ZipWriter::endEntry(DeflatedStream stream) {
   put(descriptor);
 }
 
-void ZipWriter::copyEntry(const ZipWriter& apart, Output& bytes) {
-  Entry entry = apart.entries_.back();
-  entry.offset = written_;
-  entries_.push_back(std::move(entry));
-  bytes.copyTo(output_);
-  written_ += apart.written_;
-}
-
 void ZipWriter::finish() {
   const uint64_t directoryAt = written_;
   std::string record;

@@ -39,10 +39,6 @@ class ZipWriter {
   uint64_t position() const { return written_; }
   void overwrite(uint64_t at, std::string_view bytes) { output_.overwrite(at, bytes); }
 
-  // The one entry `apart` wrote, its bytes `bytes` (the output it wrote
-  // to), copied here as the next entry.
-  void copyEntry(const ZipWriter& apart, Output& bytes);
-
   // The central directory and its end; the output is then complete.
   void finish();
 

@@ -7,16 +7,13 @@ import io
 import json
 import os
 import re
-import resource
 import shutil
-import signal
 import subprocess
 import tempfile
 import unittest
 
 SC5VIEW = os.environ["SC5VIEW"]
 SC5MAKE = os.environ["SC5MAKE"]
-GENERATE = os.environ.get("GENERATE", "")
 EXAMPLES = os.environ["EXAMPLES"]
 EXPECTED = os.path.join(os.path.dirname(__file__), "expected")
 
@@ -647,35 +644,6 @@ class Errors(unittest.TestCase):
             self.assertLess(len(result.stdout), len(run("-t", "csv", example("budget.sc5")).stdout))
 
 
-def sheet_variants(directory, plain):
-    """`plain` and two files made from it, as a reader that starts each sheet
-    at its offset in the file's directory must take them: one whose
-    directory names its second and third sheets' offsets the other way
-    round (a reader from an offset then reads another sheet than reading
-    on does), and one cut short 12 bytes into its third sheet."""
-    with open(plain, "rb") as f:
-        whole = f.read()
-    # The directory: the record of type 33 after the global part.
-    at = 12
-    while whole[at] != 33:
-        length = whole[at + 1]
-        header = 2
-        if length >= 0x80:
-            length, header = (length - 0x80) * 256 + whole[at + 2], 3
-        at += header + length
-    body = at + 2
-    data = bytearray(whole)
-    second, third = data[body + 4:body + 8], data[body + 8:body + 12]
-    data[body + 4:body + 8], data[body + 8:body + 12] = third, second
-    stem = os.path.join(directory, os.path.basename(plain)[:-4])
-    with open(stem + "-swapped.sc5", "wb") as f:
-        f.write(data)
-    third_start = int.from_bytes(whole[body + 8:body + 12], "little")
-    with open(stem + "-cut.sc5", "wb") as f:
-        f.write(whole[:third_start + 12])
-    return [plain, stem + "-swapped.sc5", stem + "-cut.sc5"]
-
-
 class Parallel(unittest.TestCase):
     def test_parallel_conversion_gives_the_same_files_as_serial(self):
         inputs = [example(n) for n in ("budget.sc5", "quarters.sc5", "wide.sc5")]
@@ -704,7 +672,30 @@ class Parallel(unittest.TestCase):
             f"sheet\nrow 1\nA label \"sheet {n}\"\nB number {n}.5\nrow {n + 2}\nC number {n * 7}\n"
             for n in range(1, 5))
         with tempfile.TemporaryDirectory() as d:
-            for path in sheet_variants(d, make(d, "plain", "file 9 4\n" + sheets)):
+            plain = make(d, "plain", "file 9 4\n" + sheets)
+            with open(plain, "rb") as f:
+                data = bytearray(f.read())
+            # The directory: the record of type 33 after the global part.
+            at = 12
+            while data[at] != 33:
+                length = data[at + 1]
+                header = 2
+                if length >= 0x80:
+                    length, header = (length - 0x80) * 256 + data[at + 2], 3
+                at += header + length
+            body = at + 2
+            second, third = data[body + 4:body + 8], data[body + 8:body + 12]
+            data[body + 4:body + 8], data[body + 8:body + 12] = third, second
+            swapped = os.path.join(d, "swapped.sc5")
+            with open(swapped, "wb") as f:
+                f.write(data)
+            with open(plain, "rb") as f:
+                whole = f.read()
+            cut = os.path.join(d, "cut.sc5")
+            third_start = int.from_bytes(whole[body + 8:body + 12], "little")
+            with open(cut, "wb") as f:
+                f.write(whole[:third_start + 12])
+            for path in (plain, swapped, cut):
                 results = {}
                 for threads in ("1", "4"):
                     out = os.path.join(d, "out" + threads)
@@ -718,61 +709,6 @@ class Parallel(unittest.TestCase):
                 self.assertEqual(results["1"], results["4"], path)
                 self.assertEqual(len(results["4"][2]), 4, path)
             self.assertIn(b"truncated inside sheet 3", results["4"][1])
-
-    @unittest.skipUnless(GENERATE, "the file generator is not built")
-    def test_a_workbook_of_sheets_side_by_side_is_the_one_one_reader_writes(self):
-        # A workbook of several sheets on eight threads is written a sheet
-        # a reader (two threads each), each sheet's entry spilled and joined
-        # in order; on one thread one reader reads on.  Their bytes and
-        # messages are the same, to a file (whose zip entries' sizes are
-        # filled in) and to a pipe (which takes data descriptors), for every
-        # sheet and for a selection, for the variants of sheet_variants and
-        # for a sheet selected past the last.  The sheets hold 15 000 cells
-        # each, so that a sheet is several deflated pieces.  JSON and JSON
-        # Lines, written sheet after sheet on every thread count, are held
-        # to the same.
-        with tempfile.TemporaryDirectory() as d:
-            plain = os.path.join(d, "dense.sc5")
-            subprocess.run([GENERATE, "dense", "60000", "4", plain], check=True)
-            out = os.path.join(d, "out")
-            for path in sheet_variants(d, plain):
-                for fmt in ("xlsx", "json", "jsonl"):
-                    for sheets in ([], ["--sheet", "2", "--sheet", "4"], ["--sheet", "5"]):
-                        case = f"{os.path.basename(path)} {fmt} {sheets}"
-                        results = {}
-                        for threads in ("1", "8"):
-                            args = ["-t", fmt, "--threads", threads, *sheets, path]
-                            to_file = run("-o", out, *args)
-                            written = b""
-                            if os.path.exists(out):
-                                with open(out, "rb") as f:
-                                    written = f.read()
-                                os.remove(out)
-                            to_pipe = run("-o", "-", *args)
-                            results[threads] = (to_file.returncode, to_file.stderr, written,
-                                                to_pipe.returncode, to_pipe.stderr, to_pipe.stdout)
-                        self.assertEqual(results["1"], results["8"], case)
-                        self.assertEqual(os.listdir(d).count("out"), 0, case)
-                        if sheets != ["--sheet", "5"]:
-                            self.assertGreater(len(results["8"][2]), 1000, case)
-            cut = run("-t", "xlsx", "--threads", "8", "-o", "-", os.path.join(d, "dense-cut.sc5"))
-            self.assertIn(b"truncated inside sheet 3", cut.stderr)
-            # Spills that cannot be made (their folder is missing) or written
-            # (files may not grow past 64 KiB; the workbook goes to a pipe):
-            # the sheets are read again on one reader, and the workbook is
-            # the same.
-            one = run("-t", "xlsx", "--threads", "1", "-o", "-", plain)
-
-            def small_files():
-                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-                resource.setrlimit(resource.RLIMIT_FSIZE, (65536, 65536))
-            for what, env, limit in (("no folder", {"TMPDIR": os.path.join(d, "missing")}, None),
-                                     ("no room", {}, small_files)):
-                spilled = subprocess.run([SC5VIEW, "-t", "xlsx", "--threads", "8", "-o", "-", plain],
-                                         capture_output=True, env=dict(os.environ, **env),
-                                         preexec_fn=limit)
-                self.assertEqual((spilled.returncode, spilled.stderr, spilled.stdout),
-                                 (0, b"", one.stdout), what)
 
 
 if __name__ == "__main__":

@@ -434,21 +434,6 @@ class Limits(unittest.TestCase):
                         self.assertEqual(len(sheets), 255, name)
                         self.assertIsNone(z.testzip())
                 self.assertEqual(leftovers(out), [])
-        # One file's sheets on sixteen threads, side by side and spilled:
-        # the sheets in flight are bounded by the threads, so the
-        # descriptors are too, and the workbook is the one thread's.
-        for kind in ("full0", "empty0"):
-            with self.subTest(kind):
-                workbooks = []
-                for threads in ("16", "1"):
-                    path = os.path.join(self.dir, f"{kind}-{threads}.xlsx")
-                    result = subprocess.run([SC5VIEW, "-q", "-t", "xlsx", "--threads", threads, "-o", path,
-                                             os.path.join(inputs, kind + ".sc5")],
-                                            capture_output=True, preexec_fn=limit)
-                    self.assertEqual((result.returncode, result.stderr), (0, b""), threads)
-                    with open(path, "rb") as f:
-                        workbooks.append(f.read())
-                self.assertEqual(workbooks[0], workbooks[1])
 
     def test_a_failed_write_leaves_nothing_behind_and_says_so_once(self):
         source = os.path.join(EXAMPLES, "wide.sc5")

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # sc5view converting many files at once (-j 8) in every format, and one
-# large file on four threads in every pipelined format, and the sheets of
-# one file side by side, in a
+# large file on four threads in every pipelined format, in a
 # ThreadSanitizer build: any data race stops it with exit 66.
 # Usage: parallel_race.sh SC5VIEW EXAMPLES [GENERATE]
 set -euo pipefail
@@ -34,13 +33,4 @@ if [ -n "$generate" ]; then
   TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$viewer" -q --threads 4 -t html -o "$scratch/out/" "$scratch/pages.sc5"
   TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$viewer" -q --threads 4 -t html -o /dev/null "$scratch/pages.sc5"
   echo "no data race in four-thread conversions of one file"
-  # Sheets side by side: each on a reader of its own, into a file each or
-  # spilled and joined into one document.
-  "$generate" dense 60000 4 "$scratch/sheets.sc5"
-  rm -rf "$scratch/out"
-  TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$viewer" -q --threads 4 -t csv -o "$scratch/out/" "$scratch/sheets.sc5"
-  for format in json jsonl xlsx; do
-    TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$viewer" -q --threads 4 -t "$format" -o "$scratch/sheets.$format" "$scratch/sheets.sc5"
-  done
-  echo "no data race in sheets converted side by side"
 fi
