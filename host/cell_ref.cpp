@@ -21,6 +21,17 @@ bool parseCount(std::string_view digits, int32_t highest, int32_t& value) {
 }  // namespace
 
 size_t writeColumnHeading(char* out, int32_t column) {
+  // One and two letters, A to ZZ, which hold every column of a grid.
+  if (column >= 0 && column < 26) {
+    out[0] = static_cast<char>('A' + column);
+    return 1;
+  }
+  if (column >= 26 && column < 26 + 26 * 26) {
+    const int32_t pair = column - 26;
+    out[0] = static_cast<char>('A' + pair / 26);
+    out[1] = static_cast<char>('A' + pair % 26);
+    return 2;
+  }
   char reversed[8];
   size_t count = 0;
   for (int64_t c = static_cast<int64_t>(column) + 1; c > 0; c = (c - 1) / 26)
