@@ -11,6 +11,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "value_kind.h"
 #include "writer.h"
@@ -33,6 +35,66 @@ constexpr auto kEscaped = [] {
   return escaped;
 }();
 
+// A text of at most this many bytes, with nothing to escape, is written
+// in a cell object made whole; the object then holds at most
+// kObjectRoom bytes: twice the text, a number's value, and the names and
+// digits around them (under 200 bytes).
+constexpr size_t kPlainText = 256;
+constexpr size_t kObjectRoom = 2 * kPlainText + sc5host::kNumberRoom + 256;
+
+char* put(char* at, std::string_view bytes) {
+  std::memcpy(at, bytes.data(), bytes.size());
+  return at + bytes.size();
+}
+
+// `value` (at most 7 digits here: rows, columns, decimals) at `at`; its end.
+char* putNumber(char* at, int32_t value) { return std::to_chars(at, at + 8, value).ptr; }
+
+char* putQuoted(char* at, std::string_view text) {
+  *at++ = '"';
+  at = put(at, text);
+  *at++ = '"';
+  return at;
+}
+
+// The cell object of a cell whose text is `text` (short, nothing to
+// escape) at `at`; its end.
+char* plainObject(char* at, const sc5host::Cell& cell, std::string_view text) {
+  char row[8];
+  const std::string_view rowNumber(row, static_cast<size_t>(putNumber(row, cell.row + 1) - row));
+  at = put(at, "{\"ref\":\"");
+  at += writeColumnHeading(at, cell.column);
+  at = put(at, rowNumber);
+  at = put(at, "\",\"row\":");
+  at = put(at, rowNumber);
+  at = put(at, ",\"column\":");
+  at = putNumber(at, cell.column + 1);
+  at = put(at, ",\"kind\":\"");
+  at = put(at, sc5host::valueKindName(sc5host::valueKind(cell)));
+  at = put(at, "\",\"value\":");
+  switch (cell.kind) {
+    case CellKind::Text: at = putQuoted(at, text); break;
+    case CellKind::Number: at = sc5host::writeShortest(at, cell.value); break;
+    default: at = put(at, "null"); break;
+  }
+  at = put(at, ",\"text\":");
+  at = putQuoted(at, text);
+  if (cell.kind == CellKind::Number) {
+    const sc5host::NumberFormat format = sc5host::numberFormat(cell.display);
+    at = put(at, ",\"format\":\"");
+    at = put(at, styleName(format.style));
+    *at++ = '"';
+    if (format.style != sc5host::NumberStyle::General && !sc5host::isDateOrTime(format)) {
+      at = put(at, ",\"decimals\":");
+      at = putNumber(at, format.decimals);
+      at = put(at, format.thousands ? ",\"thousands\":true" : ",\"thousands\":false");
+    }
+  }
+  at = put(at, ",\"align\":\"");
+  at = put(at, alignmentName(cell.alignment));
+  return put(at, "\"}");
+}
+
 // The cell objects and strings both formats write.
 class JsonBase : public FormatWriter {
  public:
@@ -43,9 +105,19 @@ class JsonBase : public FormatWriter {
   }
 
  protected:
+  // A cell object whose text is short and needs no escaping, most of them,
+  // is made on the stack and written in one piece; any other piece by
+  // piece, with the same bytes.
   void cellObject(const sc5host::Cell& cell) {
-    // Written piece by piece into the output's buffer: no text is built
-    // for a cell but its value.
+    const std::string_view text = rendered(cell, state_.dateBase);
+    if (text.size() <= kPlainText && std::none_of(text.begin(), text.end(), [](char c) {
+          return kEscaped[static_cast<unsigned char>(c)];
+        })) {
+      char object[kObjectRoom];
+      output_->write(
+          std::string_view(object, static_cast<size_t>(plainObject(object, cell, text) - object)));
+      return;
+    }
     output_->write("{\"ref\":\"");
     char heading[8];
     output_->write(std::string_view(heading, writeColumnHeading(heading, cell.column)));
@@ -57,7 +129,6 @@ class JsonBase : public FormatWriter {
     output_->write(",\"kind\":\"");
     output_->write(sc5host::valueKindName(sc5host::valueKind(cell)));
     output_->write("\",\"value\":");
-    const std::string_view text = rendered(cell, state_.dateBase);
     switch (cell.kind) {
       case CellKind::Text: string(text); break;
       case CellKind::Number: shortest(cell.value); break;
