@@ -35,12 +35,33 @@ constexpr auto kEscaped = [] {
   return escaped;
 }();
 
-// A text of at most this many bytes, with nothing to escape, is written
-// in a cell object made whole; the object then holds at most
-// kObjectRoom bytes: twice the text, a number's value, and the names and
-// digits around them (under 200 bytes).
-constexpr size_t kPlainText = 256;
-constexpr size_t kObjectRoom = 2 * kPlainText + sc5host::kNumberRoom + 256;
+// A cell object holds its text twice at most, escaped, and besides it at
+// most kObjectRoom bytes: a number's value, and the names and digits
+// around them (under 200 bytes).  A text of kShortText bytes or fewer
+// makes an object that fits on the stack.
+constexpr size_t kObjectRoom = sc5host::kNumberRoom + 256;
+constexpr size_t kShortText = 256;
+
+// `text` with the quote, the backslash and the control characters escaped,
+// its runs of other bytes appended whole.
+void appendEscaped(std::string& out, std::string_view text) {
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (!kEscaped[byte]) continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += static_cast<char>(byte);
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      out += escape;
+    }
+  }
+  out.append(text.data() + run, text.size() - run);
+}
 
 char* put(char* at, std::string_view bytes) {
   std::memcpy(at, bytes.data(), bytes.size());
@@ -57,9 +78,9 @@ char* putQuoted(char* at, std::string_view text) {
   return at;
 }
 
-// The cell object of a cell whose text is `text` (short, nothing to
-// escape) at `at`; its end.
-char* plainObject(char* at, const sc5host::Cell& cell, std::string_view text) {
+// The cell object of a cell whose text, escaped, is `text`, at `at`
+// (2 * text.size() + kObjectRoom bytes of room); its end.
+char* writeCellObject(char* at, const sc5host::Cell& cell, std::string_view text) {
   char row[8];
   const std::string_view rowNumber(row, static_cast<size_t>(putNumber(row, cell.row + 1) - row));
   at = put(at, "{\"ref\":\"");
@@ -105,51 +126,26 @@ class JsonBase : public FormatWriter {
   }
 
  protected:
-  // A cell object whose text is short and needs no escaping, most of them,
-  // is made on the stack and written in one piece; any other piece by
-  // piece, with the same bytes.
+  // Made whole and written in one piece: on the stack for the cells whose
+  // text is short (most), else in a buffer of the writer's own.
   void cellObject(const sc5host::Cell& cell) {
-    const std::string_view text = rendered(cell, state_.dateBase);
-    if (text.size() <= kPlainText && std::none_of(text.begin(), text.end(), [](char c) {
-          return kEscaped[static_cast<unsigned char>(c)];
-        })) {
-      char object[kObjectRoom];
-      output_->write(
-          std::string_view(object, static_cast<size_t>(plainObject(object, cell, text) - object)));
+    std::string_view text = rendered(cell, state_.dateBase);
+    if (std::any_of(text.begin(), text.end(),
+                    [](char c) { return kEscaped[static_cast<unsigned char>(c)]; })) {
+      escaped_.clear();
+      appendEscaped(escaped_, text);
+      text = escaped_;
+    }
+    if (text.size() <= kShortText) {
+      char object[2 * kShortText + kObjectRoom];
+      output_->write(std::string_view(
+          object, static_cast<size_t>(writeCellObject(object, cell, text) - object)));
       return;
     }
-    output_->write("{\"ref\":\"");
-    char heading[8];
-    output_->write(std::string_view(heading, writeColumnHeading(heading, cell.column)));
-    number(cell.row + 1);
-    output_->write("\",\"row\":");
-    number(cell.row + 1);
-    output_->write(",\"column\":");
-    number(cell.column + 1);
-    output_->write(",\"kind\":\"");
-    output_->write(sc5host::valueKindName(sc5host::valueKind(cell)));
-    output_->write("\",\"value\":");
-    switch (cell.kind) {
-      case CellKind::Text: string(text); break;
-      case CellKind::Number: shortest(cell.value); break;
-      default: output_->write("null"); break;
-    }
-    output_->write(",\"text\":");
-    string(text);
-    if (cell.kind == CellKind::Number) {
-      const sc5host::NumberFormat format = sc5host::numberFormat(cell.display);
-      output_->write(",\"format\":\"");
-      output_->write(styleName(format.style));
-      output_->put('"');
-      if (format.style != sc5host::NumberStyle::General && !sc5host::isDateOrTime(format)) {
-        output_->write(",\"decimals\":");
-        number(format.decimals);
-        output_->write(format.thousands ? ",\"thousands\":true" : ",\"thousands\":false");
-      }
-    }
-    output_->write(",\"align\":\"");
-    output_->write(alignmentName(cell.alignment));
-    output_->write("\"}");
+    object_.resize(2 * text.size() + kObjectRoom);
+    output_->write(std::string_view(
+        object_.data(),
+        static_cast<size_t>(writeCellObject(object_.data(), cell, text) - object_.data())));
   }
 
   void number(int64_t value) {
@@ -159,31 +155,12 @@ class JsonBase : public FormatWriter {
         static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer)));
   }
 
-  void shortest(double value) {
-    char buffer[sc5host::kNumberRoom];
-    output_->write(std::string_view(
-        buffer, static_cast<size_t>(sc5host::writeShortest(buffer, value) - buffer)));
-  }
-
-  // A string, its runs of plain bytes written whole.
+  // A string, its quotes included.
   void string(std::string_view text) {
+    escaped_.clear();
+    appendEscaped(escaped_, text);
     output_->put('"');
-    size_t run = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      const auto byte = static_cast<unsigned char>(text[i]);
-      if (!kEscaped[byte]) continue;
-      output_->write(text.substr(run, i - run));
-      run = i + 1;
-      if (byte == '"' || byte == '\\') {
-        output_->put('\\');
-        output_->put(static_cast<char>(byte));
-      } else {
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-        output_->write(escape);
-      }
-    }
-    output_->write(text.substr(run));
+    output_->write(escaped_);
     output_->put('"');
   }
 
@@ -199,19 +176,7 @@ class JsonBase : public FormatWriter {
   // `text` as a JSON string, its quotes included.
   static std::string quoted(std::string_view text) {
     std::string out = "\"";
-    for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (!kEscaped[byte]) {
-        out += c;
-      } else if (byte == '"' || byte == '\\') {
-        out += '\\';
-        out += c;
-      } else {
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-        out += escape;
-      }
-    }
+    appendEscaped(out, text);
     return out + '"';
   }
 
@@ -224,6 +189,10 @@ class JsonBase : public FormatWriter {
     int32_t row = -1;  // the row of the open line, -1 for none
   } state_;
   std::string file_;  // JSON Lines: the input's name as a JSON string
+
+ private:
+  std::string escaped_;  // a text escaped, while it is written
+  std::string object_;   // a cell object with a long text, while it is made
 };
 
 class JsonWriter : public JsonBase {
