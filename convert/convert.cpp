@@ -77,19 +77,6 @@ bool selected(const Job& job, int sheet) {
   return false;
 }
 
-// The time a workbook records as its creation: SOURCE_DATE_EPOCH when set,
-// else the input's modification time, so that one input gives one file.
-int64_t creationTime(const std::string& input) {
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
-    char* end = nullptr;
-    const long long seconds = std::strtoll(epoch, &end, 10);
-    if (end != nullptr && *end == '\0' && seconds >= 0) return seconds;
-  }
-  struct stat info {};
-  if (input != "-" && stat(input.c_str(), &info) == 0) return info.st_mtime;
-  return static_cast<int64_t>(std::time(nullptr));
-}
-
 bool openOutput(const Job& job, const std::string& path, const std::string& input,
                 OpenedOutput& opened, const Complain& complain) {
   std::string error;
@@ -464,6 +451,17 @@ std::optional<SheetsRead> writeSheetsSideBySide(const sc5host::Module& module,
 }
 
 }  // namespace
+
+int64_t creationTime(const std::string& input) {
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(epoch, &end, 10);
+    if (end != nullptr && *end == '\0' && seconds >= 0) return seconds;
+  }
+  struct stat info {};
+  if (input != "-" && stat(input.c_str(), &info) == 0) return info.st_mtime;
+  return static_cast<int64_t>(std::time(nullptr));
+}
 
 // The position before the sheet is kept and returned to, so that a sheet is
 // measured without being held in memory.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,11 @@ std::unique_ptr<Output> openListing(const Job& job, std::string& error);
 // Reads the reader's next sheet into `writer`, measuring it first (a second
 // read from a saved position) when `measureFirst`; false after the last.
 bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst);
+
+// The time a workbook made of `input` records as its creation:
+// SOURCE_DATE_EPOCH when set, else the input's modification time (now for
+// standard input), so that one input gives one file.
+int64_t creationTime(const std::string& input);
 
 // The name an input's outputs take in a directory: its file name without
 // the extension ("stdin" for standard input).

@@ -58,20 +58,6 @@ class RowWindow : public sc5host::CellSink {
 
 class NothingSink : public sc5host::CellSink {};
 
-// The creation time a workbook records, as the command line takes it.
-int64_t creationTime(const std::string& input) {
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
-    char* end = nullptr;
-    const long long seconds = std::strtoll(epoch, &end, 10);
-    if (end != nullptr && *end == '\0' && seconds >= 0) return seconds;
-  }
-  struct stat info {};
-  if (stat(input.c_str(), &info) == 0) return info.st_mtime;
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 }  // namespace
 
 ExportEnd exportSheet(const sc5host::Module& module, const ExportRequest& request,
