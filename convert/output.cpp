@@ -71,6 +71,20 @@ std::unique_ptr<Output> Output::stream(std::FILE* stream, const std::string& nam
   return out;
 }
 
+// `out` writing to `fd` (taken, -1 after a failed open) as the bytes come;
+// null with `error` when it cannot.
+std::unique_ptr<Output> Output::writtenDirectly(std::unique_ptr<Output> out, int fd,
+                                                std::string& error) {
+  out->stream_ = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (out->stream_ == nullptr) {
+    error = systemError("cannot write: ");
+    if (fd >= 0) close(fd);
+    return nullptr;
+  }
+  out->direct_ = true;
+  return out;
+}
+
 std::unique_ptr<Output> Output::file(const std::string& path, std::string& error) {
   if (namesStandardOutput(path)) return standardOutput();
   std::unique_ptr<Output> out(new Output);
@@ -87,14 +101,7 @@ std::unique_ptr<Output> Output::file(const std::string& path, std::string& error
       errno = EBADF;
     else if (flags >= 0)
       fd = fcntl(named, F_DUPFD_CLOEXEC, 0);
-    out->stream_ = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (out->stream_ == nullptr) {
-      error = systemError("cannot write: ");
-      if (fd >= 0) close(fd);
-      return nullptr;
-    }
-    out->direct_ = true;
-    return out;
+    return writtenDirectly(std::move(out), fd, error);
   }
 
   // A symlink is written through: its target is replaced, the link stays.
@@ -117,14 +124,7 @@ std::unique_ptr<Output> Output::file(const std::string& path, std::string& error
   if (exists && !S_ISREG(existing.st_mode)) {
     // A device or a FIFO takes the bytes as they come.
     const int fd = open(out->target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    out->stream_ = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (out->stream_ == nullptr) {
-      error = systemError("cannot write: ");
-      if (fd >= 0) close(fd);
-      return nullptr;
-    }
-    out->direct_ = true;
-    return out;
+    return writtenDirectly(std::move(out), fd, error);
   }
 
   // A short temporary name, so that any name the file system takes works.

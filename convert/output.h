@@ -88,6 +88,8 @@ class Output {
   void abandon();
 
  private:
+  static std::unique_ptr<Output> writtenDirectly(std::unique_ptr<Output> out, int fd,
+                                                 std::string& error);
   static constexpr size_t kBufferSize = 1 << 16;
   Output() = default;
   void flush();
