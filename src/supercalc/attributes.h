@@ -38,7 +38,8 @@ void inheritAttributes(FilterState& state);
 
 // What a completed pair gives a number: the CellRecord's alignment from
 // numberAlignment (as a special or error value keeps it), and the display
-// fields and alignment once mapDisplay has run.
+// fields and alignment once mapDisplay has run, the last four in the
+// record's order, so that they are stored in one step.
 struct NumberDisplay {
   uint32_t alignment;
   uint32_t kind;

@@ -5,6 +5,7 @@
 #include "supercalc/cell_reader.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "input/block_reader.h"
@@ -157,6 +158,24 @@ Outcome readValue(Cell& cell) {
   }
 }
 
+// A number's display kind, flags, parameter and alignment into the record
+// as one 16-byte store.  A host may read the four as one load; from four
+// separate stores that load could not be forwarded and would wait for
+// them to reach the cache.
+void storeNumberDisplay(CellRecord& record, const NumberDisplay& number) {
+  constexpr size_t kFields = offsetof(CellRecord, reserved1) - offsetof(CellRecord, displayKind);
+  static_assert(offsetof(CellRecord, alignment) - offsetof(CellRecord, displayKind) ==
+                offsetof(NumberDisplay, displayedAlignment) - offsetof(NumberDisplay, kind));
+  static_assert(offsetof(NumberDisplay, displayedAlignment) + sizeof(uint32_t) ==
+                offsetof(NumberDisplay, kind) + kFields);
+  unsigned char fields[kFields];
+  std::memcpy(fields,
+              reinterpret_cast<const unsigned char*>(&number) + offsetof(NumberDisplay, kind),
+              kFields);
+  std::memcpy(reinterpret_cast<unsigned char*>(&record) + offsetof(CellRecord, displayKind), fields,
+              kFields);
+}
+
 void deliverText(const Cell& cell) {
   const char* text = cell.state.cellText;
   const auto length = static_cast<int32_t>(strnlen(text, kCellTextSize));
@@ -232,11 +251,7 @@ void readLocatedCell(ProcBlock& proc, AttributeMemo& memo) {
   passOver(state, int32_t{state.recordLength} - cell.consumed);
 
   if (outcome == Outcome::Number) {
-    const NumberDisplay& number = cell.resolved->number;
-    cell.record.displayKind = number.kind;
-    cell.record.displayFlags = number.flags;
-    cell.record.displayParam = number.param;
-    cell.record.alignment = number.displayedAlignment;
+    storeNumberDisplay(cell.record, cell.resolved->number);
     callDataCell(proc, &cell.record);
   } else if (outcome == Outcome::Date) {
     mapDisplay(cell.record, state);
