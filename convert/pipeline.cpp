@@ -49,16 +49,28 @@ struct Block {
   }
 };
 
+// Each kind of thread waits on a condition of its own and is woken only by
+// a change it waits for: a block handed on wakes the writer, which must
+// track it before anyone renders it, not the renderers as well.
 struct Shared {
   std::mutex lock;
-  std::condition_variable changed;
+  std::condition_variable toRead;             // the reader: room for another block
+  std::condition_variable toRender;           // renderers: a block to render, or the end
+  std::condition_variable toWrite;            // the writer: a block in, tracked, rendered
   std::deque<std::unique_ptr<Block>> blocks;  // in order, not yet written
   std::vector<std::unique_ptr<Block>> spare;  // written, to be filled again
   std::optional<sc5host::SheetStart> sheet;   // once announced
-  bool started = false;                       // the writer has begun the sheet
   bool readDone = false;                      // every block is in
   bool more = false;                          // readSheet's answer
   std::exception_ptr failure;                 // a thread's exception
+
+  // A thread failed: everyone stops waiting.  Called with the lock held.
+  void fail(std::exception_ptr exception) {
+    if (!failure) failure = exception;
+    toRead.notify_all();
+    toRender.notify_all();
+    toWrite.notify_all();
+  }
 };
 
 // Takes the reader's stored cells in blocks and hands them to the others.
@@ -69,7 +81,7 @@ class Recorder : public sc5host::BlockSink {
   void sheetStart(const sc5host::SheetStart& sheet) override {
     std::lock_guard hold(shared_.lock);
     shared_.sheet = sheet;
-    shared_.changed.notify_all();
+    shared_.toWrite.notify_one();
   }
 
   sc5host::CellBlock& block() override {
@@ -84,14 +96,14 @@ class Recorder : public sc5host::BlockSink {
   void hand() {
     if (!current_ || current_->cells.empty()) return;
     std::unique_lock hold(shared_.lock);
-    shared_.changed.wait(
+    shared_.toRead.wait(
         hold, [&] { return shared_.blocks.size() < shape_.blocksInFlight || shared_.failure; });
     if (shared_.failure) {  // nobody writes any more: read on to the end, keeping nothing
       current_->clear();
       return;
     }
     shared_.blocks.push_back(std::move(current_));
-    shared_.changed.notify_all();
+    shared_.toWrite.notify_one();
   }
 
   std::unique_ptr<Block> spareBlock() {
@@ -147,7 +159,7 @@ void renderAll(Shared& shared, const FormatWriter& writer) {
     int32_t dateBase = 0;
     {
       std::unique_lock hold(shared.lock);
-      shared.changed.wait(hold, [&] {
+      shared.toRender.wait(hold, [&] {
         if (shared.failure || renderable(shared) != nullptr) return true;
         if (!shared.readDone) return false;
         for (const auto& block : shared.blocks)
@@ -164,13 +176,12 @@ void renderAll(Shared& shared, const FormatWriter& writer) {
       render(*mine, dateBase, writer);
     } catch (...) {
       std::lock_guard hold(shared.lock);
-      shared.failure = std::current_exception();
-      shared.changed.notify_all();
+      shared.fail(std::current_exception());
       return;
     }
     std::lock_guard hold(shared.lock);
     mine->rendered = true;
-    shared.changed.notify_all();
+    shared.toWrite.notify_one();
   }
 }
 
@@ -203,12 +214,13 @@ bool readSheetPipelined(sc5host::Reader& reader, FormatWriter& writer, const Pip
       more = reader.readSheet(recorder);
     } catch (...) {
       std::lock_guard hold(shared.lock);
-      shared.failure = std::current_exception();
+      shared.fail(std::current_exception());
     }
     std::lock_guard hold(shared.lock);
     shared.more = more;
     shared.readDone = true;
-    shared.changed.notify_all();
+    shared.toWrite.notify_one();
+    shared.toRender.notify_all();
   });
   std::vector<std::thread> renderers;
   for (int i = 1; i < shape.threads; ++i)
@@ -244,16 +256,19 @@ bool readSheetPipelined(sc5host::Reader& reader, FormatWriter& writer, const Pip
         if (shared.readDone && shared.blocks.empty()) return Step::Done;
         return std::nullopt;
       };
-      shared.changed.wait(hold, [&] { return (step = next()).has_value(); });
+      shared.toWrite.wait(hold, [&] { return (step = next()).has_value(); });
       if (*step == Step::Fail) {
         failure = shared.failure;
         break;
       }
-      if (*step == Step::Done) break;
+      if (*step == Step::Done) {
+        shared.toRender.notify_all();  // the renderers see the end
+        break;
+      }
       if (*step == Step::Write) {
         front = std::move(shared.blocks.front());
         shared.blocks.pop_front();
-        shared.changed.notify_all();
+        shared.toRead.notify_one();
       } else if (*step == Step::Render) {
         block->taken = true;
       }
@@ -264,23 +279,19 @@ bool readSheetPipelined(sc5host::Reader& reader, FormatWriter& writer, const Pip
           started = true;
           writer.sheetStart(*shared.sheet);
           tracker = writer.runWriter(writer.output());
-          std::lock_guard hold(shared.lock);
-          shared.started = true;
-          shared.changed.notify_all();
           break;
         }
         case Step::Track: {
           if (tracker) track(*tracker, *block);
           std::lock_guard hold(shared.lock);
           block->tracked = true;
-          shared.changed.notify_all();
+          shared.toRender.notify_one();
           break;
         }
         case Step::Render: {
           render(*block, shared.sheet->dateBase, writer);
           std::lock_guard hold(shared.lock);
           block->rendered = true;
-          shared.changed.notify_all();
           break;
         }
         case Step::Write: {
@@ -293,9 +304,9 @@ bool readSheetPipelined(sc5host::Reader& reader, FormatWriter& writer, const Pip
         default: break;
       }
     } catch (...) {
+      failure = std::current_exception();
       std::lock_guard hold(shared.lock);
-      shared.failure = failure = std::current_exception();
-      shared.changed.notify_all();
+      shared.fail(failure);
       break;
     }
   }
