@@ -7,6 +7,8 @@
 // then renders; bench/number_check compares the two on many millions of
 // numbers.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -247,32 +249,13 @@ char* writeShortest(char* out, double value) {
   return std::to_chars(out, out + kNumberRoom, value).ptr;
 }
 
-char* writeShortestFast(char* out, double value) {
-  if (!std::isfinite(value)) return nullptr;
-  if (std::signbit(value)) *out++ = '-';
-  const double magnitude = std::fabs(value);
-  if (magnitude == 0) {
-    *out = '0';
-    return out + 1;
-  }
-  // The fewest decimals (up to 15) at which the value is a whole number of
-  // units that reads back as it: below 2^50 units that number is the one
-  // nearest the scaled value, and its trailing zeros tell how many fewer
-  // decimals hold as well.  A shorter text would be one of fewer decimals.
-  if (!(magnitude < kTwoTo50)) return nullptr;
-  // The most decimals up to 15 that stay below 2^50 units: from log10 of
-  // the binary exponent, then a step either way.
-  const int binary = static_cast<int>(std::bit_cast<uint64_t>(magnitude) >> 52) - 1023;
-  int most = std::clamp(((49 - binary) * 1233) >> 12, 0, 15);
-  while (most < 15 && magnitude * kPowersOfTen[most + 1] < kTwoTo50) ++most;
-  while (most > 0 && !(magnitude * kPowersOfTen[most] < kTwoTo50)) --most;
-  const double whole = nearestWhole(magnitude * kPowersOfTen[most]);
-  if (whole / kPowersOfTen[most] != magnitude || whole == 0) return nullptr;
-  auto units = static_cast<uint64_t>(whole);
-  const int decimals = most - dropZeros(units, most);
-  // Plain or scientific notation, whichever is shorter (plain on a tie),
-  // as std::to_chars chooses: the significant digits, and the power of ten
-  // of the first.
+namespace {
+
+// The shortest text's digits, `units` with `decimals` of them after the
+// point, in plain or scientific notation, whichever is shorter (plain on a
+// tie), as std::to_chars chooses: the significant digits, and the power of
+// ten of the first.
+char* writeShortestDigits(char* out, uint64_t units, int decimals) {
   const int count = digitCount(units);
   const int firstPower = count - 1 - decimals;
   uint64_t significant = units;
@@ -295,6 +278,128 @@ char* writeShortestFast(char* out, double value) {
   const auto power = static_cast<uint64_t>(firstPower < 0 ? -firstPower : firstPower);
   writeDigitsPadded(out, power, exponentDigits);
   return out + exponentDigits;
+}
+
+#ifdef __SIZEOF_INT128__
+__extension__ typedef unsigned __int128 Wide;
+
+// 10^0 .. 10^22 (below 2^74).
+constexpr auto kWideTens = [] {
+  std::array<Wide, 23> tens{};
+  Wide power = 1;
+  for (Wide& ten : tens) {
+    ten = power;
+    power *= 10;
+  }
+  return tens;
+}();
+
+// The shortest text of a magnitude that needs 16 or 17 significant
+// digits, worked out exactly from its bits, as std::to_chars writes it;
+// null where that is not decided here.  `most` is the most decimals the
+// first try took in: every text of 15 significant digits or fewer has as
+// many decimals or fewer (the first power of ten is at least 14 - most),
+// so none reads back as the value.
+//
+// The value is m x 2^e with e < 0; scaled by 10^k so that it has 17
+// digits before the point, it is x = m x 10^k / 2^-e, known exactly in
+// 128 bits, and every value within half a unit of the last place of the
+// double, h = 10^k x 2^(e-1), reads back as it.  Of the texts of 16
+// digits the one nearest x is the nearest to the value: it is the answer
+// when it lies inside that interval, which is symmetric for every m but
+// 2^52 (declined).  Otherwise the 17 digits nearest x are (h is above
+// 1/2 at this scale).  Ties, where std::to_chars has a rule of its own to
+// choose, are declined.
+char* writeSixteenOrSeventeen(char* out, double magnitude, int most) {
+  const auto bits = std::bit_cast<uint64_t>(magnitude);
+  const int biased = static_cast<int>(bits >> 52);
+  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+  if (biased == 0 || fraction == 0) return nullptr;  // subnormal, or a power of two
+  const uint64_t m = fraction | uint64_t{1} << 52;
+  const int shift = 1075 - biased;  // -e
+  if (shift <= 0 || shift > 100) return nullptr;
+  // The power of ten of the first digit: counted in a whole part, else
+  // from the binary exponent; then a step up or down until x has 17
+  // digits.
+  int first = magnitude >= 1 ? digitCount(static_cast<uint64_t>(magnitude)) - 1
+                             : ((biased - 1023) * 1233) >> 12;
+  constexpr uint64_t kTenTo16 = 10000000000000000u;
+  constexpr uint64_t kTenTo17 = 100000000000000000u;
+  Wide scaled = 0;
+  uint64_t whole = 0;
+  for (int tries = 0;; ++tries) {
+    const int k = 16 - first;
+    if (k < 0 || k > 22 || tries > 2) return nullptr;
+    scaled = Wide{m} * kWideTens[static_cast<size_t>(k)];  // below 2^53 x 2^74
+    const Wide floor = scaled >> shift;
+    if (floor >= kTenTo17) {
+      ++first;
+    } else if (floor < kTenTo16) {
+      --first;
+    } else {
+      whole = static_cast<uint64_t>(floor);
+      break;
+    }
+  }
+  if (first < 14 - most) return nullptr;
+  const int k = 16 - first;
+  const Wide half = kWideTens[static_cast<size_t>(k)];   // h in units of 2^-(shift + 1)
+  const Wide twiceX = scaled << 1;                       // x in the same units, below 2^128
+  const Wide below = scaled & ((Wide{1} << shift) - 1);  // x - floor(x), in units of 2^-shift
+  const auto inside = [&](uint64_t candidate) {          // |candidate - x| < h, or a tie
+    const Wide at = Wide{candidate} << (shift + 1);
+    const Wide distance = at > twiceX ? at - twiceX : twiceX - at;
+    return distance < half ? 1 : distance == half ? -1 : 0;
+  };
+  // The nearest text of 16 digits, as a multiple of ten at this scale.
+  const uint64_t tens = whole / 10;
+  const uint64_t last = whole % 10;
+  if (last == 5 && below == 0) return nullptr;  // x halfway between two
+  const uint64_t sixteen = tens + (last > 5 || (last == 5 && below != 0) ? 1 : 0);
+  if (sixteen >= kTenTo16) return nullptr;
+  const int sixteenInside = inside(sixteen * 10);
+  if (sixteenInside < 0) return nullptr;
+  if (sixteenInside > 0) {
+    if (sixteen % 10 == 0) return nullptr;  // fewer digits would do: not this path's
+    return writeShortestDigits(out, sixteen, k - 1);
+  }
+  const Wide halfUnit = Wide{1} << (shift - 1);
+  if (below == halfUnit) return nullptr;
+  const uint64_t seventeen = whole + (below > halfUnit ? 1 : 0);
+  if (seventeen >= kTenTo17 || seventeen % 10 == 0 || inside(seventeen) <= 0) return nullptr;
+  return writeShortestDigits(out, seventeen, k);
+}
+#else
+// Without 128-bit integers these values are left to std::to_chars.
+char* writeSixteenOrSeventeen(char*, double, int) { return nullptr; }
+#endif
+
+}  // namespace
+
+char* writeShortestFast(char* out, double value) {
+  if (!std::isfinite(value)) return nullptr;
+  if (std::signbit(value)) *out++ = '-';
+  const double magnitude = std::fabs(value);
+  if (magnitude == 0) {
+    *out = '0';
+    return out + 1;
+  }
+  // The fewest decimals (up to 15) at which the value is a whole number of
+  // units that reads back as it: below 2^50 units that number is the one
+  // nearest the scaled value, and its trailing zeros tell how many fewer
+  // decimals hold as well.  A shorter text would be one of fewer decimals.
+  if (!(magnitude < kTwoTo50)) return nullptr;
+  // The most decimals up to 15 that stay below 2^50 units: from log10 of
+  // the binary exponent, then a step either way.
+  const int binary = static_cast<int>(std::bit_cast<uint64_t>(magnitude) >> 52) - 1023;
+  int most = std::clamp(((49 - binary) * 1233) >> 12, 0, 15);
+  while (most < 15 && magnitude * kPowersOfTen[most + 1] < kTwoTo50) ++most;
+  while (most > 0 && !(magnitude * kPowersOfTen[most] < kTwoTo50)) --most;
+  const double whole = nearestWhole(magnitude * kPowersOfTen[most]);
+  if (whole == 0) return nullptr;
+  if (whole / kPowersOfTen[most] != magnitude) return writeSixteenOrSeventeen(out, magnitude, most);
+  auto units = static_cast<uint64_t>(whole);
+  return writeShortestDigits(out, units, most - dropZeros(units, most));
 }
 
 char* writeNumber(char* out, double value, const Display& display, const RenderOptions& options) {

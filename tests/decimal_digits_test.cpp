@@ -176,57 +176,23 @@ TEST(number_text, the_fast_paths_write_what_the_long_way_writes) {
     // paths, not the general way.
     if (corpus.what == std::string("entered") || corpus.what == std::string("computed")) {
       EXPECT_GT(check.fast, check.renders / 2);
+      EXPECT_GT(check.shortestFast, check.shortest / 2);
     }
   }
-  const double edges[] = {0.0,
-                          -0.0,
-                          1.0,
-                          -1.0,
-                          0.1,
-                          0.125,
-                          1.005,
-                          2.675,
-                          0.5,
-                          1.5,
-                          2.5,
-                          9.5,
-                          999999.5,
-                          9999999999.5,
-                          99999999999999.5,
-                          999999999999999.0,
-                          1e15,
-                          1e15 - 0.5,
-                          123456789012345.0,
-                          1234567890123456.0,
-                          1e-5,
-                          1e-6,
-                          9.99999999999e-7,
-                          1e-7,
-                          1e-15,
-                          1e-16,
-                          0.000123,
-                          0.0001,
-                          100000.0,
-                          1000000.0,
-                          1e21,
-                          1e22,
-                          1e300,
-                          1125899906842624.0,
-                          1125899906842623.5,
-                          1125899906842625.0,
-                          4503599627370496.0,
-                          4503599627370495.5,
-                          9007199254740992.0,
-                          9007199254740993.0,
-                          0.30000000000000004,
-                          std::nextafter(1.0, 2.0),
-                          std::nextafter(1.0, 0.0),
-                          std::numeric_limits<double>::min(),
-                          std::numeric_limits<double>::denorm_min(),
-                          std::numeric_limits<double>::max(),
-                          std::numeric_limits<double>::infinity(),
-                          -std::numeric_limits<double>::infinity(),
-                          std::numeric_limits<double>::quiet_NaN()};
+  const double edges[] = {
+      0.0, -0.0, 1.0, -1.0, 0.1, 0.125, 1.005, 2.675, 0.5, 1.5, 2.5, 9.5, 999999.5, 9999999999.5,
+      99999999999999.5, 999999999999999.0, 1e15, 1e15 - 0.5, 123456789012345.0, 1234567890123456.0,
+      1e-5, 1e-6, 9.99999999999e-7, 1e-7, 1e-15, 1e-16, 0.000123, 0.0001, 100000.0, 1000000.0, 1e21,
+      1e22, 1e300, 1125899906842624.0, 1125899906842623.5, 1125899906842625.0, 4503599627370496.0,
+      4503599627370495.5, 9007199254740992.0, 9007199254740993.0, 0.30000000000000004,
+      // 16 and 17 significant digits, decided from the bits;
+      // below 0.1 they are left to std::to_chars
+      1.0 / 3, 2.0 / 3, 142990.8331904762, 98765.43210987654, 0.1234567890123456,
+      0.09999999999999999, 1.2345678901234e-5, 3.141592653589793e-6, 1125899906842623.8,
+      std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), std::numeric_limits<double>::min(),
+      std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
+      std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+      std::numeric_limits<double>::quiet_NaN()};
   sc5test::NumberCheck check;
   for (const double edge : edges)
     for (uint64_t turn = 0; turn < 32; ++turn)
