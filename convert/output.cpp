@@ -185,9 +185,31 @@ void Output::writeOut(const char* bytes, size_t size) {
     return;
   }
   if (!failure_.empty() || stream_ == nullptr || size == 0) return;
-  if (std::fwrite(bytes, 1, size, stream_) != size)
+  if (std::fwrite(bytes, 1, size, stream_) != size) {
     failure_ = systemError(direct_ && stream_ == stdout ? "cannot write to standard output: "
                                                         : "cannot write: ");
+    return;
+  }
+  if (direct_) return;
+  unstarted_ += size;
+  if (unstarted_ >= kWriteBehind) {
+    if (std::fflush(stream_) != 0) {
+      failure_ = systemError("cannot write: ");
+      return;
+    }
+    startWriteback();
+  }
+}
+
+// Asks the kernel to begin writing the file's dirty pages to its disk now,
+// without waiting: the sync that commits the file then finds most of them
+// written while the conversion went on.  Only a hint, so a filesystem that
+// refuses it changes nothing; the commit's fsync still makes the file safe.
+void Output::startWriteback() {
+  unstarted_ = 0;
+#ifdef SYNC_FILE_RANGE_WRITE
+  (void)sync_file_range(fileno(stream_), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 void Output::flush() {
@@ -233,6 +255,7 @@ bool Output::complete(std::string& error) {
     failure_ =
         systemError(toStandardOutput ? "cannot write to standard output: " : "cannot write: ");
   // A file is synced and closed by sync(); a stream written directly is done.
+  if (!direct_ && stream_ != nullptr && failure_.empty()) startWriteback();
   if (direct_ || !failure_.empty()) {
     if (stream_ != nullptr && !toStandardOutput && std::fclose(stream_) != 0 && failure_.empty())
       failure_ = systemError("cannot write: ");

@@ -91,12 +91,16 @@ class Output {
   static std::unique_ptr<Output> writtenDirectly(std::unique_ptr<Output> out, int fd,
                                                  std::string& error);
   static constexpr size_t kBufferSize = 1 << 16;
+  // A file's bytes written before its disk is asked to take them.
+  static constexpr uint64_t kWriteBehind = uint64_t{8} << 20;
   Output() = default;
   void flush();
   void closeStream();
   void writeOut(const char* bytes, size_t size);
+  void startWriteback();
   std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kBufferSize);
   size_t used_ = 0;
+  uint64_t unstarted_ = 0;  // a file's bytes written since its writeback began
   std::FILE* stream_ = nullptr;
   std::string held_;  // a memory output's bytes past its buffer
   bool memory_ = false;
