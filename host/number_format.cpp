@@ -104,7 +104,7 @@ std::string workbookFormat(const NumberFormat& format) {
   return "General";
 }
 
-const char* styleName(NumberStyle style) {
+std::string_view styleName(NumberStyle style) {
   switch (style) {
     case NumberStyle::Fixed: return "fixed";
     case NumberStyle::Currency: return "currency";
@@ -116,7 +116,7 @@ const char* styleName(NumberStyle style) {
   }
 }
 
-const char* alignmentName(uint32_t code) {
+std::string_view alignmentName(uint32_t code) {
   switch (code) {
     case FxAlignLeft: return "left";
     case FxAlignRight: return "right";

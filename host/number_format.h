@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "cell.h"
 
@@ -27,8 +28,8 @@ std::string workbookFormat(const NumberFormat& format);
 // Names as the outputs spell them: "general", "fixed", "currency",
 // "percent", "scientific", "date", "time"; and an alignment code as CSS
 // does ("left", "right", "center"), or "repeat" or "none".
-const char* styleName(NumberStyle style);
-const char* alignmentName(uint32_t code);
+std::string_view styleName(NumberStyle style);
+std::string_view alignmentName(uint32_t code);
 // True for a date or a time of day.
 inline bool isDateOrTime(const NumberFormat& format) {
   return format.style == NumberStyle::Date || format.style == NumberStyle::Time;

@@ -8,12 +8,12 @@ namespace sc5host {
 namespace {
 
 // By ValueKind, in its order.
-constexpr const char* kNames[kValueKinds] = {"empty", "text",  "number",   "date",
-                                             "time",  "error", "infinity", "nan"};
+constexpr std::string_view kNames[kValueKinds] = {"empty", "text",  "number",   "date",
+                                                  "time",  "error", "infinity", "nan"};
 
 }  // namespace
 
-const char* valueKindName(ValueKind kind) {
+std::string_view valueKindName(ValueKind kind) {
   const auto index = static_cast<size_t>(kind);
   return index < kValueKinds ? kNames[index] : kNames[0];
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "cell.h"
 
@@ -15,7 +16,7 @@ enum class ValueKind : uint8_t { Empty, Text, Number, Date, Time, Error, Infinit
 inline constexpr int kValueKinds = 8;
 
 // "empty", "text", "number", "date", "time", "error", "infinity", "nan".
-const char* valueKindName(ValueKind kind);
+std::string_view valueKindName(ValueKind kind);
 // The kind of a cell of this kind and display (the display counts for numbers).
 ValueKind valueKind(CellKind kind, const Display& display);
 inline ValueKind valueKind(const Cell& cell) { return valueKind(cell.kind, cell.display); }

@@ -35,7 +35,7 @@ std::string storedText(const ViewCell& cell) {
 
 CellWords describeCell(const ViewCell& cell, int32_t dateBase) {
   CellWords words;
-  const std::string kind = sc5host::valueKindName(sc5host::valueKind(cell.kind, cell.display));
+  const std::string kind(sc5host::valueKindName(sc5host::valueKind(cell.kind, cell.display)));
   switch (cell.kind) {
     case CellKind::Empty: words.what = kind; break;
     case CellKind::Text:
