@@ -37,10 +37,8 @@ constexpr auto kEscaped = [] {
 
 // A cell object holds its text twice at most, escaped, and besides it at
 // most kObjectRoom bytes: a number's value, and the names and digits
-// around them (under 200 bytes).  A text of kShortText bytes or fewer
-// makes an object that fits on the stack.
+// around them (under 200 bytes).
 constexpr size_t kObjectRoom = sc5host::kNumberRoom + 256;
-constexpr size_t kShortText = 256;
 
 // `text` with the quote, the backslash and the control characters escaped,
 // its runs of other bytes appended whole.
@@ -126,8 +124,8 @@ class JsonBase : public FormatWriter {
   }
 
  protected:
-  // Made whole and written in one piece: on the stack for the cells whose
-  // text is short (most), else in a buffer of the writer's own.
+  // Made whole in one piece: in place at the end of the output's buffer,
+  // else (a text too long for it) in a buffer of the writer's own.
   void cellObject(const sc5host::Cell& cell) {
     std::string_view text = rendered(cell, state_.dateBase);
     if (std::any_of(text.begin(), text.end(),
@@ -136,10 +134,8 @@ class JsonBase : public FormatWriter {
       appendEscaped(escaped_, text);
       text = escaped_;
     }
-    if (text.size() <= kShortText) {
-      char object[2 * kShortText + kObjectRoom];
-      output_->write(std::string_view(
-          object, static_cast<size_t>(writeCellObject(object, cell, text) - object)));
+    if (char* at = output_->room(2 * text.size() + kObjectRoom)) {
+      output_->wrote(writeCellObject(at, cell, text));
       return;
     }
     object_.resize(2 * text.size() + kObjectRoom);

@@ -50,6 +50,18 @@ class Output {
     std::memcpy(buffer_.get() + used_, text.data(), text.size());
     used_ += text.size();
   }
+  // Room for `size` bytes at the end of the buffer, for a writer that
+  // makes a piece in place and then calls wrote() with its end: no copy.
+  // Null when the piece is larger than the buffer, or the output is
+  // complete; write() it then.
+  char* room(size_t size) {
+    if (used_ + size > kBufferSize) {
+      flush();
+      if (!buffer_ || size > kBufferSize) return nullptr;
+    }
+    return buffer_.get() + used_;
+  }
+  void wrote(const char* end) { used_ = static_cast<size_t>(end - buffer_.get()); }
   void put(char c) {
     if (used_ == kBufferSize) {
       flush();
