@@ -61,10 +61,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const uint64_t bytes = input->size;
-  std::vector<sc5view::ViewRow> rows;
+  std::vector<sc5host::ViewRow> rows;
 
   auto start = Clock::now();
-  sc5view::FileView view(module, std::move(input), sc5host::Encoding::Cp437);
+  sc5host::FileView view(module, std::move(input), sc5host::Encoding::Cp437);
   if (!view.open(failure)) {
     std::fprintf(stderr, "%s: %s\n", argv[1], failure.message.c_str());
     return 1;

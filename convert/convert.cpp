@@ -139,7 +139,7 @@ bool completeOutput(OpenedOutput& opened, const Complain& complain) {
 // Each selected sheet with the columns every view shows of it, its rows up
 // to the last stored cell and its stored cells.
 bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& input) {
-  ExtentSink measure;
+  sc5host::ExtentSink measure;
   NullSink skip;
   std::string text;
   int sheets = 0;
@@ -153,7 +153,8 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
     if (!reader.readSheet(measure)) break;
     ++sheets;
     dateBase = measure.sheet.dateBase;
-    const ShownColumns shown = shownColumns(measure.sheet, job.write.range, measure.extent);
+    const sc5host::ShownColumns shown =
+        sc5host::shownColumns(measure.sheet, job.write.range, measure.extent);
     const int32_t columns = shown.end - shown.first;
     text +=
         displayName(input) + ": sheet " + std::to_string(sheet + 1) + ": " +
@@ -467,7 +468,7 @@ int64_t creationTime(const std::string& input) {
 // measured without being held in memory.
 bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst) {
   if (measureFirst) {
-    ExtentSink measure;
+    sc5host::ExtentSink measure;
     reader.markSheet();
     if (!reader.readSheet(measure)) return false;
     reader.returnToMark();

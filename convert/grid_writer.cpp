@@ -23,10 +23,10 @@ class GridWriter : public FormatWriter {
 
   void sheetStart(const sc5host::SheetStart& sheet) override {
     dateBase_ = sheet.dateBase;
-    const ShownColumns shown = shownColumns(sheet, options_.range, extent_);
+    const sc5host::ShownColumns shown = sc5host::shownColumns(sheet, options_.range, extent_);
     first_ = shown.first;
     // A text may run on over empty columns past them.
-    columns_ = gridColumns(shownWidths(sheet, first_, std::max(shown.end, extent_.reach)));
+    columns_ = gridColumns(sc5host::shownWidths(sheet, first_, std::max(shown.end, extent_.reach)));
     slots_.assign(columns_.widths.size(), GridSlot{});
     filled_.clear();
     row_ = 0;

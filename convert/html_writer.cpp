@@ -208,12 +208,12 @@ class HtmlWriter : public FormatWriter {
   void sheetStart(const sc5host::SheetStart& sheet) override {
     // Unmeasured, the columns the sheet announces; a stored cell past them
     // proves the layout short (needsMeasuring), or, spilled, adds columns.
-    const ShownColumns shown =
-        shownColumns(sheet, options_.range, measured_ ? extent_ : SheetExtent{});
+    const sc5host::ShownColumns shown =
+        sc5host::shownColumns(sheet, options_.range, measured_ ? extent_ : sc5host::SheetExtent{});
     sheet_ = sheet;
     layout_.dateBase = sheet.dateBase;
     layout_.first = shown.first;
-    layout_.widths = shownWidths(sheet, shown.first, shown.end);
+    layout_.widths = sc5host::shownWidths(sheet, shown.first, shown.end);
     layout_.spilled = spill_ != nullptr && !measured_;
     layout_.turnsPages = static_cast<bool>(options_.pages.open);
     const uint64_t onPage = body_.onPage;
@@ -248,7 +248,7 @@ class HtmlWriter : public FormatWriter {
     const auto column = static_cast<size_t>(index);
     if (column >= layout_.widths.size() && !layout_.spilled) return;
     const size_t width =
-        column < layout_.widths.size() ? layout_.widths[column] : kExtraColumnWidth;
+        column < layout_.widths.size() ? layout_.widths[column] : sc5host::kExtraColumnWidth;
     thread_local CellScratch scratch;
     char number[sc5host::kNumberRoom];
     std::string_view text;
@@ -337,8 +337,8 @@ class HtmlWriter : public FormatWriter {
     writeBody(*this);
     if (layout_.spilled) {
       // The columns are known now: the table's head, then its body.
-      layout_.widths =
-          shownWidths(sheet_, layout_.first, layout_.first + static_cast<int32_t>(body_.columns));
+      layout_.widths = sc5host::shownWidths(sheet_, layout_.first,
+                                            layout_.first + static_cast<int32_t>(body_.columns));
       openTable("");
       spill_->writeTo(page(), holes_, std::to_string(layout_.widths.size()));
       holes_.clear();

@@ -63,7 +63,7 @@ std::string cellText(const sc5host::Cell& cell, int32_t dateBase, const WriteOpt
 class FormatWriter : public sc5host::CellSink {
  public:
   FormatWriter(Output& output, const WriteOptions& options) : output_(&output), options_(options) {}
-  void setExtent(const SheetExtent& extent) {
+  void setExtent(const sc5host::SheetExtent& extent) {
     extent_ = extent;
     measured_ = true;
   }
@@ -141,7 +141,7 @@ class FormatWriter : public sc5host::CellSink {
   }
   Output* output_;
   WriteOptions options_;
-  SheetExtent extent_;
+  sc5host::SheetExtent extent_;
   bool measured_ = false;  // extent_ holds the measure of each sheet
 
  private:

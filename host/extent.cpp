@@ -5,19 +5,17 @@
 
 #include "sc5filter.h"
 
-namespace sc5view {
+namespace sc5host {
 
-using sc5host::CellKind;
-
-void ExtentSink::sheetStart(const sc5host::SheetStart& start) {
+void ExtentSink::sheetStart(const SheetStart& start) {
   extent = {};
   sheet = start;
   widths_.clear();
-  for (const sc5host::Column& column : start.columns) widths_.push_back(column.width);
+  for (const Column& column : start.columns) widths_.push_back(column.width);
   announcedColumns = static_cast<int32_t>(start.columns.size());
 }
 
-void ExtentSink::cell(const sc5host::Cell& cell) {
+void ExtentSink::cell(const Cell& cell) {
   if (cell.kind == CellKind::Empty) return;
   ++extent.cells;
   extent.rows = std::max(extent.rows, cell.row + 1);
@@ -36,7 +34,7 @@ void ExtentSink::cell(const sc5host::Cell& cell) {
   extent.reach = std::max({extent.reach, extent.columns, reach});
 }
 
-ShownColumns shownColumns(const sc5host::SheetStart& sheet, const sc5host::ColumnRange& range,
+ShownColumns shownColumns(const SheetStart& sheet, const ColumnRange& range,
                           const SheetExtent& extent) {
   const int32_t first = range.first;
   const int32_t announced =
@@ -44,7 +42,7 @@ ShownColumns shownColumns(const sc5host::SheetStart& sheet, const sc5host::Colum
   return {first, std::max({announced, extent.columns, first})};
 }
 
-std::vector<uint32_t> shownWidths(const sc5host::SheetStart& sheet, int32_t first, int32_t end) {
+std::vector<uint32_t> shownWidths(const SheetStart& sheet, int32_t first, int32_t end) {
   std::vector<uint32_t> widths;
   for (int32_t c = first; c < end; ++c)
     widths.push_back(c < static_cast<int32_t>(sheet.columns.size())
@@ -53,4 +51,4 @@ std::vector<uint32_t> shownWidths(const sc5host::SheetStart& sheet, int32_t firs
   return widths;
 }
 
-}  // namespace sc5view
+}  // namespace sc5host

@@ -9,7 +9,7 @@
 
 #include "cell.h"
 
-namespace sc5view {
+namespace sc5host {
 
 struct SheetExtent {
   int32_t rows = 0;
@@ -18,14 +18,14 @@ struct SheetExtent {
   int32_t reach = 0;  // columns, with those a left-aligned text runs on over
 };
 
-class ExtentSink : public sc5host::CellSink {
+class ExtentSink : public CellSink {
  public:
   SheetExtent extent;
-  sc5host::SheetStart sheet;  // as the module announced it
+  SheetStart sheet;  // as the module announced it
   int32_t announcedColumns = 0;
-  void sheetStart(const sc5host::SheetStart& start) override;
-  void cell(const sc5host::Cell& cell) override;
-  sc5host::SinkNeeds needs() const override { return {false, false}; }
+  void sheetStart(const SheetStart& start) override;
+  void cell(const Cell& cell) override;
+  SinkNeeds needs() const override { return {false, false}; }
 
  private:
   std::vector<uint32_t> widths_;
@@ -37,7 +37,7 @@ struct ShownColumns {
   int32_t first;
   int32_t end;
 };
-ShownColumns shownColumns(const sc5host::SheetStart& sheet, const sc5host::ColumnRange& range,
+ShownColumns shownColumns(const SheetStart& sheet, const ColumnRange& range,
                           const SheetExtent& extent);
 
 // The width a view gives a column past those the module announced.
@@ -45,6 +45,6 @@ inline constexpr uint32_t kExtraColumnWidth = 9;
 
 // The widths of the columns first .. end - 1 as a view shows them: the
 // file's widths, and kExtraColumnWidth past the announced columns.
-std::vector<uint32_t> shownWidths(const sc5host::SheetStart& sheet, int32_t first, int32_t end);
+std::vector<uint32_t> shownWidths(const SheetStart& sheet, int32_t first, int32_t end);
 
-}  // namespace sc5view
+}  // namespace sc5host

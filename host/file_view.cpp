@@ -7,12 +7,11 @@
 
 #include "host_file.h"
 
-namespace sc5view {
+namespace sc5host {
 
 namespace {
 
-using Place = sc5host::Reader::Place;
-using sc5host::CellKind;
+using Place = Reader::Place;
 
 // A position record does not carry the display attributes of the row the
 // module read last: restored, it gives the cells of the first stored row
@@ -23,7 +22,7 @@ constexpr int32_t kStaleUnknown = -2;  // not passed beyond yet
 constexpr int32_t kNoStaleRow = -1;    // no stored cell follows, or the sheet's start
 
 struct SheetMarks {
-  sc5host::SheetStart start;
+  SheetStart start;
   int32_t perMark = 1;       // rows from one mark to the next
   Place before;              // before the sheet
   Place after;               // after its end, once it has ended
@@ -51,7 +50,7 @@ constexpr uint32_t kLargestDirectory = 1020;
 
 class Bytes {
  public:
-  explicit Bytes(sc5host::InputFile& input) : input_(input) {}
+  explicit Bytes(InputFile& input) : input_(input) {}
   // The byte at the reading position, or -1 at the end (or a failure).
   int next() {
     uint8_t byte = 0;
@@ -67,13 +66,13 @@ class Bytes {
   }
 
  private:
-  sc5host::InputFile& input_;
+  InputFile& input_;
   uint64_t offset_ = 0;
 };
 
 }  // namespace
 
-int sheetsInDirectory(sc5host::InputFile& input) {
+int sheetsInDirectory(InputFile& input) {
   input.host.seek(&input.host, 0, 0);
   Bytes bytes(input);
   int sheets = 0;
@@ -101,11 +100,11 @@ int sheetsInDirectory(sc5host::InputFile& input) {
   return std::max(sheets, 0);
 }
 
-struct FileView::State : sc5host::CellSink {
-  sc5host::InputFile* input;  // owned by the reader
+struct FileView::State : CellSink {
+  InputFile* input;  // owned by the reader
   int directorySheets;
-  sc5host::Reader reader;
-  sc5host::Encoding encoding;
+  Reader reader;
+  Encoding encoding;
   std::vector<SheetMarks> sheets;
   bool allKnown = false;
   int current = -1;
@@ -131,8 +130,7 @@ struct FileView::State : sc5host::CellSink {
   bool pauseNow = false;
   int awaiting = -1;  // the mark passed whose stale row the next stored cell gives
 
-  State(const sc5host::Module& module, std::unique_ptr<sc5host::InputFile> in,
-        sc5host::Encoding code, int32_t perMark)
+  State(const Module& module, std::unique_ptr<InputFile> in, Encoding code, int32_t perMark)
       : input(in.get()),
         directorySheets(sheetsInDirectory(*in)),
         reader(module, std::move(in)),
@@ -144,7 +142,7 @@ struct FileView::State : sc5host::CellSink {
     return static_cast<int32_t>(sheets[static_cast<size_t>(current)].start.columns.size());
   }
 
-  void sheetStart(const sc5host::SheetStart& start) override {
+  void sheetStart(const SheetStart& start) override {
     SheetMarks& m = marks();
     if (m.marks.empty()) {
       m.start = start;
@@ -155,17 +153,17 @@ struct FileView::State : sc5host::CellSink {
     }
   }
 
-  ViewCell viewCell(const sc5host::Cell& cell) const {
+  ViewCell viewCell(const Cell& cell) const {
     ViewCell view;
     view.kind = cell.kind;
     view.alignment = cell.alignment;
     view.value = cell.value;
     view.display = cell.display;
-    if (cell.kind == CellKind::Text) view.text = sc5host::toUtf8(cell.text, encoding);
+    if (cell.kind == CellKind::Text) view.text = toUtf8(cell.text, encoding);
     return view;
   }
 
-  void cell(const sc5host::Cell& cell) override {
+  void cell(const Cell& cell) override {
     SheetMarks& m = marks();
     if (cell.kind != CellKind::Empty) {
       if (awaiting >= 0) {
@@ -284,19 +282,19 @@ struct FileView::State : sc5host::CellSink {
   }
 };
 
-FileView::FileView(const sc5host::Module& module, std::unique_ptr<sc5host::InputFile> input,
-                   sc5host::Encoding encoding, int32_t positionsPerMark)
+FileView::FileView(const Module& module, std::unique_ptr<InputFile> input, Encoding encoding,
+                   int32_t positionsPerMark)
     : state_(std::make_unique<State>(module, std::move(input), encoding, positionsPerMark)) {}
 
 FileView::~FileView() = default;
 
-bool FileView::open(sc5host::Failure& error) {
+bool FileView::open(Failure& error) {
   State& s = *state_;
   if (!s.reader.open(error)) return false;
   s.sheets.emplace_back().before = s.reader.place();
   s.current = 0;
   if (!s.restart()) {
-    error = {sc5host::FailureCode::NotSuperCalc5, 0, "holds no sheet"};
+    error = {FailureCode::NotSuperCalc5, 0, "holds no sheet"};
     return false;
   }
   return true;
@@ -306,7 +304,7 @@ int FileView::sheetCount() const { return std::max(state_->directorySheets, shee
 int FileView::sheetsKnown() const { return static_cast<int>(state_->sheets.size()); }
 bool FileView::allSheetsKnown() const { return state_->allKnown; }
 int FileView::sheet() const { return state_->current; }
-const sc5host::SheetStart& FileView::sheetStart() const { return state_->marks().start; }
+const SheetStart& FileView::sheetStart() const { return state_->marks().start; }
 int32_t FileView::positions() const { return state_->lastPosition() + 1; }
 bool FileView::endKnown() const { return state_->marks().ended; }
 int64_t FileView::rowsRead() const { return state_->rowsRead; }
@@ -326,7 +324,7 @@ int32_t FileView::columnsSeen() const {
   return std::max<int32_t>(static_cast<int32_t>(m.start.columns.size()), m.lastColumn + 1);
 }
 
-ViewCell FileView::viewCell(const sc5host::Cell& cell) const { return state_->viewCell(cell); }
+ViewCell FileView::viewCell(const Cell& cell) const { return state_->viewCell(cell); }
 
 bool FileView::selectSheet(int sheet) {
   State& s = *state_;
@@ -393,7 +391,7 @@ bool FileView::find(const std::string& needle, int32_t row, int32_t column, cons
                     const Progress& progress, int32_t& foundRow, int32_t& foundColumn) {
   if (needle.empty()) return false;
   bool found = false;
-  const Visitor visit = [&](const sc5host::Cell& cell) {
+  const Visitor visit = [&](const Cell& cell) {
     if (cell.row == row && cell.column <= column) return true;
     if (!containsFolded(shown(viewCell(cell)), needle)) return true;
     found = true;
@@ -446,4 +444,4 @@ bool FileView::readAhead(int64_t positions) {
   return true;
 }
 
-}  // namespace sc5view
+}  // namespace sc5host

@@ -24,25 +24,25 @@
 #include "module.h"
 #include "reader.h"
 
-namespace sc5view {
+namespace sc5host {
 
 struct ViewCell {
-  sc5host::CellKind kind = sc5host::CellKind::Empty;
+  CellKind kind = CellKind::Empty;
   uint32_t alignment = 0;
   double value = 0;
-  sc5host::Display display;
+  Display display;
   std::string text;  // a text's UTF-8
 };
 using ViewRow = std::vector<ViewCell>;  // every position of the row, from column A
 
 // The rows of a sheet a file has at most.
-inline constexpr int32_t kMaxRows = sc5host::kGridRows;
+inline constexpr int32_t kMaxRows = kGridRows;
 
 // The number of sheets the file's directory lists, read as the module's
 // open reads it (the signature, the first record, then records up to the
 // directory); 0 when there is no directory to read.  Leaves the input at
 // its start.
-int sheetsInDirectory(sc5host::InputFile& input);
+int sheetsInDirectory(InputFile& input);
 
 class FileView {
  public:
@@ -50,14 +50,14 @@ class FileView {
   // a screen of any sheet is then a restore plus at most that much reading
   // away, well under a millisecond at the module's speed.
   static constexpr int32_t kPositionsPerMark = 16384;
-  FileView(const sc5host::Module& module, std::unique_ptr<sc5host::InputFile> input,
-           sc5host::Encoding encoding, int32_t positionsPerMark = kPositionsPerMark);
+  FileView(const Module& module, std::unique_ptr<InputFile> input, Encoding encoding,
+           int32_t positionsPerMark = kPositionsPerMark);
   ~FileView();
   FileView(const FileView&) = delete;
   FileView& operator=(const FileView&) = delete;
 
   // Opens the file and starts its first sheet; false with `error` set.
-  bool open(sc5host::Failure& error);
+  bool open(Failure& error);
 
   // The sheets the file's directory lists.
   int sheetCount() const;
@@ -68,7 +68,7 @@ class FileView {
   // before it when they have not been met; false when the file has fewer.
   bool selectSheet(int sheet);
   int sheet() const;
-  const sc5host::SheetStart& sheetStart() const;
+  const SheetStart& sheetStart() const;
   // Positions of each row (the announced columns and the extra one).
   int32_t positions() const;
 
@@ -89,7 +89,7 @@ class FileView {
   using Progress = std::function<bool(int32_t row)>;
   // Told each stored cell (its text the file's bytes, valid during the
   // call); false ends the scan after it.
-  using Visitor = std::function<bool(const sc5host::Cell&)>;
+  using Visitor = std::function<bool(const Cell&)>;
   enum class ScanEnd { Finished, Stopped, Interrupted };
   // Every stored cell of rows first .. last of the current sheet, in row
   // order, to `visit`; `progress` (when given) decides at each mark
@@ -97,7 +97,7 @@ class FileView {
   ScanEnd scan(int32_t first, int32_t last, const Visitor& visit,
                const Progress& progress = nullptr);
   // The cell as the view holds it: a text in UTF-8.
-  ViewCell viewCell(const sc5host::Cell& cell) const;
+  ViewCell viewCell(const Cell& cell) const;
 
   // The first cell after (row, column), in row order, whose text as the
   // grid shows it (`shown`) contains `needle`, case-insensitively.
@@ -130,4 +130,4 @@ class FileView {
   std::unique_ptr<State> state_;
 };
 
-}  // namespace sc5view
+}  // namespace sc5host

@@ -65,10 +65,10 @@ StraightRead straightRead(const Bytes& bytes) {
 }
 
 void expectRowsMatch(const Cells& expected, int sheet, int32_t first,
-                     const std::vector<sc5view::ViewRow>& rows) {
+                     const std::vector<sc5host::ViewRow>& rows) {
   for (size_t r = 0; r < rows.size(); ++r)
     for (size_t c = 0; c < rows[r].size(); ++c) {
-      const sc5view::ViewCell& cell = rows[r][c];
+      const sc5host::ViewCell& cell = rows[r][c];
       const auto found =
           expected.find({sheet, first + static_cast<int32_t>(r), static_cast<int>(c)});
       if (found == expected.end()) {
@@ -96,12 +96,12 @@ TEST(file_view, jumps_sheets_and_searches_show_what_a_straight_read_delivers) {
     const Straight straight = straightRead(bytes);
     const int sheets = static_cast<int>(straight.lastRows.size());
     // Marks every 3 or so rows, so that every request crosses several.
-    sc5view::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437,
+    sc5host::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437,
                            40);
     sc5host::Failure error;
     ASSERT_TRUE(view.open(error)) << error.message;
     std::mt19937 random(seed);
-    std::vector<sc5view::ViewRow> rows;
+    std::vector<sc5host::ViewRow> rows;
     for (int step = 0; step < 200; ++step) {
       const int sheet = static_cast<int>(random() % static_cast<unsigned>(sheets + 1));
       if (!view.selectSheet(sheet)) {
@@ -117,7 +117,7 @@ TEST(file_view, jumps_sheets_and_searches_show_what_a_straight_read_delivers) {
       expectRowsMatch(straight.cells, sheet, first, rows);
       if (step % 17 == 0) {
         int32_t row = 0, column = 0;
-        const auto text = [](const sc5view::ViewCell& c) { return c.text; };
+        const auto text = [](const sc5host::ViewCell& c) { return c.text; };
         const auto any = [](int32_t) { return true; };
         // The first text at or after the jump, found as a straight read has it.
         for (const auto& [place, cell] : straight.cells) {
@@ -143,10 +143,10 @@ TEST(file_view, the_first_screen_reads_itself_and_a_jump_two_marks_at_most) {
   options.columns = 12;
   const Bytes bytes = sc5build::generateFile(7, options);
   const Straight straight = straightRead(bytes);
-  sc5view::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437);
+  sc5host::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437);
   sc5host::Failure error;
   ASSERT_TRUE(view.open(error)) << error.message;
-  std::vector<sc5view::ViewRow> rows;
+  std::vector<sc5host::ViewRow> rows;
   view.rows(0, 40, rows);
   EXPECT_EQ(view.rowsRead(), 40);
   view.readToEnd();
@@ -170,21 +170,21 @@ TEST(file_view, a_scan_visits_the_stored_cells_of_its_rows_and_stops_where_told)
     options.sheets = 1;
     const Bytes bytes = sc5build::generateFile(seed, options);
     const Straight straight = straightRead(bytes);
-    sc5view::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437,
+    sc5host::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437,
                            40);
     sc5host::Failure error;
     ASSERT_TRUE(view.open(error)) << error.message;
     std::mt19937 random(seed);
-    std::vector<sc5view::ViewRow> rows;
+    std::vector<sc5host::ViewRow> rows;
     for (int step = 0; step < 60; ++step) {
       const auto first = static_cast<int32_t>(random() % 120);
       const auto last = first + static_cast<int32_t>(random() % 50);
       std::vector<std::tuple<int, int, int>> visited, expected;
-      const sc5view::FileView::Visitor all = [&](const sc5host::Cell& cell) {
+      const sc5host::FileView::Visitor all = [&](const sc5host::Cell& cell) {
         visited.emplace_back(0, cell.row, cell.column);
         return true;
       };
-      ASSERT_EQ(view.scan(first, last, all), sc5view::FileView::ScanEnd::Finished);
+      ASSERT_EQ(view.scan(first, last, all), sc5host::FileView::ScanEnd::Finished);
       for (const auto& [place, cell] : straight.cells)
         if (std::get<1>(place) >= first && std::get<1>(place) <= last) expected.push_back(place);
       EXPECT_EQ(visited, expected) << first << ".." << last;
@@ -192,10 +192,10 @@ TEST(file_view, a_scan_visits_the_stored_cells_of_its_rows_and_stops_where_told)
       // Stopped at a cell inside a row: the rows shown from that row on
       // are still whole.
       const auto stopAt = expected[expected.size() / 2];
-      const sc5view::FileView::Visitor untilThere = [&](const sc5host::Cell& cell) {
+      const sc5host::FileView::Visitor untilThere = [&](const sc5host::Cell& cell) {
         return std::make_tuple(0, cell.row, cell.column) != stopAt;
       };
-      ASSERT_EQ(view.scan(first, last, untilThere), sc5view::FileView::ScanEnd::Stopped);
+      ASSERT_EQ(view.scan(first, last, untilThere), sc5host::FileView::ScanEnd::Stopped);
       view.rows(std::get<1>(stopAt), 3, rows);
       expectRowsMatch(straight.cells, 0, std::get<1>(stopAt), rows);
     }
@@ -207,16 +207,16 @@ TEST(file_view, progress_can_stop_a_scan_at_a_mark) {
   options.rows = 400;
   options.sheets = 1;
   const Bytes bytes = sc5build::generateFile(5, options);
-  sc5view::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437, 40);
+  sc5host::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437, 40);
   sc5host::Failure error;
   ASSERT_TRUE(view.open(error)) << error.message;
   std::vector<int32_t> told;
-  const sc5view::FileView::Visitor all = [](const sc5host::Cell&) { return true; };
-  const sc5view::FileView::Progress third = [&](int32_t row) {
+  const sc5host::FileView::Visitor all = [](const sc5host::Cell&) { return true; };
+  const sc5host::FileView::Progress third = [&](int32_t row) {
     told.push_back(row);
     return told.size() < 3;
   };
-  EXPECT_EQ(view.scan(0, sc5view::kMaxRows, all, third), sc5view::FileView::ScanEnd::Interrupted);
+  EXPECT_EQ(view.scan(0, sc5host::kMaxRows, all, third), sc5host::FileView::ScanEnd::Interrupted);
   ASSERT_EQ(told.size(), 3u);
   for (size_t i = 0; i < told.size(); ++i)
     EXPECT_EQ(told[i], static_cast<int32_t>(i + 1) * view.rowsPerMark());
@@ -231,7 +231,7 @@ TEST(file_view, the_sheet_count_is_the_directorys_and_reading_ahead_meets_every_
     const Bytes bytes = sc5build::generateFile(11, options);
     const Straight straight = straightRead(bytes);
     ASSERT_EQ(straight.lastRows.size(), static_cast<size_t>(sheets));
-    sc5view::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437,
+    sc5host::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437,
                            40);
     sc5host::Failure error;
     ASSERT_TRUE(view.open(error)) << error.message;
@@ -257,11 +257,11 @@ TEST(file_view, every_prefix_counts_its_sheets_and_says_where_it_is_cut_as_the_r
   for (size_t length = 0; length <= whole.size(); ++length) {
     SCOPED_TRACE(length);
     const Bytes prefix(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(length));
-    sc5view::FileView view(builtModule(), sc5host::memoryInput(prefix), sc5host::Encoding::Cp437,
+    sc5host::FileView view(builtModule(), sc5host::memoryInput(prefix), sc5host::Encoding::Cp437,
                            40);
     sc5host::Failure error;
     if (!view.open(error)) {
-      EXPECT_EQ(sc5view::sheetsInDirectory(*sc5host::memoryInput(prefix)), 0);
+      EXPECT_EQ(sc5host::sheetsInDirectory(*sc5host::memoryInput(prefix)), 0);
       continue;
     }
     const StraightRead straight = straightRead(prefix);
@@ -292,9 +292,9 @@ TEST(file_view, a_read_error_ends_the_sheet_and_is_told) {
   ASSERT_TRUE(input) << error.message;
   input->bytes.resize(4096);  // a read of the file every 4 KiB
   sc5host::InputFile* file = input.get();
-  sc5view::FileView view(builtModule(), std::move(input), sc5host::Encoding::Cp437, 40);
+  sc5host::FileView view(builtModule(), std::move(input), sc5host::Encoding::Cp437, 40);
   ASSERT_TRUE(view.open(error)) << error.message;
-  std::vector<sc5view::ViewRow> rows;
+  std::vector<sc5host::ViewRow> rows;
   view.rows(0, 10, rows);
   EXPECT_TRUE(view.readError().empty());
   // From now on every read fails, as a disk that gives EIO does.

@@ -44,7 +44,7 @@ std::optional<std::string> convert(const Bytes& bytes, Format format,
     measure = measure && needsExtent;
     for (;;) {
       if (measure) {
-        sc5view::ExtentSink extent;
+        sc5host::ExtentSink extent;
         reader.markSheet();
         if (!reader.readSheet(extent)) break;
         reader.returnToMark();

@@ -110,7 +110,8 @@ TEST(range_totals, are_the_sums_of_the_cells_a_straight_read_gives_grown_or_fres
     SCOPED_TRACE(seed);
     const Bytes bytes = sc5build::generateFile(seed, oneLongSheet());
     const Cells cells = firstSheet(bytes);
-    FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437, 40);
+    sc5host::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437,
+                           40);
     sc5host::Failure failure;
     ASSERT_TRUE(view.open(failure)) << failure.message;
     std::mt19937 random(seed);
@@ -213,7 +214,7 @@ std::vector<std::pair<int32_t, int32_t>> matchesOf(const Cells& cells, const Mat
   std::vector<std::pair<int32_t, int32_t>> found;
   for (const auto& [place, stored] : cells) {
     if (column && place.second != *column) continue;
-    ViewCell cell;
+    sc5host::ViewCell cell;
     cell.kind = stored.kind;
     cell.value = stored.value;
     cell.display = stored.display;
@@ -226,7 +227,7 @@ std::vector<std::pair<int32_t, int32_t>> matchesOf(const Cells& cells, const Mat
 TEST(search, goes_forward_and_back_around_the_sheet_as_the_matches_stand) {
   const Bytes bytes = sc5build::generateFile(21, oneLongSheet());
   const Cells cells = firstSheet(bytes);
-  FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437, 40);
+  sc5host::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437, 40);
   sc5host::Failure failure;
   ASSERT_TRUE(view.open(failure)) << failure.message;
   std::mt19937 random(4);
@@ -300,7 +301,7 @@ TEST(column_summary, counts_distinct_values_up_to_its_bound) {
       stream.push_back(sc5build::nextCell(sc5build::labelBody(r % 3 == 0 ? "x" : "y")));
     }
     const Bytes bytes = sc5build::singleSheet(stream, 32000, 4);
-    FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437);
+    sc5host::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437);
     sc5host::Failure failure;
     ASSERT_TRUE(view.open(failure)) << failure.message;
     ColumnSummary numbers, texts;

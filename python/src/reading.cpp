@@ -95,7 +95,7 @@ namespace {
 // though it is given the stored cells only.
 constexpr sc5host::SinkNeeds kStoredCellsInSteps{false, true};
 
-struct MeasureInSteps : sc5view::ExtentSink {
+struct MeasureInSteps : sc5host::ExtentSink {
   Steps steps;
   bool pause() override { return steps.due(); }
   sc5host::SinkNeeds needs() const override { return kStoredCellsInSteps; }
@@ -120,9 +120,9 @@ bool openWorkbook(const sc5host::Module& module, const std::string& path,
     info.place = reader.place();
     MeasureInSteps measure;
     if (!readSheetInSteps(reader, measure, keepGoing, stopped)) break;
-    const sc5view::ShownColumns shown = sc5view::shownColumns(measure.sheet, {}, measure.extent);
+    const sc5host::ShownColumns shown = sc5host::shownColumns(measure.sheet, {}, measure.extent);
     const std::vector<uint32_t> widths =
-        sc5view::shownWidths(measure.sheet, shown.first, shown.end);
+        sc5host::shownWidths(measure.sheet, shown.first, shown.end);
     for (int32_t c = shown.first; c < shown.end; ++c)
       info.columns.push_back(
           {sc5host::columnHeading(c), widths[static_cast<size_t>(c - shown.first)]});

@@ -22,8 +22,8 @@ void appendField(std::string& out, const std::string& text) {
 
 }  // namespace
 
-CopyEnd rangeAsTsv(FileView& view, const Range& range, bool stored, std::string& out,
-                   const FileView::Progress& progress) {
+CopyEnd rangeAsTsv(sc5host::FileView& view, const Range& range, bool stored, std::string& out,
+                   const sc5host::FileView::Progress& progress) {
   out.clear();
   const int32_t dateBase = view.sheetStart().dateBase;
   const int32_t fields = range.right - range.left + 1;
@@ -38,21 +38,21 @@ CopyEnd rangeAsTsv(FileView& view, const Range& range, bool stored, std::string&
     field = 0;
     ++row;
   };
-  const FileView::Visitor visit = [&](const sc5host::Cell& cell) {
+  const sc5host::FileView::Visitor visit = [&](const sc5host::Cell& cell) {
     if (cell.column < range.left || cell.column > range.right) return true;
     while (cell.row > row) endLine();
     for (const int32_t index = cell.column - range.left; field < index; ++field) out += '\t';
-    const ViewCell shown = view.viewCell(cell);
+    const sc5host::ViewCell shown = view.viewCell(cell);
     appendField(out, stored ? storedText(shown) : shownText(shown, dateBase));
     tooLarge = out.size() > kLargestCopy;
     return !tooLarge;
   };
-  const FileView::ScanEnd end = view.scan(range.top, range.bottom, visit, progress);
+  const sc5host::FileView::ScanEnd end = view.scan(range.top, range.bottom, visit, progress);
   if (tooLarge) {
     out.clear();
     return CopyEnd::TooLarge;
   }
-  if (end == FileView::ScanEnd::Interrupted) {
+  if (end == sc5host::FileView::ScanEnd::Interrupted) {
     out.clear();
     return CopyEnd::Stopped;
   }
@@ -99,7 +99,7 @@ void Viewer::copy(bool stored) {
     what = rangeName(*range) + " as TSV" + (stored ? ", values as stored" : "");
     cached_ = false;  // the reading moved
   } else {
-    const ViewCell& cell = cursorCell();
+    const sc5host::ViewCell& cell = cursorCell();
     text = stored ? storedText(cell) : shownText(cell, view_->sheetStart().dateBase);
     what = "\"" + text + "\"";
   }

@@ -11,14 +11,14 @@ namespace sc5view {
 
 using sc5host::CellKind;
 
-bool summarizeColumn(FileView& view, int32_t column, ColumnSummary& summary,
-                     const FileView::Progress& progress) {
+bool summarizeColumn(sc5host::FileView& view, int32_t column, ColumnSummary& summary,
+                     const sc5host::FileView::Progress& progress) {
   summary = {};
   summary.column = column;
   // Values by kind and content: numbers by their bits, texts by their bytes.
   std::unordered_set<std::string> seen;
   std::string key;
-  const FileView::Visitor visit = [&](const sc5host::Cell& cell) {
+  const sc5host::FileView::Visitor visit = [&](const sc5host::Cell& cell) {
     if (cell.column != column) return true;
     summary.totals.add(cell);
     if (cell.kind != CellKind::Text && cell.kind != CellKind::Number) ++summary.others;
@@ -39,7 +39,8 @@ bool summarizeColumn(FileView& view, int32_t column, ColumnSummary& summary,
     seen.insert(key);
     return true;
   };
-  if (view.scan(0, kMaxRows, visit, progress) == FileView::ScanEnd::Interrupted) return false;
+  if (view.scan(0, sc5host::kMaxRows, visit, progress) == sc5host::FileView::ScanEnd::Interrupted)
+    return false;
   summary.distinct = summary.moreDistinct ? kDistinctBound : seen.size();
   summary.rows = view.rowsSeen();
   return true;

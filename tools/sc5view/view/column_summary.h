@@ -28,8 +28,8 @@ struct ColumnSummary {
 };
 
 // False when `progress` stopped the reading.
-bool summarizeColumn(FileView& view, int32_t column, ColumnSummary& summary,
-                     const FileView::Progress& progress = nullptr);
+bool summarizeColumn(sc5host::FileView& view, int32_t column, ColumnSummary& summary,
+                     const sc5host::FileView::Progress& progress = nullptr);
 
 // The summary as the panel shows it, a line each.
 std::vector<std::string> summaryLines(const ColumnSummary& summary, const std::string& sheet,

@@ -82,16 +82,16 @@ void Viewer::drawRows() {
   std::string line;
   for (int i = 0; i < body_; ++i) {
     const int32_t row = top_ + i;
-    if (row >= kMaxRows) break;
+    if (row >= sc5host::kMaxRows) break;
     const std::string number = std::to_string(row + 1);
     screen_->put(1 + i, 0,
                  std::string(static_cast<size_t>(gutter_ - 1) - number.size(), ' ') + number + " ",
                  Style::Heading);
-    const ViewRow& cells = rows_[static_cast<size_t>(i)];
+    const sc5host::ViewRow& cells = rows_[static_cast<size_t>(i)];
     slots.assign(static_cast<size_t>(ncolumns), GridSlot{});
     filled.clear();
     for (int32_t c = 0; c < ncolumns && c < static_cast<int32_t>(cells.size()); ++c) {
-      const ViewCell& cell = cells[static_cast<size_t>(c)];
+      const sc5host::ViewCell& cell = cells[static_cast<size_t>(c)];
       if (cell.kind == CellKind::Empty) continue;
       GridSlot& slot = slots[static_cast<size_t>(c)];
       slot.number = cell.kind != CellKind::Text;
@@ -175,11 +175,11 @@ std::string Viewer::fileNote(bool shortened) const {
   return text;
 }
 
-const ViewCell& Viewer::cursorCell() const {
-  static const ViewCell kEmpty;
+const sc5host::ViewCell& Viewer::cursorCell() const {
+  static const sc5host::ViewCell kEmpty;
   const int i = row_ - top_;
   if (i < 0 || i >= static_cast<int>(rows_.size())) return kEmpty;
-  const ViewRow& cells = rows_[static_cast<size_t>(i)];
+  const sc5host::ViewRow& cells = rows_[static_cast<size_t>(i)];
   return column_ < static_cast<int32_t>(cells.size()) ? cells[static_cast<size_t>(column_)]
                                                       : kEmpty;
 }

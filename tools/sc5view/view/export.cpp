@@ -82,7 +82,7 @@ ExportEnd exportSheet(const sc5host::Module& module, const ExportRequest& reques
   WriteOptions options = job.write;
   options.created = creationTime(request.input);
   const int32_t top = request.range ? request.range->top : 0;
-  const int32_t bottom = request.range ? request.range->bottom : kMaxRows;
+  const int32_t bottom = request.range ? request.range->bottom : sc5host::kMaxRows;
 
   sc5host::Failure failure;
   auto input = sc5host::openInput(request.input, failure);
@@ -131,7 +131,7 @@ ExportEnd exportSheet(const sc5host::Module& module, const ExportRequest& reques
   reader.markSheet();
   bool passed = true;
   if (format->needsExtent) {
-    ExtentSink measure;
+    sc5host::ExtentSink measure;
     passed = pass(measure);
     writer->setExtent(measure.extent);
   }

@@ -72,13 +72,14 @@ void Totals::add(const Totals& other) {
   sum.add(other.sum);
 }
 
-bool addRange(FileView& view, const Range& range, Totals& totals,
-              const FileView::Progress& progress) {
-  const FileView::Visitor visit = [&](const sc5host::Cell& cell) {
+bool addRange(sc5host::FileView& view, const Range& range, Totals& totals,
+              const sc5host::FileView::Progress& progress) {
+  const sc5host::FileView::Visitor visit = [&](const sc5host::Cell& cell) {
     if (cell.column >= range.left && cell.column <= range.right) totals.add(cell);
     return true;
   };
-  return view.scan(range.top, range.bottom, visit, progress) != FileView::ScanEnd::Interrupted;
+  return view.scan(range.top, range.bottom, visit, progress) !=
+         sc5host::FileView::ScanEnd::Interrupted;
 }
 
 std::optional<Range> difference(const Range& known, const Range& wanted) {

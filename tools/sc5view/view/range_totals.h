@@ -54,8 +54,8 @@ struct Totals {
 
 // Adds the cells of `range` in the current sheet to `totals`; false when
 // `progress` stopped the reading (the totals are then partial).
-bool addRange(FileView& view, const Range& range, Totals& totals,
-              const FileView::Progress& progress = nullptr);
+bool addRange(sc5host::FileView& view, const Range& range, Totals& totals,
+              const sc5host::FileView::Progress& progress = nullptr);
 
 // The cells to read to turn the totals of `known` into those of `wanted`,
 // when `wanted` is `known` grown on one side; none when it is not.

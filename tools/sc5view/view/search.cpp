@@ -101,9 +101,9 @@ struct Place {
 
 }  // namespace
 
-SearchResult searchSheet(FileView& view, const Matcher& matcher, int32_t row, int32_t column,
-                         bool forward, std::optional<int32_t> onlyColumn,
-                         const FileView::Progress& progress) {
+SearchResult searchSheet(sc5host::FileView& view, const Matcher& matcher, int32_t row,
+                         int32_t column, bool forward, std::optional<int32_t> onlyColumn,
+                         const sc5host::FileView::Progress& progress) {
   const int32_t dateBase = view.sheetStart().dateBase;
   const Place from{row, column};
   SearchResult result;
@@ -114,12 +114,12 @@ SearchResult searchSheet(FileView& view, const Matcher& matcher, int32_t row, in
   // Keeps the last match within [low, high) of the places met.
   const auto lastIn = [&](int32_t first, int32_t last, Place low, Place high) {
     std::optional<Place> kept;
-    const FileView::Visitor visit = [&](const sc5host::Cell& cell) {
+    const sc5host::FileView::Visitor visit = [&](const sc5host::Cell& cell) {
       const Place at{cell.row, cell.column};
       if (!(at < low) && at < high && matching(cell)) kept = at;
       return true;
     };
-    if (view.scan(first, last, visit, progress) == FileView::ScanEnd::Interrupted)
+    if (view.scan(first, last, visit, progress) == sc5host::FileView::ScanEnd::Interrupted)
       result.interrupted = true;
     return kept;
   };
@@ -134,16 +134,17 @@ SearchResult searchSheet(FileView& view, const Matcher& matcher, int32_t row, in
   if (forward) {
     for (const bool wrapped : {false, true}) {
       std::optional<Place> found;
-      const FileView::Visitor visit = [&](const sc5host::Cell& cell) {
+      const sc5host::FileView::Visitor visit = [&](const sc5host::Cell& cell) {
         const Place at{cell.row, cell.column};
         const bool inPart = wrapped ? !(from < at) : from < at;
         if (!inPart || !matching(cell)) return true;
         found = at;
         return false;
       };
-      const auto end = view.scan(wrapped ? 0 : row, wrapped ? row : kMaxRows, visit, progress);
+      const auto end =
+          view.scan(wrapped ? 0 : row, wrapped ? row : sc5host::kMaxRows, visit, progress);
       if (found) return take(*found, wrapped);
-      if (end == FileView::ScanEnd::Interrupted) {
+      if (end == sc5host::FileView::ScanEnd::Interrupted) {
         result.interrupted = true;
         return result;
       }
@@ -160,7 +161,7 @@ SearchResult searchSheet(FileView& view, const Matcher& matcher, int32_t row, in
     if (found) return take(*found, false);
   }
   // Around: the last match from the cursor (itself included) to the end.
-  const auto found = lastIn(row, kMaxRows, from, Place{kMaxRows, 0});
+  const auto found = lastIn(row, sc5host::kMaxRows, from, Place{sc5host::kMaxRows, 0});
   if (found && !result.interrupted) return take(*found, true);
   return result;
 }

@@ -41,8 +41,8 @@ struct SearchResult {
 // The next matching cell after (row, column) in row order (before it when
 // not `forward`), going around the sheet once, so that the cell itself is
 // the last one looked at; only in `onlyColumn` when given.
-SearchResult searchSheet(FileView& view, const Matcher& matcher, int32_t row, int32_t column,
-                         bool forward, std::optional<int32_t> onlyColumn,
-                         const FileView::Progress& progress);
+SearchResult searchSheet(sc5host::FileView& view, const Matcher& matcher, int32_t row,
+                         int32_t column, bool forward, std::optional<int32_t> onlyColumn,
+                         const sc5host::FileView::Progress& progress);
 
 }  // namespace sc5view

@@ -14,7 +14,7 @@ sc5host::RenderOptions shownRendering() {
   return render;
 }
 
-std::string shownText(const ViewCell& cell, int32_t dateBase) {
+std::string shownText(const sc5host::ViewCell& cell, int32_t dateBase) {
   switch (cell.kind) {
     case CellKind::Empty: return {};
     case CellKind::Text: return cell.text;
@@ -24,7 +24,7 @@ std::string shownText(const ViewCell& cell, int32_t dateBase) {
   }
 }
 
-std::string storedText(const ViewCell& cell) {
+std::string storedText(const sc5host::ViewCell& cell) {
   switch (cell.kind) {
     case CellKind::Empty: return {};
     case CellKind::Text: return cell.text;
@@ -33,7 +33,7 @@ std::string storedText(const ViewCell& cell) {
   }
 }
 
-CellWords describeCell(const ViewCell& cell, int32_t dateBase) {
+CellWords describeCell(const sc5host::ViewCell& cell, int32_t dateBase) {
   CellWords words;
   const std::string kind(sc5host::valueKindName(sc5host::valueKind(cell.kind, cell.display)));
   switch (cell.kind) {

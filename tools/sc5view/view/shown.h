@@ -15,9 +15,9 @@ namespace sc5view {
 sc5host::RenderOptions shownRendering();
 
 // The text the grid shows (before it is fitted to the column's width).
-std::string shownText(const ViewCell& cell, int32_t dateBase);
+std::string shownText(const sc5host::ViewCell& cell, int32_t dateBase);
 // The value as stored: a number's shortest round-trip digits, a text.
-std::string storedText(const ViewCell& cell);
+std::string storedText(const sc5host::ViewCell& cell);
 
 // The parts of a cell's description, longest first, for the status line
 // to shorten: its kind and stored value ("number 650"), the text shown
@@ -29,6 +29,6 @@ struct CellWords {
   std::string format;
   std::string shortFormat;
 };
-CellWords describeCell(const ViewCell& cell, int32_t dateBase);
+CellWords describeCell(const sc5host::ViewCell& cell, int32_t dateBase);
 
 }  // namespace sc5view

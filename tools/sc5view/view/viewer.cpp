@@ -33,8 +33,8 @@ bool Viewer::open(std::string& error) {
     watch.watched = true;
     watch.take(info);
   }
-  auto view = std::make_unique<FileView>(module_, std::move(input), options_.encoding,
-                                         options_.positionsPerMark);
+  auto view = std::make_unique<sc5host::FileView>(module_, std::move(input), options_.encoding,
+                                                  options_.positionsPerMark);
   if (!view->open(failure)) {
     error = failure.message;
     return false;
@@ -166,7 +166,7 @@ bool Viewer::tellProgress(Clock::time_point& shown, const std::string& line) {
   return true;
 }
 
-FileView::Progress Viewer::progress(const std::string& what) {
+sc5host::FileView::Progress Viewer::progress(const std::string& what) {
   return [this, what, shown = Clock::now()](int32_t row) mutable {
     return tellProgress(shown, what + ": row " + std::to_string(row + 1));
   };
@@ -208,7 +208,7 @@ void Viewer::measure() {
   height_ = screen_->height();
   width_ = screen_->width();
   body_ = std::max(1, height_ - 3);
-  const int lastRow = std::min(top_ + body_, kMaxRows);
+  const int lastRow = std::min(top_ + body_, sc5host::kMaxRows);
   gutter_ = std::max<int>(4, static_cast<int>(std::to_string(lastRow).size()) + 1);
 }
 
@@ -216,17 +216,17 @@ void Viewer::sheetChanged() {
   if (!view_) return;
   const sc5host::SheetStart& start = view_->sheetStart();
   const int32_t shown = std::max<int32_t>(1, view_->columnsSeen());
-  grid_ = gridColumns(shownWidths(start, 0, shown));
+  grid_ = gridColumns(sc5host::shownWidths(start, 0, shown));
   cached_ = false;
 }
 
 void Viewer::follow() {
   measure();
-  row_ = std::clamp(row_, 0, kMaxRows - 1);
+  row_ = std::clamp(row_, 0, sc5host::kMaxRows - 1);
   column_ = std::clamp(column_, 0, std::max(0, columns() - 1));
   if (row_ < top_) top_ = row_;
   if (row_ >= top_ + body_) top_ = row_ - body_ + 1;
-  top_ = std::clamp(top_, 0, std::max(0, kMaxRows - body_));
+  top_ = std::clamp(top_, 0, std::max(0, sc5host::kMaxRows - body_));
   left_ = std::clamp(left_, 0, std::max(0, columns() - 1));
   if (column_ < left_) left_ = column_;
   const auto end = [&](int32_t c) {
@@ -286,10 +286,10 @@ void Viewer::sheetCorner(bool last) {
     row_ = column_ = top_ = left_ = 0;
     return;
   }
-  const FileView::Visitor none = [](const sc5host::Cell&) { return true; };
-  const auto end = view_->scan(std::max(0, view_->rowsSeen() - 1), kMaxRows, none,
+  const sc5host::FileView::Visitor none = [](const sc5host::Cell&) { return true; };
+  const auto end = view_->scan(std::max(0, view_->rowsSeen() - 1), sc5host::kMaxRows, none,
                                progress("Reading to the sheet's end"));
-  if (end == FileView::ScanEnd::Interrupted) {
+  if (end == sc5host::FileView::ScanEnd::Interrupted) {
     say("Stopped reading to the sheet's end");
     return;
   }
@@ -413,9 +413,9 @@ void Viewer::computeTotals() {
       read = *more;
     }
   }
-  FileView::Progress told = progress("Totalling " + rangeName(wanted));
+  sc5host::FileView::Progress told = progress("Totalling " + rangeName(wanted));
   bool escaped = false;
-  const FileView::Progress stopOnAnyKey = [&](int32_t row) {
+  const sc5host::FileView::Progress stopOnAnyKey = [&](int32_t row) {
     if (!told(row)) escaped = true;
     return !escaped && pending_ == kNoKey;
   };

@@ -31,7 +31,7 @@ struct ViewerOptions {
   // How often a long reading shows its progress and looks for Esc; 0: at
   // every mark.
   int progressMilliseconds = 100;
-  int32_t positionsPerMark = FileView::kPositionsPerMark;
+  int32_t positionsPerMark = sc5host::FileView::kPositionsPerMark;
   // Grid positions read at a time while nobody types; 0: nothing is read ahead.
   int64_t readAheadPositions = 1 << 18;
 };
@@ -77,7 +77,7 @@ class Viewer {
   int32_t column() const { return column_; }
   std::optional<Range> selection() const;
   const std::string& message() const { return message_; }
-  FileView* file() { return view_.get(); }
+  sc5host::FileView* file() { return view_.get(); }
   // The status line as drawn last.
   const std::string& statusLine() const { return status_; }
 
@@ -98,7 +98,7 @@ class Viewer {
   std::string statusText();
   std::vector<StatusPart> cellStatus(std::vector<size_t>& steps);
   std::vector<StatusPart> rangeStatus(const Range& range, std::vector<size_t>& steps);
-  const ViewCell& cursorCell() const;
+  const sc5host::ViewCell& cursorCell() const;
   // work
   Key nextKey(int milliseconds);
   void handle(Key key);
@@ -110,7 +110,7 @@ class Viewer {
   // Shows `line` in the status line, no more often than the options say
   // (`shown`: when it was last), and looks for Esc; false when it came.
   bool tellProgress(Clock::time_point& shown, const std::string& line);
-  FileView::Progress progress(const std::string& what);
+  sc5host::FileView::Progress progress(const std::string& what);
   std::optional<std::string> prompt(const std::string& label, const std::string& initial = {});
   void runSearch(bool forward);
   void say(std::string message) { message_ = std::move(message); }
@@ -121,10 +121,10 @@ class Viewer {
   Screen* screen_ = nullptr;  // while it runs
   ViewerOptions options_;
   std::unique_ptr<FileWatch> watch_;
-  std::unique_ptr<FileView> view_;  // null once a changed file could not be read again
-  std::string refused_;             // why, then
-  int sourceFd_ = -1;               // the file read, open while it is shown
-  bool changed_ = false;            // the file changed under the view
+  std::unique_ptr<sc5host::FileView> view_;  // null once a changed file could not be read again
+  std::string refused_;                      // why, then
+  int sourceFd_ = -1;                        // the file read, open while it is shown
+  bool changed_ = false;                     // the file changed under the view
   bool quit_ = false;
   bool readingAhead_ = true;
   Key pending_ = kNoKey;  // a key taken while looking for Esc, still to run
@@ -132,7 +132,7 @@ class Viewer {
   // geometry and the rows on the screen
   int height_ = 0, width_ = 0, body_ = 1, gutter_ = 6;
   GridColumns grid_;
-  std::vector<ViewRow> rows_;
+  std::vector<sc5host::ViewRow> rows_;
   bool cached_ = false;
   int cachedSheet_ = -1, cachedTop_ = -1, cachedCount_ = -1;
 
