@@ -7,6 +7,11 @@
 
 namespace sc5view {
 
+std::string gridNumber(double value, const sc5host::Display& display, int32_t dateBase,
+                       const sc5host::RenderOptions& options, size_t width) {
+  return sc5host::fitNumber(value, display, dateBase, options, width > 1 ? width - 1 : width);
+}
+
 namespace {
 
 // One row's line, built left to right: every placement starts at or after

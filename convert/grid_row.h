@@ -1,6 +1,6 @@
 // One row of the grid as a line of text, as a spreadsheet lays it out:
 // numbers right-aligned with a space before the next column (shortened to
-// fit by fitNumber before they get here), texts by their alignment, a text
+// fit by gridNumber before they get here), texts by their alignment, a text
 // wider than its column running on over empty neighbours (to the right
 // when left-aligned, to the left when right-aligned, both ways when
 // centred), a repeating label filling its column.  Used by the grid and by
@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "cell.h"
+#include "number_text.h"
+
 namespace sc5view {
 
 struct GridSlot {
@@ -19,6 +22,11 @@ struct GridSlot {
   uint32_t alignment = 0;
   std::string text;  // UTF-8
 };
+
+// A number as a column of `width` shows it: shortened to leave the space
+// a number keeps before the next column.
+std::string gridNumber(double value, const sc5host::Display& display, int32_t dateBase,
+                       const sc5host::RenderOptions& options, size_t width);
 
 // Where a row's columns lie: each column's first character and width.
 struct GridColumns {

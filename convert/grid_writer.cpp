@@ -68,11 +68,9 @@ class GridWriter : public FormatWriter {
     GridSlot& slot = slots_[static_cast<size_t>(index)];
     slot.number = cell.kind != CellKind::Text;
     slot.alignment = cell.alignment;
-    // A number keeps a space before the next column.
-    const size_t width = columns_.widths[static_cast<size_t>(index)];
     slot.text = cell.kind == CellKind::Number
-                    ? sc5host::fitNumber(cell.value, cell.display, dateBase_, options_.render,
-                                         width > 1 ? width - 1 : width)
+                    ? gridNumber(cell.value, cell.display, dateBase_, options_.render,
+                                 columns_.widths[static_cast<size_t>(index)])
                     : cellText(cell, dateBase_, options_);
     filled_.push_back(static_cast<size_t>(index));
   }

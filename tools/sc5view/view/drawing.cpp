@@ -96,10 +96,9 @@ void Viewer::drawRows() {
       GridSlot& slot = slots[static_cast<size_t>(c)];
       slot.number = cell.kind != CellKind::Text;
       slot.alignment = cell.alignment;
-      const size_t width = grid_.widths[static_cast<size_t>(c)];
       slot.text = cell.kind == CellKind::Number
-                      ? sc5host::fitNumber(cell.value, cell.display, dateBase, render,
-                                           width > 1 ? width - 1 : width)
+                      ? gridNumber(cell.value, cell.display, dateBase, render,
+                                   grid_.widths[static_cast<size_t>(c)])
                       : shownText(cell, dateBase);
       filled.push_back(static_cast<size_t>(c));
     }
