@@ -53,56 +53,6 @@ char* put(char* at, std::string_view text) {
   return at + text.size();
 }
 
-constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-constexpr int kFewDecimals = 8;
-constexpr double kTwoTo52 = 4503599627370496.0;
-
-}  // namespace
-
-char* writeShortest(char* at, double value) {
-  // A value of few decimals (a ledger's amounts, whole numbers) is, times
-  // 10^d, a whole number below 2^52 that divided back gives the value.
-  // There the double's unit in the last place, scaled, is below one, so no
-  // other number of d decimals reads as the same double: a decimal of
-  // fewer would also be one of d decimals, so the shortest is this one
-  // without its trailing zeros.  It is written in plain notation unless
-  // the scientific one is shorter, which is left to the standard library,
-  // as is every other value.
-  if (value != 0) {
-    int d = kFewDecimals;
-    while (d > 0 && !(std::fabs(value) * kPowersOfTen[d] < kTwoTo52)) --d;
-    const double up = value * kPowersOfTen[d];
-    const double whole = std::nearbyint(up);
-    if (std::fabs(up) < kTwoTo52 && whole / kPowersOfTen[d] == value) {
-      auto magnitude = static_cast<uint64_t>(std::fabs(whole));
-      for (; d > 0 && magnitude % 10 == 0; --d) magnitude /= 10;
-      char digits[20];
-      const auto count =
-          static_cast<int>(std::to_chars(digits, digits + 20, magnitude).ptr - digits);
-      int significant = count;
-      while (significant > 1 && digits[significant - 1] == '0') --significant;
-      const int exponent = count - 1 - d;
-      const int plain = (count > d ? count - d : 1) + (d > 0 ? d + 1 : 0);
-      const int scientific = significant + (significant > 1 ? 1 : 0) + 2 +
-                             (exponent >= 100 || exponent <= -100 ? 3 : 2);
-      if (scientific >= plain) {
-        if (value < 0) *at++ = '-';
-        if (count > d) {
-          at = put(at, std::string_view(digits, static_cast<size_t>(count - d)));
-          if (d > 0) *at++ = '.';
-          return put(at, std::string_view(digits + count - d, static_cast<size_t>(d)));
-        }
-        at = put(at, "0.");
-        for (int i = count; i < d; ++i) *at++ = '0';
-        return put(at, std::string_view(digits, static_cast<size_t>(count)));
-      }
-    }
-  }
-  return std::to_chars(at, at + 32, value).ptr;
-}
-
-namespace {
-
 Horizontal textHorizontal(uint32_t alignment) {
   switch (alignment) {
     case FxAlignRight: return Horizontal::Right;
@@ -246,7 +196,7 @@ void XlsxCells::append(std::string& xml, const sc5host::Cell& cell, XlsxSheetSta
     const double value =
         isDateOrTimeCode(code) ? sc5host::workbookSerial(cell.value, state.dateBase) : cell.value;
     at = put(at, "\"><v>");
-    at = writeShortest(at, value);
+    at = sc5host::writeShortest(at, value);
     at = put(at, "</v></c>");
     xml.append(text, at);
     return;

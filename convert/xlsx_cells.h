@@ -28,10 +28,6 @@ struct XlsxSheetState {
   std::bitset<kStyleCodes> taken;  // the codes of the styles cells took
 };
 
-// Writes at `at` (room for 32) the shortest text that reads back as the
-// finite `value`, as std::to_chars writes it; its end.
-char* writeShortest(char* at, double value);
-
 class XlsxCells {
  public:
   explicit XlsxCells(sc5host::Encoding encoding) : encoding_(encoding) {}

@@ -77,11 +77,14 @@ std::vector<double> ledgerValues() {
 }
 
 TEST(xlsx_cells, numbers_are_written_as_the_standard_library_writes_the_shortest) {
+  sc5view::XlsxCells renderer(sc5host::Encoding::Cp437);
+  sc5view::XlsxSheetState state;
   int differing = 0;
   for (const double value : ledgerValues()) {
-    char fast[40], standard[40];
-    const std::string_view got(fast,
-                               static_cast<size_t>(sc5view::writeShortest(fast, value) - fast));
+    std::string xml;
+    renderer.append(xml, numberCell(value), state);
+    const std::string_view got = valueText(xml);
+    char standard[40];
     const std::string_view want(
         standard,
         static_cast<size_t>(std::to_chars(standard, standard + 40, value).ptr - standard));
