@@ -45,7 +45,7 @@ char* writeColumn(char* at, int32_t column) {
 
 void appendColumn(std::string& xml, int32_t column) {
   char text[8];
-  xml.append(text, writeColumn(text, column));
+  xml.append(text, static_cast<size_t>(writeColumn(text, column) - text));
 }
 
 char* put(char* at, std::string_view text) {
@@ -198,11 +198,11 @@ void XlsxCells::append(std::string& xml, const sc5host::Cell& cell, XlsxSheetSta
     at = put(at, "\"><v>");
     at = sc5host::writeShortest(at, value);
     at = put(at, "</v></c>");
-    xml.append(text, at);
+    xml.append(text, static_cast<size_t>(at - text));
     return;
   }
   at = put(at, "\" t=\"inlineStr\"><is>");
-  xml.append(text, at);
+  xml.append(text, static_cast<size_t>(at - text));
   if (cell.kind == CellKind::Text) {
     utf8_.clear();
     sc5host::appendUtf8(utf8_, cell.text, encoding_);
