@@ -399,7 +399,8 @@ char* writeShortestFast(char* out, double value) {
   if (whole == 0) return nullptr;
   if (whole / kPowersOfTen[most] != magnitude) return writeSixteenOrSeventeen(out, magnitude, most);
   auto units = static_cast<uint64_t>(whole);
-  return writeShortestDigits(out, units, most - dropZeros(units, most));
+  const int decimals = most - dropZeros(units, most);  // before units is passed on
+  return writeShortestDigits(out, units, decimals);
 }
 
 char* writeNumber(char* out, double value, const Display& display, const RenderOptions& options) {
