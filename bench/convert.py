@@ -10,7 +10,8 @@ first (or from FIRST_CORE):
   the bare loop of 512-byte seeks and reads over the file, and the module
   alone (bench/module_bench, on the same generated file in memory);
 - sc5view -t csv, csv on one thread, tsv, json, jsonl, html and xlsx (the
-  default, fast, and --compression small), each with its peak memory; with
+  default, fast, and --compression small), each to /dev/null with its peak
+  memory, and html with its pages to a file against csv to a file; with
   --baseline DIR, that build's csv on one thread too.
 
 It prints cells a second and the ratios the conversion is judged by: CSV
@@ -122,9 +123,14 @@ def conversions(sc5view, file, work, baseline):
         "tsv": [sc5view, "-q", "-t", "tsv", "-o", "/dev/null", file],
         "json": [sc5view, "-q", "-t", "json", "-o", "/dev/null", file],
         "jsonl": [sc5view, "-q", "-t", "jsonl", "-o", "/dev/null", file],
-        "html": [sc5view, "-q", "-t", "html", "-o", os.path.join(work, "out.html"), file],
-        # To /dev/null as the text formats go, so that none pays for a
-        # file's pages; the sizes are taken from a run of each to a file.
+        # To /dev/null as the text formats go (one document, its rows
+        # waiting in a spill until the columns are known), and to a file
+        # with its pages, against CSV to a file: the disk's part apart.
+        "html": [sc5view, "-q", "-t", "html", "-o", "/dev/null", file],
+        "csv to a file": [sc5view, "-q", "-t", "csv", "-o", os.path.join(work, "out.csv"), file],
+        "html pages": [sc5view, "-q", "-t", "html", "-o", os.path.join(work, "out.html"), file],
+        # The workbook to /dev/null too, so that none pays for a file's
+        # pages; the sizes are taken from a run of each to a file.
         "xlsx": [sc5view, "-q", "-t", "xlsx", "-o", "/dev/null", file],
         "xlsx small": [sc5view, "-q", "-t", "xlsx", "--compression", "small", "-o", "/dev/null", file],
     }
@@ -210,6 +216,8 @@ def main():
                   f"{medians['bare read'] / csv:.2f}x the bare read loop")
             print("  as multiples of the csv time: " + ", ".join(
                 f"{name} {medians[name] / csv:.2f}" for name in ("tsv", "json", "jsonl", "html", "xlsx")))
+            print(f"  to files: html with its pages {medians['html pages'] / medians['csv to a file']:.2f}x "
+                  f"the time of csv to a file")
             books = {name: os.path.getsize(written(sc5view, file, work, name, *args))
                      for name, args in (("out.xlsx", []), ("small.xlsx", ["--compression", "small"]))}
             csv_size = os.path.getsize(written(sc5view, file, work, "out.csv"))
