@@ -254,7 +254,8 @@ bool Output::complete(std::string& error) {
       (std::fflush(stream_) != 0 || std::ferror(stream_) != 0))
     failure_ =
         systemError(toStandardOutput ? "cannot write to standard output: " : "cannot write: ");
-  // A file is synced and closed by sync(); a stream written directly is done.
+  // A file's last pages go to its disk now; it is synced and closed by
+  // sync().  A stream written directly is done.
   if (!direct_ && stream_ != nullptr && failure_.empty()) startWriteback();
   if (direct_ || !failure_.empty()) {
     if (stream_ != nullptr && !toStandardOutput && std::fclose(stream_) != 0 && failure_.empty())
