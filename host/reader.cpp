@@ -46,6 +46,7 @@ struct Reader::State {
   SheetStart sheet;
   int32_t endKind = 0;
   bool paused = false;          // the sink asked to pause after the last cell
+  int32_t stopRow = Reader::kNoStop;  // pause on entering this row
   SinkNeeds needs;              // the sink's, as the sheet started
   BlockSink* blocks = nullptr;  // the sink, when it takes its cells in blocks
   CellBlock* block = nullptr;   // the block being filled
@@ -172,7 +173,7 @@ int16_t onBreak(int32_t kind, int32_t, uint32_t u1, uint32_t u2) {
     s.endKind = kind;
     return 0;
   }
-  s.paused = s.needs.pauses && s.sink != nullptr && s.sink->pause();
+  s.paused = s.row >= s.stopRow || (s.needs.pauses && s.sink != nullptr && s.sink->pause());
   return s.paused ? 1 : 0;
 }
 
@@ -252,6 +253,13 @@ FxRoutine routine(F f) {
   return reinterpret_cast<FxRoutine>(f);
 }
 
+// The break routine a sheet needs: one that never pauses unless the sink
+// asks for pauses or the reader stops at a row.
+void registerBreak(const State& s) {
+  const bool pauses = s.needs.pauses || s.stopRow != Reader::kNoStop;
+  s.routines.setSoRtn(SoBreak, routine(pauses ? &onBreak : &onBreakNever), s.proc);
+}
+
 }  // namespace
 
 Reader::Reader(const Module& module, std::unique_ptr<InputFile> input, ColumnRange range,
@@ -329,7 +337,7 @@ bool Reader::startSheet(CellSink& sink) {
   s.endKind = 0;
   s.sink = &sink;
   s.needs = sink.needs();
-  s.routines.setSoRtn(SoBreak, routine(s.needs.pauses ? &onBreak : &onBreakNever), s.proc);
+  registerBreak(s);
   s.blocks = dynamic_cast<BlockSink*>(&sink);
   sink.sheetStart(s.sheet);
   if (s.blocks != nullptr) s.block = &s.blocks->block();
@@ -383,7 +391,7 @@ bool Reader::resumeSheet(const Place& place, CellSink& sink) {
   s.endKind = 0;
   s.sink = &sink;
   s.needs = sink.needs();
-  s.routines.setSoRtn(SoBreak, routine(s.needs.pauses ? &onBreak : &onBreakNever), s.proc);
+  registerBreak(s);
   s.blocks = dynamic_cast<BlockSink*>(&sink);
   if (s.blocks != nullptr) s.block = &s.blocks->block();
   return true;
@@ -400,6 +408,12 @@ void Reader::returnTo(const Place& place) {
 void Reader::markSheet() { state_->mark = place(); }
 
 void Reader::returnToMark() { returnTo(state_->mark); }
+
+void Reader::stopAtRow(int32_t row) {
+  State& s = *state_;
+  s.stopRow = row;
+  if (s.sink != nullptr) registerBreak(s);
+}
 
 int Reader::truncatedSheet() const { return state_->truncatedSheet; }
 

@@ -71,6 +71,11 @@ class Reader {
   // last, delivering to `sink` from there; continueSheet then reads on.
   // False for a place of another sheet, or one not inside a sheet.
   bool resumeSheet(const Place& place, CellSink& sink);
+  // Makes continueSheet pause where the walk enters row `row`, the rows
+  // before it delivered whole: where a piece of a sheet ends and the next
+  // begins.  kNoStop for none, as at first.
+  static constexpr int32_t kNoStop = INT32_MAX;
+  void stopAtRow(int32_t row);
   // The first sheet (0-based) inside which the module read past the end of
   // the file: the file is cut short there.  -1 when none.
   int truncatedSheet() const;
