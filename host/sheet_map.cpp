@@ -6,9 +6,9 @@
 // has none), its first cell record located, nothing passed over since.
 #include "sheet_map.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 
 namespace sc5host {
@@ -34,48 +34,45 @@ void put(uint8_t* record, size_t at, T value) {
   std::memcpy(record + at, &value, sizeof value);
 }
 
-// The input read forward through a large buffer (or in place, for an
-// input in memory): the bytes at an offset, as long as they are wanted.
+// The input's bytes in place: an input in memory as it is, a file mapped
+// read-only (the walk over the headers touches every page once, in order).
 class Scan {
  public:
-  explicit Scan(const InputFile& input) : input_(input) {
-    if (!input.inMemory) buffer_.resize(kBufferSize);
-  }
-
-  // The `count` (at most kReach) bytes at `offset`, or null past the end or
-  // on a failed read.
-  const uint8_t* at(uint64_t offset, size_t count) {
-    if (offset + count > input_.size) return nullptr;
-    if (input_.inMemory) return input_.bytes.data() + offset;
-    if (offset < start_ || offset + count > start_ + fill_) {
-      if (!refill(offset)) return nullptr;
-      if (offset + count > start_ + fill_) return nullptr;
+  explicit Scan(const InputFile& input) : size_(input.size) {
+    if (input.inMemory) {
+      bytes_ = input.bytes.data();
+      return;
     }
-    return buffer_.data() + (offset - start_);
+    // The mapping begins at a page boundary at or before the input's origin.
+    const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    const uint64_t base = input.origin / page * page;
+    length_ = input.origin - base + input.size;
+    if (length_ == 0) return;
+    void* mapped = mmap(nullptr, length_, PROT_READ, MAP_PRIVATE, input.fd, static_cast<off_t>(base));
+    if (mapped == MAP_FAILED) {
+      length_ = 0;
+      size_ = 0;
+      return;
+    }
+    madvise(mapped, length_, MADV_SEQUENTIAL);
+    mapping_ = mapped;
+    bytes_ = static_cast<const uint8_t*>(mapped) + (input.origin - base);
   }
+  ~Scan() {
+    if (mapping_ != nullptr) munmap(mapping_, length_);
+  }
+  Scan(const Scan&) = delete;
+  Scan& operator=(const Scan&) = delete;
 
-  static constexpr size_t kReach = 4;
+  // The input's size as mapped: 0 when it could not be mapped.
+  uint64_t size() const { return size_; }
+  const uint8_t* bytes() const { return bytes_; }
 
  private:
-  static constexpr size_t kBufferSize = size_t{1} << 20;
-
-  bool refill(uint64_t offset) {
-    start_ = offset;
-    fill_ = 0;
-    const uint64_t wanted = std::min<uint64_t>(kBufferSize, input_.size - offset);
-    while (fill_ < wanted) {
-      const ssize_t n = pread(input_.fd, buffer_.data() + fill_, wanted - fill_,
-                              static_cast<off_t>(input_.origin + start_ + fill_));
-      if (n <= 0) return false;
-      fill_ += static_cast<uint64_t>(n);
-    }
-    return true;
-  }
-
-  const InputFile& input_;
-  std::vector<uint8_t> buffer_;
-  uint64_t start_ = 0;
-  uint64_t fill_ = 0;
+  const uint8_t* bytes_ = nullptr;
+  uint64_t size_ = 0;
+  void* mapping_ = nullptr;
+  uint64_t length_ = 0;
 };
 
 // A RowRecord read and waiting for its row's first cell record.
@@ -100,6 +97,9 @@ SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSIT
                   int32_t positions) {
   SheetMap map;
   Scan scan(input);
+  if (scan.size() != input.size) return refuse(map, "the input could not be mapped");
+  const uint8_t* bytes = scan.bytes();
+  const uint64_t size = scan.size();
   uint32_t begin = 0;
   std::memcpy(&begin, startRecord + kResumeOffset, sizeof begin);
   uint64_t offset = begin;
@@ -111,19 +111,17 @@ SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSIT
   Waiting waiting;
 
   for (;;) {
-    const uint8_t* header = scan.at(offset, 2);
-    if (header == nullptr) return refuse(map, "the sheet runs to the end of the file");
-    const uint8_t type = header[0];
-    uint32_t length = header[1];
+    if (offset + 2 > size) return refuse(map, "the sheet runs to the end of the file");
+    const uint8_t type = bytes[offset];
+    uint32_t length = bytes[offset + 1];
     uint32_t headerSize = 2;
     if (length >= 0x80) {
-      const uint8_t* second = scan.at(offset + 2, 1);
-      if (second == nullptr) return refuse(map, "a record runs past the end of the file");
-      length = (length - 0x80) << 8 | second[0];
+      if (offset + 3 > size) return refuse(map, "a record runs past the end of the file");
+      length = (length - 0x80) << 8 | bytes[offset + 2];
       headerSize = 3;
     }
     const uint64_t body = offset + headerSize;
-    if (body + length > input.size) return refuse(map, "a record runs past the end of the file");
+    if (body + length > size) return refuse(map, "a record runs past the end of the file");
 
     if (type == kSheetEndRecord) {
       map.end = static_cast<uint32_t>(body + length);
@@ -132,9 +130,7 @@ SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSIT
     }
     if (type == kRowRecord) {
       if (length < 2) return refuse(map, "a RowRecord without its row number");
-      const uint8_t* number = scan.at(body, 2);
-      if (number == nullptr) return refuse(map, "a record runs past the end of the file");
-      const auto next = static_cast<int16_t>(number[0] | number[1] << 8);
+      const auto next = static_cast<int16_t>(bytes[body] | bytes[body + 1] << 8);
       if (next <= row) return refuse(map, "rows out of order");
       // A row without cells is read in the same step as the next one: only
       // the row whose first cell follows is a start.
@@ -157,9 +153,7 @@ SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSIT
       int32_t cellColumn = column + 1;
       if (type == kCellAtColumnRecord) {
         if (length < 1) return refuse(map, "a cell record without its column");
-        const uint8_t* byte = scan.at(body, 1);
-        if (byte == nullptr) return refuse(map, "a record runs past the end of the file");
-        cellColumn = byte[0];
+        cellColumn = bytes[body];
       }
       if (cellColumn <= column) return refuse(map, "a cell behind a position already delivered");
       if (cellColumn > lastPosition) return refuse(map, "a cell beyond the row's last position");
@@ -189,6 +183,22 @@ SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSIT
       storedRow = row;
       storedColumn = cellColumn;
       ++map.storedCells;
+      // The common run behind a row's first cell: short NextCellRecords,
+      // each one column on.  Only their lengths are read; the run's last
+      // column and its end are checked once.
+      offset = body + length;
+      const uint64_t run = offset;
+      while (offset + 2 <= size && bytes[offset] == kNextCellRecord && bytes[offset + 1] < 0x80) {
+        offset += 2 + uint64_t{bytes[offset + 1]};
+        ++column;
+      }
+      if (offset > size) return refuse(map, "a record runs past the end of the file");
+      if (column > lastPosition) return refuse(map, "a cell beyond the row's last position");
+      if (offset != run) {
+        map.storedCells += column - storedColumn;
+        storedColumn = column;
+      }
+      continue;
     }
     offset = body + length;
   }
