@@ -30,6 +30,7 @@ CellKind kindOf(const CellRecord& record, double value) {
 
 // Everything of one open file, and of the sheet being delivered.
 struct Reader::State {
+  const Module& module;
   const Routines& routines;
   std::unique_ptr<InputFile> input;
   ColumnRange range;
@@ -45,11 +46,11 @@ struct Reader::State {
   CellSink* sink = nullptr;
   SheetStart sheet;
   int32_t endKind = 0;
-  bool paused = false;          // the sink asked to pause after the last cell
+  bool paused = false;                // the sink asked to pause after the last cell
   int32_t stopRow = Reader::kNoStop;  // pause on entering this row
-  SinkNeeds needs;              // the sink's, as the sheet started
-  BlockSink* blocks = nullptr;  // the sink, when it takes its cells in blocks
-  CellBlock* block = nullptr;   // the block being filled
+  SinkNeeds needs;                    // the sink's, as the sheet started
+  BlockSink* blocks = nullptr;        // the sink, when it takes its cells in blocks
+  CellBlock* block = nullptr;         // the block being filled
   // Walk order: positions first .. rowEnd of every row, row by row.
   int32_t row = 0;
   int32_t column = 0;
@@ -62,9 +63,8 @@ struct Reader::State {
   int64_t toldCells = 0;  // stored cells told, since the file was opened
   uint64_t toldBytes = 0;
 
-  State(const Routines& r, std::unique_ptr<InputFile> in, ColumnRange columns,
-        ReadProgress* counter)
-      : routines(r), input(std::move(in)), range(columns), progress(counter) {}
+  State(const Module& m, std::unique_ptr<InputFile> in, ColumnRange columns, ReadProgress* counter)
+      : module(m), routines(m.routines), input(std::move(in)), range(columns), progress(counter) {}
 
   [[gnu::noinline]] void tellProgressNow() { tellProgress(); }
 
@@ -264,7 +264,7 @@ void registerBreak(const State& s) {
 
 Reader::Reader(const Module& module, std::unique_ptr<InputFile> input, ColumnRange range,
                ReadProgress* progress)
-    : state_(std::make_unique<State>(module.routines, std::move(input), range, progress)) {}
+    : state_(std::make_unique<State>(module, std::move(input), range, progress)) {}
 
 Reader::~Reader() {
   State& s = *state_;
@@ -344,14 +344,11 @@ bool Reader::startSheet(CellSink& sink) {
   return true;
 }
 
-bool Reader::continueSheet() {
-  State& s = *state_;
-  if (s.sink == nullptr) return false;
-  s.paused = false;
-  while (s.endKind == 0) {
-    s.routines.streamRead(s.local, s.proc);
-    if (s.paused && s.endKind == 0) return true;
-  }
+namespace {
+
+// The sheet being delivered has ended: the sink is told, and the reader
+// stands before the next sheet.
+void endSheet(State& s) {
   s.sink->sheetEnd();
   s.sink = nullptr;
   s.blocks = nullptr;
@@ -361,7 +358,43 @@ bool Reader::continueSheet() {
   if (s.input->readPastEnd && s.truncatedSheet < 0) s.truncatedSheet = s.sheetIndex;
   if (s.endKind == FxBreakLastSheetEnd) s.finished = true;
   ++s.sheetIndex;
+}
+
+}  // namespace
+
+bool Reader::continueSheet() {
+  State& s = *state_;
+  if (s.sink == nullptr) return false;
+  s.paused = false;
+  while (s.endKind == 0) {
+    s.routines.streamRead(s.local, s.proc);
+    if (s.paused && s.endKind == 0) return true;
+  }
+  endSheet(s);
   return false;
+}
+
+std::unique_ptr<Reader> Reader::sibling(Failure& error) const {
+  const State& s = *state_;
+  auto input = sameInput(*s.input, error);
+  if (input == nullptr) return nullptr;
+  auto reader = std::make_unique<Reader>(s.module, std::move(input), s.range);
+  if (!reader->open(error)) return nullptr;
+  return reader;
+}
+
+const InputFile& Reader::input() const { return *state_->input; }
+
+ColumnRange Reader::columns() const { return state_->range; }
+
+void Reader::finishSheet(const Place& ended, int64_t storedCells) {
+  State& s = *state_;
+  if (s.sink == nullptr) return;
+  s.routines.setData(ended.record, s.proc);
+  s.routines.streamSeek(s.local, s.proc);
+  s.stored += storedCells;
+  s.endKind = ended.finished ? FxBreakLastSheetEnd : FxBreakSheetEnd;
+  endSheet(s);
 }
 
 int Reader::nextSheet() const { return state_->sheetIndex; }
@@ -413,6 +446,11 @@ void Reader::stopAtRow(int32_t row) {
   State& s = *state_;
   s.stopRow = row;
   if (s.sink != nullptr) registerBreak(s);
+}
+
+void Reader::endBlock() {
+  State& s = *state_;
+  if (s.blocks != nullptr && s.block != nullptr) s.nextBlock();
 }
 
 int Reader::truncatedSheet() const { return state_->truncatedSheet; }

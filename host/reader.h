@@ -76,6 +76,22 @@ class Reader {
   // begins.  kNoStop for none, as at first.
   static constexpr int32_t kNoStop = INT32_MAX;
   void stopAtRow(int32_t row);
+  // For a sink that takes its cells in blocks: hands it the block being
+  // filled now, as though full, and goes on in another; so that the cells
+  // before a pause and after it lie in blocks of their own.
+  void endBlock();
+  // A second reader of the same file, opened, with the same columns, for
+  // reading a part of a sheet beside this one; it tells no progress.  Null
+  // for an input in memory, or with `error`.
+  std::unique_ptr<Reader> sibling(Failure& error) const;
+  // The file this reader reads, and the columns it asks for.
+  const InputFile& input() const;
+  ColumnRange columns() const;
+  // Ends the sheet this reader started as though it had read it through:
+  // `ended` is where another reader of the same file stood after the
+  // sheet's end, and `storedCells` the stored cells the sheet delivered
+  // there.  The sink's sheetEnd follows; continueSheet then reads nothing.
+  void finishSheet(const Place& ended, int64_t storedCells);
   // The first sheet (0-based) inside which the module read past the end of
   // the file: the file is cut short there.  -1 when none.
   int truncatedSheet() const;

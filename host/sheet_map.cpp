@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace sc5host {
@@ -34,43 +35,58 @@ void put(uint8_t* record, size_t at, T value) {
   std::memcpy(record + at, &value, sizeof value);
 }
 
-// The input's bytes in place: an input in memory as it is, a file mapped
-// read-only (the walk over the headers touches every page once, in order).
+// The input's bytes in place: an input in memory as it is, a file through
+// a read-only mapping of a few MiB that moves forward with the walk, so
+// that the pages read are let go again as it goes.
 class Scan {
  public:
-  explicit Scan(const InputFile& input) : size_(input.size) {
+  explicit Scan(const InputFile& input) : input_(input) {
     if (input.inMemory) {
-      bytes_ = input.bytes.data();
-      return;
+      window_ = input.bytes.data();
+      limit_ = input.size;
     }
-    // The mapping begins at a page boundary at or before the input's origin.
-    const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-    const uint64_t base = input.origin / page * page;
-    length_ = input.origin - base + input.size;
-    if (length_ == 0) return;
-    void* mapped = mmap(nullptr, length_, PROT_READ, MAP_PRIVATE, input.fd, static_cast<off_t>(base));
-    if (mapped == MAP_FAILED) {
-      length_ = 0;
-      size_ = 0;
-      return;
-    }
-    madvise(mapped, length_, MADV_SEQUENTIAL);
-    mapping_ = mapped;
-    bytes_ = static_cast<const uint8_t*>(mapped) + (input.origin - base);
   }
-  ~Scan() {
-    if (mapping_ != nullptr) munmap(mapping_, length_);
-  }
+  ~Scan() { unmap(); }
   Scan(const Scan&) = delete;
   Scan& operator=(const Scan&) = delete;
 
-  // The input's size as mapped: 0 when it could not be mapped.
-  uint64_t size() const { return size_; }
-  const uint8_t* bytes() const { return bytes_; }
+  // Makes the bytes [offset, offset + count) readable through at(), as far
+  // as the input reaches; false where the input cannot be mapped.
+  bool reach(uint64_t offset, uint64_t count) {
+    const uint64_t end = std::min(offset + count, input_.size);
+    if (offset >= start_ && end <= limit_) return true;
+    unmap();
+    const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    const uint64_t from = (input_.origin + offset) / page * page;
+    const uint64_t to = std::min(input_.origin + offset + kWindow, input_.origin + input_.size);
+    void* mapped =
+        mmap(nullptr, to - from, PROT_READ, MAP_PRIVATE, input_.fd, static_cast<off_t>(from));
+    if (mapped == MAP_FAILED) return false;
+    madvise(mapped, to - from, MADV_SEQUENTIAL);
+    mapping_ = mapped;
+    length_ = to - from;
+    start_ = offset;
+    limit_ = to - input_.origin;
+    window_ = static_cast<const uint8_t*>(mapped) + (input_.origin + offset - from);
+    return true;
+  }
+  // The end of what at() reaches now.
+  uint64_t limit() const { return limit_; }
+  uint8_t at(uint64_t offset) const { return window_[offset - start_]; }
+  const uint8_t* pointer(uint64_t offset) const { return window_ + (offset - start_); }
 
  private:
-  const uint8_t* bytes_ = nullptr;
-  uint64_t size_ = 0;
+  static constexpr uint64_t kWindow = uint64_t{4} << 20;
+
+  void unmap() {
+    if (mapping_ != nullptr) munmap(mapping_, length_);
+    mapping_ = nullptr;
+  }
+
+  const InputFile& input_;
+  const uint8_t* window_ = nullptr;
+  uint64_t start_ = 0;  // the input offset at window_
+  uint64_t limit_ = 0;
   void* mapping_ = nullptr;
   uint64_t length_ = 0;
 };
@@ -97,27 +113,27 @@ SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSIT
                   int32_t positions) {
   SheetMap map;
   Scan scan(input);
-  if (scan.size() != input.size) return refuse(map, "the input could not be mapped");
-  const uint8_t* bytes = scan.bytes();
-  const uint64_t size = scan.size();
+  const uint64_t size = input.size;
   uint32_t begin = 0;
   std::memcpy(&begin, startRecord + kResumeOffset, sizeof begin);
   uint64_t offset = begin;
   const int32_t lastPosition = positions - 1;
 
-  int32_t row = -1;     // the row of the last RowRecord; none yet
-  int32_t column = -1;  // the column of the row's last cell record; none yet
+  int32_t row = -1;                           // the row of the last RowRecord; none yet
+  int32_t column = -1;                        // the column of the row's last cell record; none yet
   int32_t storedRow = -1, storedColumn = -1;  // the sheet's last cell so far
   Waiting waiting;
 
   for (;;) {
+    // A header and the first two bytes of its body.
+    if (!scan.reach(offset, 5)) return refuse(map, "the input could not be mapped");
     if (offset + 2 > size) return refuse(map, "the sheet runs to the end of the file");
-    const uint8_t type = bytes[offset];
-    uint32_t length = bytes[offset + 1];
+    const uint8_t type = scan.at(offset);
+    uint32_t length = scan.at(offset + 1);
     uint32_t headerSize = 2;
     if (length >= 0x80) {
       if (offset + 3 > size) return refuse(map, "a record runs past the end of the file");
-      length = (length - 0x80) << 8 | bytes[offset + 2];
+      length = (length - 0x80) << 8 | scan.at(offset + 2);
       headerSize = 3;
     }
     const uint64_t body = offset + headerSize;
@@ -130,7 +146,7 @@ SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSIT
     }
     if (type == kRowRecord) {
       if (length < 2) return refuse(map, "a RowRecord without its row number");
-      const auto next = static_cast<int16_t>(bytes[body] | bytes[body + 1] << 8);
+      const auto next = static_cast<int16_t>(scan.at(body) | scan.at(body + 1) << 8);
       if (next <= row) return refuse(map, "rows out of order");
       // A row without cells is read in the same step as the next one: only
       // the row whose first cell follows is a start.
@@ -153,7 +169,7 @@ SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSIT
       int32_t cellColumn = column + 1;
       if (type == kCellAtColumnRecord) {
         if (length < 1) return refuse(map, "a cell record without its column");
-        cellColumn = bytes[body];
+        cellColumn = scan.at(body);
       }
       if (cellColumn <= column) return refuse(map, "a cell behind a position already delivered");
       if (cellColumn > lastPosition) return refuse(map, "a cell beyond the row's last position");
@@ -165,9 +181,10 @@ SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSIT
         RowStart start;
         start.row = row;
         start.offset = waiting.offset;
+        start.cellsBefore = map.storedCells;
         std::memcpy(start.record, startRecord, sizeof start.record);
-        const auto located = type == kCellAtColumnRecord ? cellColumn
-                                                         : lastPosition - waiting.readAt;
+        const auto located =
+            type == kCellAtColumnRecord ? cellColumn : lastPosition - waiting.readAt;
         put(start.record, kResumeOffset, static_cast<uint32_t>(offset));
         put(start.record, kGridRow, static_cast<int16_t>(row));
         put(start.record, kGridColumn, uint16_t{0});
@@ -188,9 +205,20 @@ SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSIT
       // column and its end are checked once.
       offset = body + length;
       const uint64_t run = offset;
-      while (offset + 2 <= size && bytes[offset] == kNextCellRecord && bytes[offset + 1] < 0x80) {
-        offset += 2 + uint64_t{bytes[offset + 1]};
-        ++column;
+      for (bool more = true; more;) {
+        if (!scan.reach(offset, 2)) return refuse(map, "the input could not be mapped");
+        const uint8_t* at = scan.pointer(offset);
+        const uint64_t reach = scan.limit() - std::min(offset, scan.limit());
+        uint64_t i = 0;
+        int32_t run = column;
+        while (i + 2 <= reach && at[i] == kNextCellRecord && at[i + 1] < 0x80) {
+          i += 2 + uint64_t{at[i + 1]};
+          ++run;
+        }
+        column = run;
+        offset += i;
+        // On past the window's end, unless the run ended inside it.
+        more = i + 2 > reach && offset + 2 <= size;
       }
       if (offset > size) return refuse(map, "a record runs past the end of the file");
       if (column > lastPosition) return refuse(map, "a cell beyond the row's last position");

@@ -21,13 +21,14 @@ namespace sc5host {
 // cell located.  `record` is the position record the walk holds there.
 struct RowStart {
   int32_t row = 0;
-  uint32_t offset = 0;  // the RowRecord's first byte
+  uint32_t offset = 0;      // the RowRecord's first byte
+  int64_t cellsBefore = 0;  // cell records of the sheet before the row's
   uint8_t record[SC5_POSITION_SIZE] = {};
 };
 
 struct SheetMap {
   bool splittable = false;
-  std::string why;              // when not splittable: the first thing not vouched for
+  std::string why;               // when not splittable: the first thing not vouched for
   std::vector<RowStart> starts;  // ascending rows, each a possible start
   int32_t storedRows = 0;        // RowRecords with at least one cell
   int64_t storedCells = 0;       // cell records

@@ -3,6 +3,8 @@
 // enters that row, is the record the map made; and a fresh session started
 // from the made record delivers exactly what the sequential read delivers
 // from there to the next start.  What the map cannot vouch for it refuses.
+#include "sheet_map.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,7 +20,6 @@
 #include "sc5build/builder.h"
 #include "sc5build/generator.h"
 #include "sheet_directory.h"
-#include "sheet_map.h"
 #include "support/built_module.h"
 
 namespace {
@@ -128,13 +129,27 @@ TEST(sheet_map, starts_are_the_modules_own_records_and_pieces_read_alike) {
   const Bytes n = numberBody(1.5);
   const Bytes t = labelBody("text");
   const std::vector<Case> cases = {
-      {"next cells after a row ending early", {row(0), cellAt(1, n), row(1), nextCell(n), nextCell(t)}, 1},
-      {"next cells after a full row", {row(0), cellAt(0, n), nextCell(n), nextCell(n), nextCell(n), row(1), nextCell(n)}, 1},
-      {"next cells after empty rows", {row(0), cellAt(2, n), row(5), nextCell(n), row(9), cellAt(3, t)}, 2},
-      {"a row without cells before one with", {row(0), cellAt(0, n), row(1), row(2), nextCell(t)}, 1},
-      {"a row with format bytes is no start", {row(0), cellAt(0, n), row(1, 0x21), nextCell(n), row(2), nextCell(n)}, 1},
-      {"after a cell at the last position", {row(0), cellAt(4, n), row(1), nextCell(n), row(2), cellAt(1, n)}, 1},
-      {"records of other types between", {row(0), cellAt(1, n), row(1), Record{99, {1, 2, 3}}, nextCell(n)}, 1},
+      {"next cells after a row ending early",
+       {row(0), cellAt(1, n), row(1), nextCell(n), nextCell(t)},
+       1},
+      {"next cells after a full row",
+       {row(0), cellAt(0, n), nextCell(n), nextCell(n), nextCell(n), row(1), nextCell(n)},
+       1},
+      {"next cells after empty rows",
+       {row(0), cellAt(2, n), row(5), nextCell(n), row(9), cellAt(3, t)},
+       2},
+      {"a row without cells before one with",
+       {row(0), cellAt(0, n), row(1), row(2), nextCell(t)},
+       1},
+      {"a row with format bytes is no start",
+       {row(0), cellAt(0, n), row(1, 0x21), nextCell(n), row(2), nextCell(n)},
+       1},
+      {"after a cell at the last position",
+       {row(0), cellAt(4, n), row(1), nextCell(n), row(2), cellAt(1, n)},
+       1},
+      {"records of other types between",
+       {row(0), cellAt(1, n), row(1), Record{99, {1, 2, 3}}, nextCell(n)},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,6 +161,8 @@ TEST(sheet_map, generated_files_and_examples) {
   for (uint32_t seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     GeneratorOptions options;
+    options.rows = 400;
+    options.maxCellsPerRow = 10;
     const Bytes bytes = generateFile(seed, options);
     EXPECT_GT(checkEveryStart(bytes), 0);
   }
@@ -167,7 +184,9 @@ TEST(sheet_map, refuses_what_it_cannot_count) {
   const Bytes n = numberBody(2);
   const std::vector<Case> cases = {
       {"rows out of order", {row(3), cellAt(0, n), row(1), nextCell(n)}, true},
-      {"a cell behind the row's last", {row(0), cellAt(3, n), cellAt(1, n), row(1), nextCell(n)}, true},
+      {"a cell behind the row's last",
+       {row(0), cellAt(3, n), cellAt(1, n), row(1), nextCell(n)},
+       true},
       {"a cell before the first row", {cellAt(0, n), row(1), nextCell(n)}, true},
       {"a cell beyond the last position", {row(0), cellAt(9, n), row(1), nextCell(n)}, true},
       {"a row without its number", {row(0), cellAt(0, n), Record{17, {1}}, nextCell(n)}, true},
