@@ -19,6 +19,7 @@
 
 #include "cleanup.h"
 #include "committer.h"
+#include "grep/grep.h"
 #include "options.h"
 #include "output_names.h"
 #include "progress.h"
@@ -140,6 +141,7 @@ size_t terminalWidth() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "grep") == 0) return runGrep(argc - 1, argv + 1);
   Options options;
   if (const int status = parseOptions(argc, argv, options); status >= 0) return status;
   std::string error;
