@@ -41,7 +41,7 @@ struct Settings {
   const GrepOptions* options = nullptr;
   const GrepPattern* pattern = nullptr;
   const sc5host::Module* module = nullptr;
-  WriteOptions write;
+  sc5convert::WriteOptions write;
   bool colour = false;
 };
 
@@ -108,7 +108,7 @@ class FileSearch : public sc5host::CellSink {
   void cell(const sc5host::Cell& cell) override {
     if (stop_ || cell.kind == CellKind::Empty) return;
     shown_.clear();
-    appendCellText(shown_, cell, dateBase_, s_.write);
+    sc5convert::appendCellText(shown_, cell, dateBase_, s_.write);
     std::string_view searched = shown_;
     if (o_.value) {
       value_.clear();
