@@ -19,6 +19,7 @@
 
 #include "cleanup.h"
 #include "committer.h"
+#include "description_json.h"
 #include "grep/grep.h"
 #include "options.h"
 #include "output_names.h"
@@ -183,7 +184,15 @@ int main(int argc, char** argv) {
     }
     job.listing = listing.get();
   }
-  if (options.info) {
+  // As JSON, --info with files describes the files alone; without them the
+  // module, its lines as an array.
+  const bool json = job.listSheets && (job.format == Format::Json || job.format == Format::Jsonl);
+  if (options.info && json && job.inputs.empty()) {
+    std::string lines;
+    for (const std::string& line : sc5host::describeModule(module))
+      lines += (lines.empty() ? "" : ",") + sc5convert::quotedJson(line);
+    std::printf("{\"module\":[%s]}\n", lines.c_str());
+  } else if (options.info && !json) {
     for (const std::string& line : sc5host::describeModule(module)) {
       if (listing) {
         listing->write(line + "\n");
