@@ -15,6 +15,7 @@
 #include "cell_ref.h"
 #include "cpu_count.h"
 #include "encoding.h"
+#include "formats.h"
 #include "grep_inputs.h"
 #include "grep_options.h"
 #include "grep_output.h"
@@ -346,6 +347,11 @@ int runGrep(int argc, char** argv) {
                  options.encoding.c_str());
     return 2;
   }
+  // Texts as the CSV and JSON exports show them: dates in ISO 8601, general
+  // numbers to full precision.
+  const sc5convert::FormatInfo& shown = sc5convert::formatInfo(sc5convert::Format::Csv);
+  settings.write.render.isoDates = shown.isoDates;
+  settings.write.render.fullPrecision = shown.fullPrecision;
   settings.colour = !options.json && !options.quiet && wantsColour(options.color);
   sc5host::Module module;
   if (!sc5host::loadModule(options.modulePath, module, error)) {
