@@ -95,7 +95,8 @@ std::string descriptionJson(const std::string& file, const sc5host::FileDescript
     field(out, "last_column_name", lastColumnName(s.columns));
     std::string cells = "{";
     for (int kind = 1; kind < sc5host::kValueKinds; ++kind)
-      field(cells, std::string(sc5host::valueKindName(static_cast<sc5host::ValueKind>(kind))).c_str(),
+      field(cells,
+            std::string(sc5host::valueKindName(static_cast<sc5host::ValueKind>(kind))).c_str(),
             std::to_string(s.cells[static_cast<size_t>(kind)]));
     cells += "\"total\":" + std::to_string(s.storedCells) + "}";
     field(out, "cells", cells);

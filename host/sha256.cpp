@@ -26,8 +26,8 @@ constexpr uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); 
 }  // namespace
 
 Sha256::Sha256()
-    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab,
-             0x5be0cd19},
+    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19},
       buffer_{} {}
 
 void Sha256::block(const uint8_t* p) {
@@ -40,8 +40,8 @@ void Sha256::block(const uint8_t* p) {
     const uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
     w[i] = w[i - 16] + s0 + w[i - 7] + s1;
   }
-  uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3], e = state_[4],
-           f = state_[5], g = state_[6], h = state_[7];
+  uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3], e = state_[4], f = state_[5],
+           g = state_[6], h = state_[7];
   for (int i = 0; i < 64; ++i) {
     const uint32_t t1 =
         h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRounds[i] + w[i];
@@ -112,7 +112,8 @@ std::string sha256Of(const InputFile& input) {
   std::vector<uint8_t> chunk(1 << 16);
   for (uint64_t offset = 0; offset < input.size;) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk.size(), input.size - offset));
-    const ssize_t n = pread(input.fd, chunk.data(), want, static_cast<off_t>(input.origin + offset));
+    const ssize_t n =
+        pread(input.fd, chunk.data(), want, static_cast<off_t>(input.origin + offset));
     if (n <= 0) return {};
     hash.add(chunk.data(), static_cast<size_t>(n));
     offset += static_cast<uint64_t>(n);

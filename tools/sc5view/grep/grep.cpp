@@ -293,8 +293,8 @@ void searchFile(const Settings& s, const std::string& file, size_t index, GrepOu
     complain(shown, reader->failure().message);
     outcome.failed = true;
   } else if (const int cut = reader->truncatedSheet(); cut >= 0) {
-    complain(shown, "cut short inside sheet " + std::to_string(cut + 1) +
-                        "; searched as far as it reads");
+    complain(shown,
+             "cut short inside sheet " + std::to_string(cut + 1) + "; searched as far as it reads");
   }
   if (search.overLimit()) outcome.failed = true;
   const int64_t selected = search.selected();
@@ -361,9 +361,9 @@ int runGrep(int argc, char** argv) {
   settings.module = &module;
 
   const std::vector<std::string> inputs = grepInputs(options.paths);
-  const int threads = std::max(
-      1, std::min<int>(options.jobs > 0 ? options.jobs : sc5host::usableCpus(),
-                       static_cast<int>(inputs.size())));
+  const int threads =
+      std::max(1, std::min<int>(options.jobs > 0 ? options.jobs : sc5host::usableCpus(),
+                                static_cast<int>(inputs.size())));
   GrepOutput output(inputs.size(), options.unordered, 4 * static_cast<size_t>(threads), stdout);
   Outcome outcome;
   std::atomic<size_t> next{0};

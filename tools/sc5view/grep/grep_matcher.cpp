@@ -87,9 +87,9 @@ GrepMatcher::~GrepMatcher() {
 GrepMatcher::Result GrepMatcher::find(std::string_view text, size_t from, size_t& begin,
                                       size_t& end) {
   auto* data = static_cast<pcre2_match_data*>(data_);
-  const int found = pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(text.data()),
-                                text.size(), from, 0, data,
-                                static_cast<pcre2_match_context*>(context_));
+  const int found =
+      pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from, 0,
+                  data, static_cast<pcre2_match_context*>(context_));
   if (found == PCRE2_ERROR_NOMATCH) return Result::NoMatch;
   if (found < 0) return Result::OverLimit;
   const PCRE2_SIZE* spans = pcre2_get_ovector_pointer(data);

@@ -20,7 +20,8 @@ int parseGrepOptions(int argc, char** argv, GrepOptions& o) {
   app.add_flag("-v,--invert-match", o.invert, "The stored cells that do not match");
   bool count = false, withMatch = false, withoutMatch = false;
   app.add_flag("-c,--count", count, "Each file's number of selected cells");
-  app.add_flag("-l,--files-with-matches", withMatch, "Only the names of files with a selected cell");
+  app.add_flag("-l,--files-with-matches", withMatch,
+               "Only the names of files with a selected cell");
   app.add_flag("-L,--files-without-match", withoutMatch,
                "Only the names of files without a selected cell");
   app.add_option("-m,--max-count", o.maxCount, "At most N selected cells a file")
@@ -31,7 +32,8 @@ int parseGrepOptions(int argc, char** argv, GrepOptions& o) {
   app.add_flag("--value", o.value,
                "Search the stored values (a number's shortest digits) instead of the shown texts");
   app.add_flag("--unordered", o.unordered, "Each file's lines as soon as it is searched");
-  app.add_option("--color,--colour", o.color, "Colour: auto (on a terminal, unless NO_COLOR), always, never")
+  app.add_option("--color,--colour", o.color,
+                 "Colour: auto (on a terminal, unless NO_COLOR), always, never")
       ->check(CLI::IsMember({"auto", "always", "never"}));
   app.add_option("--encoding", o.encoding, "Code page of the files' text (cp437 by default)");
   app.add_option("-j,--jobs", o.jobs,
