@@ -9,9 +9,7 @@
 
 namespace sc5convert {
 
-namespace {
-
-void appendString(std::string& out, std::string_view text) {
+void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -29,6 +27,8 @@ void appendString(std::string& out, std::string_view text) {
   out += '"';
 }
 
+namespace {
+
 void field(std::string& out, const char* name, const std::string& value) {
   out += '"';
   out += name;
@@ -39,7 +39,7 @@ void field(std::string& out, const char* name, const std::string& value) {
 
 std::string quoted(std::string_view text) {
   std::string out;
-  appendString(out, text);
+  appendJsonString(out, text);
   return out;
 }
 

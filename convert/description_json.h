@@ -23,8 +23,10 @@ struct DescriptionOptions {
 std::string descriptionJson(const std::string& file, const sc5host::FileDescription& description,
                             const DescriptionOptions& options);
 
-// `text` as a JSON string.
+// `text` as a JSON string (the quote, the backslash and the control
+// characters escaped), on its own and appended to `out`.
 std::string quotedJson(std::string_view text);
+void appendJsonString(std::string& out, std::string_view text);
 
 // Compact JSON indented by two spaces a level.
 std::string indentedJson(const std::string& compact);

@@ -14,6 +14,7 @@
 
 #include "cell_ref.h"
 #include "cpu_count.h"
+#include "description_json.h"
 #include "encoding.h"
 #include "formats.h"
 #include "grep_inputs.h"
@@ -58,24 +59,6 @@ std::mutex complaintsMutex;
 void complain(const std::string& file, const std::string& what) {
   std::lock_guard lock(complaintsMutex);
   std::fprintf(stderr, "sc5view grep: %s: %s\n", file.c_str(), what.c_str());
-}
-
-void appendJsonString(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '"' || byte == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
 }
 
 // One file's search: a sink that matches each stored cell as it comes.
@@ -197,7 +180,7 @@ class FileSearch : public sc5host::CellSink {
 
   void jsonLine(const sc5host::Cell& cell) {
     out_ += "{\"file\":";
-    appendJsonString(out_, file_);
+    sc5convert::appendJsonString(out_, file_);
     out_ += ",\"sheet\":";
     out_ += std::to_string(sheet_ + 1);
     out_ += ",\"name\":\"";
@@ -208,7 +191,7 @@ class FileSearch : public sc5host::CellSink {
     out_ += sc5host::valueKindName(sc5host::valueKind(cell));
     out_ += "\",\"value\":";
     if (cell.kind == CellKind::Text) {
-      appendJsonString(out_, shown_);
+      sc5convert::appendJsonString(out_, shown_);
     } else if (cell.kind == CellKind::Number) {
       char digits[sc5host::kNumberRoom];
       out_.append(digits, sc5host::writeShortest(digits, cell.value));
@@ -216,7 +199,7 @@ class FileSearch : public sc5host::CellSink {
       out_ += "null";
     }
     out_ += ",\"text\":";
-    appendJsonString(out_, shown_);
+    sc5convert::appendJsonString(out_, shown_);
     out_ += "}\n";
   }
 
@@ -242,7 +225,7 @@ void fileLine(const Settings& s, const std::string& file, std::string& out, cons
   const GrepOptions& o = *s.options;
   if (o.json) {
     out += "{\"file\":";
-    appendJsonString(out, file);
+    sc5convert::appendJsonString(out, file);
     if (count != nullptr) out += ",\"count\":" + std::to_string(*count);
     out += "}\n";
     return;
