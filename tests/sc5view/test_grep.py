@@ -17,17 +17,19 @@ SC5MAKE = os.environ["SC5MAKE"]
 EXAMPLES = os.environ["EXAMPLES"]
 CLASSES = os.path.join(os.path.dirname(__file__), "display_classes.txt")
 
-WORDS = """file 20 4
+WORDS = """file 20 5
 sheet
 column A 20
 row 1
 A label "North"
 B label "north-east"
 C label "Northern"
+D label "nonorth"
 row 2
 A label "the north wind"
 B label "NORTH"
 C label "a.b and a+b"
+D label "snorth north"
 row 3
 A label "axb"
 B number 1200
@@ -207,6 +209,21 @@ class AgainstPythonRe(Fixture):
                 result = grep("-j", jobs, "-c", ".", *files)
                 self.assertEqual([line.rsplit(":", 1)[0] for line in
                                   result.stdout.decode().splitlines()], files)
+
+    def test_files_with_more_lines_than_are_held_come_out_whole_and_in_order(self):
+        # Each file's lines are well past what a file waiting its turn holds
+        # (256 KiB), so that the files after the first wait with lines held.
+        rows = "".join(f'row {r}\n' + "".join(f'{c} label "cell {c}{r} of a long archive"\n'
+                                              for c in "ABCDEFGH") for r in range(1, 1501))
+        path = os.path.join(self.dir, "long.sc5")
+        if not os.path.exists(path):
+            self.make(path, "file 1500 8\nsheet\n" + rows)
+        files = [path] * 4
+        one = grep("-j", "1", "cell", *files)
+        four = grep("-j", "4", "cell", *files)
+        self.assertEqual(len(one.stdout.splitlines()), 4 * 1500 * 8)
+        self.assertGreater(len(one.stdout) // 4, 2 * 256 * 1024)
+        self.assertEqual(four.stdout, one.stdout)
 
     def test_many_files_come_out_in_order_past_the_held_window(self):
         # More files than the threads' window ahead of the first, each with
