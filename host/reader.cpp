@@ -383,8 +383,6 @@ std::unique_ptr<Reader> Reader::sibling(Failure& error) const {
   return reader;
 }
 
-const InputFile& Reader::input() const { return *state_->input; }
-
 ColumnRange Reader::columns() const { return state_->range; }
 
 void Reader::finishSheet(const Place& ended, int64_t storedCells) {

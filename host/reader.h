@@ -84,8 +84,7 @@ class Reader {
   // reading a part of a sheet beside this one; it tells no progress.  Null
   // for an input in memory, or with `error`.
   std::unique_ptr<Reader> sibling(Failure& error) const;
-  // The file this reader reads, and the columns it asks for.
-  const InputFile& input() const;
+  // The columns this reader asks for.
   ColumnRange columns() const;
   // Ends the sheet this reader started as though it had read it through:
   // `ended` is where another reader of the same file stood after the
