@@ -45,8 +45,10 @@ run_corpus() {
   if timeout 600 "$build/tests/differential_test" >"$scratch/run.log" 2>&1; then
     echo 0
   else
+    status=$?
     failed=$(sed -n 's/^\[  FAILED  \] \([0-9][0-9]*\) tests\{0,1\},.*/\1/p' "$scratch/run.log")
-    echo "${failed:-error}"
+    # No summary: the run ended early (a crash, or the time limit).
+    echo "${failed:-"no summary, exit $status"}"
   fi
 }
 
@@ -79,7 +81,10 @@ for patch in "$@"; do
       printf '%-40s SURVIVES        %s\n' "$name" "$what"
       survived="$survived $name"
     else
-      printf '%-40s caught (%s of %s cases)  %s\n' "$name" "$failed" "$cases" "$what"
+      case $failed in
+        no*) printf '%-40s caught (%s)  %s\n' "$name" "$failed" "$what" ;;
+        *) printf '%-40s caught (%s of %s cases)  %s\n' "$name" "$failed" "$cases" "$what" ;;
+      esac
       caught=$((caught + 1))
     fi
   else
