@@ -31,6 +31,7 @@ int16_t refill(State& s) {
   // windowOffset (the position stays what it was) and the count starts at
   // 0 again, so that it never wraps round to a positive 16-bit number.
   // The next refill then positions the host file at the moved offset.
+  // (A choice of this reading, taken over from the module.)
   if (s.windowLeft < -16384) {
     s.windowOffset = add32(s.windowOffset, -static_cast<int32_t>(s.windowLeft));
     s.windowLeft = 0;
