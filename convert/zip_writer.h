@@ -52,8 +52,8 @@ class ZipWriter {
     std::string name;
     uint64_t offset = 0;  // of the local header
     uint16_t flags = 0;
-    bool stamped = false;     // an extended timestamp in the local header
-    bool announced = false;   // ZIP64 announced in the local header, sizes unknown
+    bool stamped = false;    // an extended timestamp in the local header
+    bool announced = false;  // ZIP64 announced in the local header, sizes unknown
     DeflatedStream stream;
   };
   bool needsZip64(const Entry& entry) const;

@@ -78,14 +78,17 @@ SC5_ABI(FX_DATE_DAY_MONTH_YEAR_FLAGS == 0x214100u, "FX_DATE_DAY_MONTH_YEAR_FLAGS
 SC5_ABI(FX_DATE_DAY_MONTH_YEAR_PARAM == 0x688u, "FX_DATE_DAY_MONTH_YEAR_PARAM is 0x688u");
 SC5_ABI(FX_DATE_MONTH_DAY_YEAR_FLAGS == 0x212200u, "FX_DATE_MONTH_DAY_YEAR_FLAGS is 0x212200u");
 SC5_ABI(FX_DATE_MONTH_DAY_YEAR_PARAM == 0x650u, "FX_DATE_MONTH_DAY_YEAR_PARAM is 0x650u");
-SC5_ABI(FX_DATE_DAY_MONTH_YEAR_DOTTED_FLAGS == 0x202200u, "FX_DATE_DAY_MONTH_YEAR_DOTTED_FLAGS is 0x202200u");
-SC5_ABI(FX_DATE_DAY_MONTH_YEAR_DOTTED_PARAM == 0x50u, "FX_DATE_DAY_MONTH_YEAR_DOTTED_PARAM is 0x50u");
+SC5_ABI(FX_DATE_DAY_MONTH_YEAR_DOTTED_FLAGS == 0x202200u,
+        "FX_DATE_DAY_MONTH_YEAR_DOTTED_FLAGS is 0x202200u");
+SC5_ABI(FX_DATE_DAY_MONTH_YEAR_DOTTED_PARAM == 0x50u,
+        "FX_DATE_DAY_MONTH_YEAR_DOTTED_PARAM is 0x50u");
 SC5_ABI(FX_DATE_YEAR_MONTH_DAY_FLAGS == 0x12200u, "FX_DATE_YEAR_MONTH_DAY_FLAGS is 0x12200u");
 SC5_ABI(FX_DATE_YEAR_MONTH_DAY_PARAM == 0x408u, "FX_DATE_YEAR_MONTH_DAY_PARAM is 0x408u");
 SC5_ABI(FX_DATE_MONTH_YEAR_FLAGS == 0x204100u, "FX_DATE_MONTH_YEAR_FLAGS is 0x204100u");
 SC5_ABI(FX_DATE_MONTH_YEAR_PARAM == 0x88u, "FX_DATE_MONTH_YEAR_PARAM is 0x88u");
 SC5_ABI(FX_TIME_HOURS_MINUTES_FLAGS == 0xA0000u, "FX_TIME_HOURS_MINUTES_FLAGS is 0xA0000u");
-SC5_ABI(FX_TIME_HOURS_MINUTES_SECONDS_FLAGS == 0xC0000u, "FX_TIME_HOURS_MINUTES_SECONDS_FLAGS is 0xC0000u");
+SC5_ABI(FX_TIME_HOURS_MINUTES_SECONDS_FLAGS == 0xC0000u,
+        "FX_TIME_HOURS_MINUTES_SECONDS_FLAGS is 0xC0000u");
 SC5_ABI(FX_TIME_PARAM == 0x1000u, "FX_TIME_PARAM is 0x1000u");
 SC5_ABI(SC5_FILE_TYPE == 1410, "SC5_FILE_TYPE is 1410");
 SC5_ABI(SC5_POSITION_SIZE == 20, "SC5_POSITION_SIZE is 20");
@@ -93,68 +96,149 @@ SC5_ABI(SC5_POSITION_SIZE == 20, "SC5_POSITION_SIZE is 20");
 /* Structures on the 64-bit layout. */
 #if UINTPTR_MAX > 0xFFFFFFFFu
 SC5_ABI(sizeof(struct HostFile) == 32, "HostFile is 32 bytes");
-SC5_ABI(offsetof(struct HostFile, hostEntry0) == 0 && sizeof(((struct HostFile*)0)->hostEntry0) == 8, "HostFile.hostEntry0: 8 bytes at 0");
-SC5_ABI(offsetof(struct HostFile, read) == 8 && sizeof(((struct HostFile*)0)->read) == 8, "HostFile.read: 8 bytes at 8");
-SC5_ABI(offsetof(struct HostFile, hostEntry2) == 16 && sizeof(((struct HostFile*)0)->hostEntry2) == 8, "HostFile.hostEntry2: 8 bytes at 16");
-SC5_ABI(offsetof(struct HostFile, seek) == 24 && sizeof(((struct HostFile*)0)->seek) == 8, "HostFile.seek: 8 bytes at 24");
+SC5_ABI(offsetof(struct HostFile, hostEntry0) == 0 &&
+            sizeof(((struct HostFile*)0)->hostEntry0) == 8,
+        "HostFile.hostEntry0: 8 bytes at 0");
+SC5_ABI(offsetof(struct HostFile, read) == 8 && sizeof(((struct HostFile*)0)->read) == 8,
+        "HostFile.read: 8 bytes at 8");
+SC5_ABI(offsetof(struct HostFile, hostEntry2) == 16 &&
+            sizeof(((struct HostFile*)0)->hostEntry2) == 8,
+        "HostFile.hostEntry2: 8 bytes at 16");
+SC5_ABI(offsetof(struct HostFile, seek) == 24 && sizeof(((struct HostFile*)0)->seek) == 8,
+        "HostFile.seek: 8 bytes at 24");
 SC5_ABI(sizeof(struct OpenInfoRecord) == 20, "OpenInfoRecord is 20 bytes");
-SC5_ABI(offsetof(struct OpenInfoRecord, hostField) == 0 && sizeof(((struct OpenInfoRecord*)0)->hostField) == 4, "OpenInfoRecord.hostField: 4 bytes at 0");
-SC5_ABI(offsetof(struct OpenInfoRecord, openValue) == 4 && sizeof(((struct OpenInfoRecord*)0)->openValue) == 4, "OpenInfoRecord.openValue: 4 bytes at 4");
-SC5_ABI(offsetof(struct OpenInfoRecord, formatName) == 8 && sizeof(((struct OpenInfoRecord*)0)->formatName) == 12, "OpenInfoRecord.formatName: 12 bytes at 8");
+SC5_ABI(offsetof(struct OpenInfoRecord, hostField) == 0 &&
+            sizeof(((struct OpenInfoRecord*)0)->hostField) == 4,
+        "OpenInfoRecord.hostField: 4 bytes at 0");
+SC5_ABI(offsetof(struct OpenInfoRecord, openValue) == 4 &&
+            sizeof(((struct OpenInfoRecord*)0)->openValue) == 4,
+        "OpenInfoRecord.openValue: 4 bytes at 4");
+SC5_ABI(offsetof(struct OpenInfoRecord, formatName) == 8 &&
+            sizeof(((struct OpenInfoRecord*)0)->formatName) == 12,
+        "OpenInfoRecord.formatName: 12 bytes at 8");
 SC5_ABI(sizeof(struct ColumnInfoRecord) == 48, "ColumnInfoRecord is 48 bytes");
-SC5_ABI(offsetof(struct ColumnInfoRecord, firstField) == 0 && sizeof(((struct ColumnInfoRecord*)0)->firstField) == 4, "ColumnInfoRecord.firstField: 4 bytes at 0");
-SC5_ABI(offsetof(struct ColumnInfoRecord, width) == 4 && sizeof(((struct ColumnInfoRecord*)0)->width) == 4, "ColumnInfoRecord.width: 4 bytes at 4");
-SC5_ABI(offsetof(struct ColumnInfoRecord, heading) == 8 && sizeof(((struct ColumnInfoRecord*)0)->heading) == 40, "ColumnInfoRecord.heading: 40 bytes at 8");
+SC5_ABI(offsetof(struct ColumnInfoRecord, firstField) == 0 &&
+            sizeof(((struct ColumnInfoRecord*)0)->firstField) == 4,
+        "ColumnInfoRecord.firstField: 4 bytes at 0");
+SC5_ABI(offsetof(struct ColumnInfoRecord, width) == 4 &&
+            sizeof(((struct ColumnInfoRecord*)0)->width) == 4,
+        "ColumnInfoRecord.width: 4 bytes at 4");
+SC5_ABI(offsetof(struct ColumnInfoRecord, heading) == 8 &&
+            sizeof(((struct ColumnInfoRecord*)0)->heading) == 40,
+        "ColumnInfoRecord.heading: 40 bytes at 8");
 SC5_ABI(sizeof(struct CellRecord) == 40, "CellRecord is 40 bytes");
-SC5_ABI(offsetof(struct CellRecord, size) == 0 && sizeof(((struct CellRecord*)0)->size) == 4, "CellRecord.size: 4 bytes at 0");
-SC5_ABI(offsetof(struct CellRecord, cellType) == 4 && sizeof(((struct CellRecord*)0)->cellType) == 4, "CellRecord.cellType: 4 bytes at 4");
-SC5_ABI(offsetof(struct CellRecord, displayKind) == 8 && sizeof(((struct CellRecord*)0)->displayKind) == 4, "CellRecord.displayKind: 4 bytes at 8");
-SC5_ABI(offsetof(struct CellRecord, displayFlags) == 12 && sizeof(((struct CellRecord*)0)->displayFlags) == 4, "CellRecord.displayFlags: 4 bytes at 12");
-SC5_ABI(offsetof(struct CellRecord, displayParam) == 16 && sizeof(((struct CellRecord*)0)->displayParam) == 4, "CellRecord.displayParam: 4 bytes at 16");
-SC5_ABI(offsetof(struct CellRecord, alignment) == 20 && sizeof(((struct CellRecord*)0)->alignment) == 4, "CellRecord.alignment: 4 bytes at 20");
-SC5_ABI(offsetof(struct CellRecord, reserved1) == 24 && sizeof(((struct CellRecord*)0)->reserved1) == 4, "CellRecord.reserved1: 4 bytes at 24");
-SC5_ABI(offsetof(struct CellRecord, value) == 28 && sizeof(((struct CellRecord*)0)->value) == 8, "CellRecord.value: 8 bytes at 28");
-SC5_ABI(offsetof(struct CellRecord, reserved2) == 36 && sizeof(((struct CellRecord*)0)->reserved2) == 4, "CellRecord.reserved2: 4 bytes at 36");
+SC5_ABI(offsetof(struct CellRecord, size) == 0 && sizeof(((struct CellRecord*)0)->size) == 4,
+        "CellRecord.size: 4 bytes at 0");
+SC5_ABI(offsetof(struct CellRecord, cellType) == 4 &&
+            sizeof(((struct CellRecord*)0)->cellType) == 4,
+        "CellRecord.cellType: 4 bytes at 4");
+SC5_ABI(offsetof(struct CellRecord, displayKind) == 8 &&
+            sizeof(((struct CellRecord*)0)->displayKind) == 4,
+        "CellRecord.displayKind: 4 bytes at 8");
+SC5_ABI(offsetof(struct CellRecord, displayFlags) == 12 &&
+            sizeof(((struct CellRecord*)0)->displayFlags) == 4,
+        "CellRecord.displayFlags: 4 bytes at 12");
+SC5_ABI(offsetof(struct CellRecord, displayParam) == 16 &&
+            sizeof(((struct CellRecord*)0)->displayParam) == 4,
+        "CellRecord.displayParam: 4 bytes at 16");
+SC5_ABI(offsetof(struct CellRecord, alignment) == 20 &&
+            sizeof(((struct CellRecord*)0)->alignment) == 4,
+        "CellRecord.alignment: 4 bytes at 20");
+SC5_ABI(offsetof(struct CellRecord, reserved1) == 24 &&
+            sizeof(((struct CellRecord*)0)->reserved1) == 4,
+        "CellRecord.reserved1: 4 bytes at 24");
+SC5_ABI(offsetof(struct CellRecord, value) == 28 && sizeof(((struct CellRecord*)0)->value) == 8,
+        "CellRecord.value: 8 bytes at 28");
+SC5_ABI(offsetof(struct CellRecord, reserved2) == 36 &&
+            sizeof(((struct CellRecord*)0)->reserved2) == 4,
+        "CellRecord.reserved2: 4 bytes at 36");
 SC5_ABI(sizeof(struct TextCellHeader) == 12, "TextCellHeader is 12 bytes");
-SC5_ABI(offsetof(struct TextCellHeader, size) == 0 && sizeof(((struct TextCellHeader*)0)->size) == 4, "TextCellHeader.size: 4 bytes at 0");
-SC5_ABI(offsetof(struct TextCellHeader, alignment) == 4 && sizeof(((struct TextCellHeader*)0)->alignment) == 4, "TextCellHeader.alignment: 4 bytes at 4");
-SC5_ABI(offsetof(struct TextCellHeader, reserved) == 8 && sizeof(((struct TextCellHeader*)0)->reserved) == 4, "TextCellHeader.reserved: 4 bytes at 8");
+SC5_ABI(offsetof(struct TextCellHeader, size) == 0 &&
+            sizeof(((struct TextCellHeader*)0)->size) == 4,
+        "TextCellHeader.size: 4 bytes at 0");
+SC5_ABI(offsetof(struct TextCellHeader, alignment) == 4 &&
+            sizeof(((struct TextCellHeader*)0)->alignment) == 4,
+        "TextCellHeader.alignment: 4 bytes at 4");
+SC5_ABI(offsetof(struct TextCellHeader, reserved) == 8 &&
+            sizeof(((struct TextCellHeader*)0)->reserved) == 4,
+        "TextCellHeader.reserved: 4 bytes at 8");
 #endif
 
 /* Structures on the 32-bit layout. */
 #if UINTPTR_MAX == 0xFFFFFFFFu
 SC5_ABI(sizeof(struct HostFile) == 16, "HostFile is 16 bytes");
-SC5_ABI(offsetof(struct HostFile, hostEntry0) == 0 && sizeof(((struct HostFile*)0)->hostEntry0) == 4, "HostFile.hostEntry0: 4 bytes at 0");
-SC5_ABI(offsetof(struct HostFile, read) == 4 && sizeof(((struct HostFile*)0)->read) == 4, "HostFile.read: 4 bytes at 4");
-SC5_ABI(offsetof(struct HostFile, hostEntry2) == 8 && sizeof(((struct HostFile*)0)->hostEntry2) == 4, "HostFile.hostEntry2: 4 bytes at 8");
-SC5_ABI(offsetof(struct HostFile, seek) == 12 && sizeof(((struct HostFile*)0)->seek) == 4, "HostFile.seek: 4 bytes at 12");
+SC5_ABI(offsetof(struct HostFile, hostEntry0) == 0 &&
+            sizeof(((struct HostFile*)0)->hostEntry0) == 4,
+        "HostFile.hostEntry0: 4 bytes at 0");
+SC5_ABI(offsetof(struct HostFile, read) == 4 && sizeof(((struct HostFile*)0)->read) == 4,
+        "HostFile.read: 4 bytes at 4");
+SC5_ABI(offsetof(struct HostFile, hostEntry2) == 8 &&
+            sizeof(((struct HostFile*)0)->hostEntry2) == 4,
+        "HostFile.hostEntry2: 4 bytes at 8");
+SC5_ABI(offsetof(struct HostFile, seek) == 12 && sizeof(((struct HostFile*)0)->seek) == 4,
+        "HostFile.seek: 4 bytes at 12");
 SC5_ABI(sizeof(struct OpenInfoRecord) == 20, "OpenInfoRecord is 20 bytes");
-SC5_ABI(offsetof(struct OpenInfoRecord, hostField) == 0 && sizeof(((struct OpenInfoRecord*)0)->hostField) == 4, "OpenInfoRecord.hostField: 4 bytes at 0");
-SC5_ABI(offsetof(struct OpenInfoRecord, openValue) == 4 && sizeof(((struct OpenInfoRecord*)0)->openValue) == 4, "OpenInfoRecord.openValue: 4 bytes at 4");
-SC5_ABI(offsetof(struct OpenInfoRecord, formatName) == 8 && sizeof(((struct OpenInfoRecord*)0)->formatName) == 12, "OpenInfoRecord.formatName: 12 bytes at 8");
+SC5_ABI(offsetof(struct OpenInfoRecord, hostField) == 0 &&
+            sizeof(((struct OpenInfoRecord*)0)->hostField) == 4,
+        "OpenInfoRecord.hostField: 4 bytes at 0");
+SC5_ABI(offsetof(struct OpenInfoRecord, openValue) == 4 &&
+            sizeof(((struct OpenInfoRecord*)0)->openValue) == 4,
+        "OpenInfoRecord.openValue: 4 bytes at 4");
+SC5_ABI(offsetof(struct OpenInfoRecord, formatName) == 8 &&
+            sizeof(((struct OpenInfoRecord*)0)->formatName) == 12,
+        "OpenInfoRecord.formatName: 12 bytes at 8");
 SC5_ABI(sizeof(struct ColumnInfoRecord) == 48, "ColumnInfoRecord is 48 bytes");
-SC5_ABI(offsetof(struct ColumnInfoRecord, firstField) == 0 && sizeof(((struct ColumnInfoRecord*)0)->firstField) == 4, "ColumnInfoRecord.firstField: 4 bytes at 0");
-SC5_ABI(offsetof(struct ColumnInfoRecord, width) == 4 && sizeof(((struct ColumnInfoRecord*)0)->width) == 4, "ColumnInfoRecord.width: 4 bytes at 4");
-SC5_ABI(offsetof(struct ColumnInfoRecord, heading) == 8 && sizeof(((struct ColumnInfoRecord*)0)->heading) == 40, "ColumnInfoRecord.heading: 40 bytes at 8");
+SC5_ABI(offsetof(struct ColumnInfoRecord, firstField) == 0 &&
+            sizeof(((struct ColumnInfoRecord*)0)->firstField) == 4,
+        "ColumnInfoRecord.firstField: 4 bytes at 0");
+SC5_ABI(offsetof(struct ColumnInfoRecord, width) == 4 &&
+            sizeof(((struct ColumnInfoRecord*)0)->width) == 4,
+        "ColumnInfoRecord.width: 4 bytes at 4");
+SC5_ABI(offsetof(struct ColumnInfoRecord, heading) == 8 &&
+            sizeof(((struct ColumnInfoRecord*)0)->heading) == 40,
+        "ColumnInfoRecord.heading: 40 bytes at 8");
 SC5_ABI(sizeof(struct CellRecord) == 40, "CellRecord is 40 bytes");
-SC5_ABI(offsetof(struct CellRecord, size) == 0 && sizeof(((struct CellRecord*)0)->size) == 4, "CellRecord.size: 4 bytes at 0");
-SC5_ABI(offsetof(struct CellRecord, cellType) == 4 && sizeof(((struct CellRecord*)0)->cellType) == 4, "CellRecord.cellType: 4 bytes at 4");
-SC5_ABI(offsetof(struct CellRecord, displayKind) == 8 && sizeof(((struct CellRecord*)0)->displayKind) == 4, "CellRecord.displayKind: 4 bytes at 8");
-SC5_ABI(offsetof(struct CellRecord, displayFlags) == 12 && sizeof(((struct CellRecord*)0)->displayFlags) == 4, "CellRecord.displayFlags: 4 bytes at 12");
-SC5_ABI(offsetof(struct CellRecord, displayParam) == 16 && sizeof(((struct CellRecord*)0)->displayParam) == 4, "CellRecord.displayParam: 4 bytes at 16");
-SC5_ABI(offsetof(struct CellRecord, alignment) == 20 && sizeof(((struct CellRecord*)0)->alignment) == 4, "CellRecord.alignment: 4 bytes at 20");
-SC5_ABI(offsetof(struct CellRecord, reserved1) == 24 && sizeof(((struct CellRecord*)0)->reserved1) == 4, "CellRecord.reserved1: 4 bytes at 24");
-SC5_ABI(offsetof(struct CellRecord, value) == 28 && sizeof(((struct CellRecord*)0)->value) == 8, "CellRecord.value: 8 bytes at 28");
-SC5_ABI(offsetof(struct CellRecord, reserved2) == 36 && sizeof(((struct CellRecord*)0)->reserved2) == 4, "CellRecord.reserved2: 4 bytes at 36");
+SC5_ABI(offsetof(struct CellRecord, size) == 0 && sizeof(((struct CellRecord*)0)->size) == 4,
+        "CellRecord.size: 4 bytes at 0");
+SC5_ABI(offsetof(struct CellRecord, cellType) == 4 &&
+            sizeof(((struct CellRecord*)0)->cellType) == 4,
+        "CellRecord.cellType: 4 bytes at 4");
+SC5_ABI(offsetof(struct CellRecord, displayKind) == 8 &&
+            sizeof(((struct CellRecord*)0)->displayKind) == 4,
+        "CellRecord.displayKind: 4 bytes at 8");
+SC5_ABI(offsetof(struct CellRecord, displayFlags) == 12 &&
+            sizeof(((struct CellRecord*)0)->displayFlags) == 4,
+        "CellRecord.displayFlags: 4 bytes at 12");
+SC5_ABI(offsetof(struct CellRecord, displayParam) == 16 &&
+            sizeof(((struct CellRecord*)0)->displayParam) == 4,
+        "CellRecord.displayParam: 4 bytes at 16");
+SC5_ABI(offsetof(struct CellRecord, alignment) == 20 &&
+            sizeof(((struct CellRecord*)0)->alignment) == 4,
+        "CellRecord.alignment: 4 bytes at 20");
+SC5_ABI(offsetof(struct CellRecord, reserved1) == 24 &&
+            sizeof(((struct CellRecord*)0)->reserved1) == 4,
+        "CellRecord.reserved1: 4 bytes at 24");
+SC5_ABI(offsetof(struct CellRecord, value) == 28 && sizeof(((struct CellRecord*)0)->value) == 8,
+        "CellRecord.value: 8 bytes at 28");
+SC5_ABI(offsetof(struct CellRecord, reserved2) == 36 &&
+            sizeof(((struct CellRecord*)0)->reserved2) == 4,
+        "CellRecord.reserved2: 4 bytes at 36");
 SC5_ABI(sizeof(struct TextCellHeader) == 12, "TextCellHeader is 12 bytes");
-SC5_ABI(offsetof(struct TextCellHeader, size) == 0 && sizeof(((struct TextCellHeader*)0)->size) == 4, "TextCellHeader.size: 4 bytes at 0");
-SC5_ABI(offsetof(struct TextCellHeader, alignment) == 4 && sizeof(((struct TextCellHeader*)0)->alignment) == 4, "TextCellHeader.alignment: 4 bytes at 4");
-SC5_ABI(offsetof(struct TextCellHeader, reserved) == 8 && sizeof(((struct TextCellHeader*)0)->reserved) == 4, "TextCellHeader.reserved: 4 bytes at 8");
+SC5_ABI(offsetof(struct TextCellHeader, size) == 0 &&
+            sizeof(((struct TextCellHeader*)0)->size) == 4,
+        "TextCellHeader.size: 4 bytes at 0");
+SC5_ABI(offsetof(struct TextCellHeader, alignment) == 4 &&
+            sizeof(((struct TextCellHeader*)0)->alignment) == 4,
+        "TextCellHeader.alignment: 4 bytes at 4");
+SC5_ABI(offsetof(struct TextCellHeader, reserved) == 8 &&
+            sizeof(((struct TextCellHeader*)0)->reserved) == 4,
+        "TextCellHeader.reserved: 4 bytes at 8");
 #endif
 
 /* The exported routines with the types of release 1.0.0: a routine whose
  * result or any parameter changed (widened, say) no longer converts. */
-typedef int16_t (*sc5abi_FxStreamOpen)(LocalBlock* local, uint32_t unused1, uint32_t unused2, OpenInfoRecord* info, ProcBlock* proc);
+typedef int16_t (*sc5abi_FxStreamOpen)(LocalBlock* local, uint32_t unused1, uint32_t unused2,
+                                       OpenInfoRecord* info, ProcBlock* proc);
 extern const sc5abi_FxStreamOpen sc5abi_check_FxStreamOpen;
 const sc5abi_FxStreamOpen sc5abi_check_FxStreamOpen = &FxStreamOpen;
 typedef int16_t (*sc5abi_FxStreamSection)(LocalBlock* local, ProcBlock* proc);

@@ -70,9 +70,21 @@ struct Sc5HeaderRoutines {
 };
 extern const struct Sc5HeaderRoutines sc5HeaderRoutines;
 const struct Sc5HeaderRoutines sc5HeaderRoutines = {
-    &FxStreamOpen, &FxStreamSection, &FxStreamRead, &FxStreamTell, &FxStreamSeek,
-    &FxGetInfo,    &FxGetData,       &FxSetData,    &FxLocalUp,    &FxLocalDown,
-    &FxAllocProc,  &FxFreeProc,      &FxSetUser,    &FxSetSoRtn,   &FxGetRtns,
+    &FxStreamOpen,
+    &FxStreamSection,
+    &FxStreamRead,
+    &FxStreamTell,
+    &FxStreamSeek,
+    &FxGetInfo,
+    &FxGetData,
+    &FxSetData,
+    &FxLocalUp,
+    &FxLocalDown,
+    &FxAllocProc,
+    &FxFreeProc,
+    &FxSetUser,
+    &FxSetSoRtn,
+    &FxGetRtns,
     {&FxDoSpecial, &FxGetSectionData, &FxSetSectionData, &FxStreamClose, &FxStreamReadRecord}};
 
 /* What a host does with the routine tables, as a compiler sees it. */

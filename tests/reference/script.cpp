@@ -94,9 +94,14 @@ size_t scriptFromBytes(const uint8_t* data, size_t size, Script& s) {
   // The host's other answers to a break: one of a few sets, each with
   // values whose low byte is 0 or 1; and at times thousands of reads more
   // after the last sheet.
-  static const std::vector<uint16_t> kAnswerSets[] = {
-      {}, {0x0101}, {0xFF01, 0x0100}, {0x0201, 2, 0xFFFF, 0x8000, 1}, {0x0100, 0x0001},
-      {0x7F01, 0x0101, 0x0301, 0xFF00}, {0xFFFE, 0x8001}, {0x0101, 0x0101, 1}};
+  static const std::vector<uint16_t> kAnswerSets[] = {{},
+                                                      {0x0101},
+                                                      {0xFF01, 0x0100},
+                                                      {0x0201, 2, 0xFFFF, 0x8000, 1},
+                                                      {0x0100, 0x0001},
+                                                      {0x7F01, 0x0101, 0x0301, 0xFF00},
+                                                      {0xFFFE, 0x8001},
+                                                      {0x0101, 0x0101, 1}};
   s.breakAnswers = kAnswerSets[(c[10] >> 4) & 7];
   if ((c[10] & 0xF0) == 0xF0) s.readsAfterLastSheet = 6000;
   size_t used = kControl;
