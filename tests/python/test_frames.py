@@ -139,7 +139,8 @@ def test_sheets_by_number_and_name():
     assert [s.name for s in book.sheets] == ["Sheet1", "Sheet2", "Sheet3"]
     assert book.sheet("Sheet2") is book.sheet(2) is book.sheets[1]
     second = sc5filter.read_sheet(path, sheet_name=1)
-    for same in (sc5filter.read_sheet(path, 2), sc5filter.read_sheet(path, sheet="Sheet2"),
+    for same in (sc5filter.read_sheet(path, sheet=2), sc5filter.read_sheet(path, sheet="Sheet2"),
+                 sc5filter.read_sheet(path, "Sheet2"),
                  sc5filter.read_sheet(path, sheet_name="Sheet2"),
                  sc5filter.read_sheets(path)["Sheet2"], sc5filter.read_sheet(book, sheet_name=[1])[1]):
         pandas.testing.assert_frame_equal(same, second)
@@ -151,6 +152,10 @@ def test_sheets_by_number_and_name():
                          (dict(sheet_name=1.0), TypeError)]:
         with pytest.raises(error, match="quarters.sc5|sheet"):
             sc5filter.read_sheet(path, **wrong)
+    # A number by position means another sheet to read_excel (from 0) than
+    # to sc5view (from 1): it is refused with both ways of naming it.
+    with pytest.raises(TypeError, match=r"sheet_name=1 \(from 0, as read_excel\) or sheet=1"):
+        sc5filter.read_sheet(path, 1)
 
 
 def test_declared_empty_columns_are_left_out_as_read_excel_leaves_them(workbooks):
