@@ -171,7 +171,8 @@ int64_t readFileObject(HeldObject& file, uint64_t at, uint8_t* into, size_t size
     }
     return static_cast<int64_t>(got);
   } catch (py::error_already_set& raised) {
-    failure = {sc5host::FailureCode::System, EIO, std::string("read error: ") + raised.what()};
+    failure = {sc5host::FailureCode::System, EIO,
+               "read error: " + py::str(raised.value()).cast<std::string>()};
     return -1;
   }
 }
@@ -190,7 +191,8 @@ py::tuple openStream(const py::object& opener, uint64_t size, const std::string&
       try {
         file = std::make_shared<HeldObject>(held->object(), true);
       } catch (py::error_already_set& raised) {
-        error = {sc5host::FailureCode::System, EIO, std::string("cannot open: ") + raised.what()};
+        error = {sc5host::FailureCode::System, EIO,
+                 "cannot open: " + py::str(raised.value()).cast<std::string>()};
         return nullptr;
       }
     }
