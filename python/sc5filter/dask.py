@@ -407,6 +407,8 @@ def fit(frame: pandas.DataFrame, meta: pandas.DataFrame, name: str) -> pandas.Da
     """A file's frame with the meta's columns, in its order and dtypes: a
     column the file lacks is NaN; one the meta lacks, or one of a dtype the
     meta's cannot hold, is a ValueError naming the file and the column."""
+    if list(frame.columns) == list(meta.columns) and (frame.dtypes == meta.dtypes).all():
+        return frame  # as the meta has it already: taken as it is
     extra = [c for c in frame.columns if c not in meta.columns]
     if extra:
         raise ValueError(f"{name}: column {extra[0]!r} is not among the meta's columns "
