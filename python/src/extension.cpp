@@ -115,8 +115,8 @@ py::tuple openBook(std::shared_ptr<PyWorkbook> workbook, const std::string& enco
   bool opened = false;
   {
     py::gil_scoped_release unlocked;
-    opened = sc5py::openWorkbook(module, code, workbook->book, error, std::ref(interruptible),
-                                 only);
+    opened =
+        sc5py::openWorkbook(module, code, workbook->book, error, std::ref(interruptible), only);
   }
   interruptible.raiseIfInterrupted();
   if (!opened) return py::make_tuple(py::none(), failureOf(error));
@@ -135,8 +135,7 @@ py::tuple openWorkbook(const std::string& path, const std::string& encoding,
 struct HeldObject {
   py::object object;
   bool close;  // a file object, closed when let go
-  explicit HeldObject(py::object held, bool file = false)
-      : object(std::move(held)), close(file) {}
+  explicit HeldObject(py::object held, bool file = false) : object(std::move(held)), close(file) {}
   ~HeldObject() {
     py::gil_scoped_acquire locked;
     if (close) {
@@ -183,8 +182,8 @@ py::tuple openStream(const py::object& opener, uint64_t size, const std::string&
                      const std::string& modulePath, int only) {
   auto workbook = std::make_shared<PyWorkbook>();
   auto held = std::make_shared<HeldObject>(opener);
-  workbook->book.opener = [held, size](sc5host::Failure& error)
-      -> std::unique_ptr<sc5host::InputFile> {
+  workbook->book.opener = [held,
+                           size](sc5host::Failure& error) -> std::unique_ptr<sc5host::InputFile> {
     std::shared_ptr<HeldObject> file;
     {
       py::gil_scoped_acquire locked;
@@ -344,10 +343,10 @@ py::tuple sheetColumns(const std::shared_ptr<PyWorkbook>& workbook, int sheet, b
     cell = str;
   }
   const std::vector<py::ssize_t> shape{columns.columns, columns.rows};
-  return py::make_tuple(py::make_tuple(arrayOf(std::move(columns.values), shape),
-                                       arrayOf(std::move(columns.kinds), shape), mixed, objects,
-                                       specials),
-                        py::none());
+  return py::make_tuple(
+      py::make_tuple(arrayOf(std::move(columns.values), shape),
+                     arrayOf(std::move(columns.kinds), shape), mixed, objects, specials),
+      py::none());
 }
 
 // A sheet's stored cells as arrays: rows and columns from 0, kinds,
@@ -471,8 +470,8 @@ PYBIND11_MODULE(_sc5filter, m) {
       .def_property_readonly("truncated_sheet",
                              [](const PyWorkbook& w) { return w.book.truncatedSheet; });
   py::class_<PyRows, std::shared_ptr<PyRows>>(m, "_Rows").def("next", &nextRows);
-  m.def("open_workbook", &openWorkbook, py::arg("path"), py::arg("encoding"),
-        py::arg("module"), py::arg("only") = -1);
+  m.def("open_workbook", &openWorkbook, py::arg("path"), py::arg("encoding"), py::arg("module"),
+        py::arg("only") = -1);
   m.def("open_stream", &openStream, py::arg("opener"), py::arg("size"), py::arg("encoding"),
         py::arg("module"), py::arg("only") = -1);
   m.def("open_rows", &openRows);

@@ -269,8 +269,8 @@ struct ColumnSink : sc5host::CellSink {
     const int32_t index = cell.column - sheet.firstColumn;
     if (cell.kind == CellKind::Empty || cell.row >= out.rows || index < 0 || index >= out.columns)
       return;
-    const size_t at = static_cast<size_t>(index) * static_cast<size_t>(out.rows) +
-                      static_cast<size_t>(cell.row);
+    const size_t at =
+        static_cast<size_t>(index) * static_cast<size_t>(out.rows) + static_cast<size_t>(cell.row);
     switch (cell.kind) {
       case CellKind::Text:
         out.kinds[at] = static_cast<uint8_t>(Kind::Text);
