@@ -7,6 +7,7 @@
 1b. The archive readers over --archive-files copies of a generated file
    (64 of 200 000 cells): sc5filter.dask.read_sheets (the long shape) and
    sc5filter.dask.read_sheet (the wide frames), each computed on threads,
+   and the long shape's partitions computed apart (without their joining),
    against a loop of sc5filter.read_sheet over the same files; medians of
    interleaved rounds.
 2. sc5filter.batch converting a folder of generated files to CSV on a
@@ -134,7 +135,11 @@ def compare_readers(generate, d, files, cells, rounds):
     def wide():
         sc5filter.dask.read_sheet(folder).compute(scheduler="threads")
 
-    readers = [("read_sheets (long)", long)]
+    def long_parts():
+        # The partitions alone, without Dask's joining them into one frame.
+        dask.compute(*sc5filter.dask.read_sheets(folder).to_delayed(), scheduler="threads")
+
+    readers = [("read_sheets (long)", long), ("read_sheets, its partitions alone", long_parts)]
     if hasattr(sc5filter.dask, "read_sheet"):
         readers.append(("read_sheet (wide)", wide))
     times = {label: [] for label, _ in readers}

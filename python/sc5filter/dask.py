@@ -198,11 +198,13 @@ def _stamp(file: File) -> Any:
 
 
 # Workbooks opened in this process, by file, its stamp and how they were
-# opened: every sheet of a file is a partition, and opening it measures
-# all of them.
+# opened: every file is opened (measured) once when a collection is made,
+# and its partitions, computed on threads of this process, take the same
+# workbook instead of measuring it again.  A workbook is its sheets'
+# places and sizes, a few kilobytes.
 _OPENED: dict[tuple[Any, ...], Workbook] = {}
 _OPENED_LOCK = threading.Lock()
-_KEEP = 8
+_KEEP = 1024
 
 
 def _opened(file: File, encoding: str, module: Optional[str], strict: bool,
