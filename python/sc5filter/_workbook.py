@@ -130,7 +130,7 @@ class Sheet:
     cells."""
 
     def __init__(self, workbook: Workbook, index: int, columns: list[tuple[str, int]], rows: int,
-                 cells: int, date_base: int, measured: bool = True):
+                 cells: int, date_base: int):
         self._workbook = workbook
         self.index: int = index
         self.number: int = index + 1
@@ -139,7 +139,6 @@ class Sheet:
         self.nrows: int = rows
         self.cells: int = cells
         self.date_base: int = date_base  # Julian Day Number of serial 61 (1 March 1900)
-        self._measured = measured  # False: passed over on the way to another sheet
 
     @property
     def workbook(self) -> Workbook:
@@ -197,7 +196,9 @@ class Workbook:
         self._fs: Optional[tuple[Any, str]] = None  # (fsspec file system, path)
         self._encoding = "cp437"
         self._module: Optional[str] = None
-        self.sheets: list[Sheet] = [Sheet(self, *fields) for fields in book.sheets]
+        # A sheet passed over on the way to the one a read asked for has no
+        # sizes; the compiled half refuses to read it.
+        self.sheets: list[Sheet] = [Sheet(self, *fields[:5]) for fields in book.sheets]
         truncated = book.truncated_sheet
         self.truncated_sheet: Optional[int] = None if truncated < 0 else truncated + 1
         self.info: dict[str, object] = {
