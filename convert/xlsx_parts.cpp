@@ -58,6 +58,8 @@ std::string storedWidth(uint32_t characters) {
   return std::string(text, end);
 }
 
+}  // namespace
+
 std::string utcTime(int64_t seconds) {
   using namespace std::chrono;
   const sys_seconds time{std::chrono::seconds{seconds}};
@@ -71,8 +73,6 @@ std::string utcTime(int64_t seconds) {
                 static_cast<int>(clock.seconds().count()));
   return text;
 }
-
-}  // namespace
 
 std::string contentTypesPart(size_t sheets) {
   std::string out(kDeclaration);

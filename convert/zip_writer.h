@@ -25,6 +25,9 @@ class ZipWriter {
 
   // A whole entry, deflated here in one piece.
   void addEntry(std::string_view name, std::string_view bytes, Compression compression);
+  // A whole entry stored as it is (not compressed), its sizes and CRC in
+  // its local header whatever the output.
+  void addStoredEntry(std::string_view name, std::string_view bytes);
 
   // An entry whose deflated pieces come one after another: its header, the
   // pieces (each counted by the caller's stream), and its end, which
@@ -47,6 +50,7 @@ class ZipWriter {
     std::string name;
     uint64_t offset = 0;  // of the local header
     uint16_t flags = 0;
+    uint16_t method = 8;  // deflated; 0: stored
     DeflatedStream stream;
   };
   bool needsZip64(const Entry& entry) const;

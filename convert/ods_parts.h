@@ -1,0 +1,37 @@
+// The parts of an OpenDocument spreadsheet besides its tables' cells: the
+// type, the manifest, the document's properties, the styles (the number
+// formats as data styles, the cell and column styles), and the XML around
+// the tables.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cell.h"
+#include "xlsx_parts.h"
+
+namespace sc5view {
+
+inline constexpr std::string_view kOdsMimeType = "application/vnd.oasis.opendocument.spreadsheet";
+
+std::string odsManifestPart();
+// Created at `created` (seconds since 1970, UTC).
+std::string odsMetaPart(int64_t created);
+// The cell styles of the codes taken ("ce" and the code), each with its
+// data style, and the column styles of the widths taken ("co" and the
+// width in characters).
+std::string odsStylesPart(const std::bitset<kStyleCodes>& taken, const std::set<uint32_t>& widths);
+
+// content.xml before the first table and after the last.
+std::string odsContentOpening();
+std::string_view odsContentClosing();
+// A table's opening: its name and its columns, those before `first` of the
+// default width; the column styles it names are added to `widths`.
+std::string odsTableHead(std::string_view name, const std::vector<sc5host::Column>& columns,
+                         uint16_t first, std::set<uint32_t>& widths);
+
+}  // namespace sc5view

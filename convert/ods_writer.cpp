@@ -1,0 +1,229 @@
+// ODS: the OpenDocument spreadsheet written as its sheets are read, to a
+// file, standard output or a pipe alike.  The type comes first, stored as
+// it is, so that readers that sniff a file find it at its fixed place; then
+// content.xml, one table a sheet, cut into pieces every kCellsPerPiece
+// delivered cells, each piece deflated on its own (deflate_pieces.h):
+// whole pieces on the pipeline's rendering threads, the rest here.  The
+// pieces go into the entry in order, so the file is the same bytes
+// whichever thread made which piece.  The styles the cells took, the
+// document's properties and the manifest follow the last sheet.
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cell_ref.h"
+#include "deflate_pieces.h"
+#include "ods_cells.h"
+#include "ods_parts.h"
+#include "writer.h"
+#include "zip_writer.h"
+
+namespace sc5view {
+
+namespace {
+
+constexpr uint64_t kCellsPerPiece = 4096;
+
+// What the spreadsheet's writer and the writers of its runs share: the
+// sheet's running state and the cells' renderer.
+class OdsSheetWriter : public FormatWriter {
+ public:
+  OdsSheetWriter(Output& output, const WriteOptions& options)
+      : FormatWriter(output, options), cells_(options.encoding) {}
+
+  bool rendersCells() const override { return true; }
+  size_t cellsPerRun() const override { return kCellsPerPiece; }
+  std::unique_ptr<FormatWriter> runWriter(Output& to) const override;
+  void takeState(const FormatWriter& from) override {
+    state_ = static_cast<const OdsSheetWriter&>(from).state_;
+  }
+  void pass(const sc5host::Cell& cell) override { OdsCells::pass(cell, state_); }
+
+ protected:
+  OdsSheetState state_;
+  OdsCells cells_;
+};
+
+// A run of a sheet's cells, rendered on a rendering thread: its XML, cut
+// where pieces end; a whole piece is deflated here too.
+class OdsRun : public OdsSheetWriter {
+ public:
+  struct Part {
+    bool deflated = false;  // a whole piece, deflated; else XML of part of one
+    size_t begin = 0;       // in deflated_ or xml_
+    size_t end = 0;
+    bool endsPiece = false;
+    uint32_t crc = 0;     // of a deflated piece
+    uint64_t length = 0;  // its bytes before deflating
+  };
+
+  OdsRun(Output& to, const WriteOptions& options, const OdsSheetState& state)
+      : OdsSheetWriter(to, options) {
+    state_ = state;
+    restart();
+  }
+
+  void takeState(const FormatWriter& from) override {
+    OdsSheetWriter::takeState(from);
+    restart();
+  }
+
+  void cell(const sc5host::Cell& cell) override {
+    cells_.append(xml_, cell, state_);
+    if (state_.cells % kCellsPerPiece == 0) cut(true);
+  }
+
+  // The run's parts in order, the last one cut where the run ends.
+  const std::vector<Part>& parts() {
+    if (!ended_) cut(false);
+    ended_ = true;
+    return parts_;
+  }
+  const std::bitset<kStyleCodes>& taken() const { return state_.taken; }
+  std::string_view bytesOf(const Part& part) const {
+    return std::string_view(part.deflated ? deflated_ : xml_)
+        .substr(part.begin, part.end - part.begin);
+  }
+
+ private:
+  void restart() {
+    xml_.clear();
+    deflated_.clear();
+    parts_.clear();
+    start_ = 0;
+    wholeStart_ = state_.cells % kCellsPerPiece == 0;
+    ended_ = false;
+  }
+
+  void cut(bool endsPiece) {
+    const std::string_view bytes = std::string_view(xml_).substr(start_);
+    if (endsPiece && wholeStart_) {
+      if (!bytes.empty()) {
+        Part& part = parts_.emplace_back();
+        part.deflated = part.endsPiece = true;
+        part.begin = deflated_.size();
+        part.length = bytes.size();
+        deflatePiece(bytes, options_.compression, deflated_, part.crc);
+        part.end = deflated_.size();
+      }
+    } else if (endsPiece || !bytes.empty()) {
+      parts_.push_back({false, start_, xml_.size(), endsPiece, 0, 0});
+    }
+    start_ = xml_.size();
+    wholeStart_ = true;
+  }
+
+  std::string xml_;
+  std::string deflated_;
+  std::vector<Part> parts_;
+  size_t start_ = 0;         // where the current part's XML starts
+  bool wholeStart_ = false;  // the current part starts a piece
+  bool ended_ = false;
+};
+
+std::unique_ptr<FormatWriter> OdsSheetWriter::runWriter(Output& to) const {
+  return std::make_unique<OdsRun>(to, options_, state_);
+}
+
+class OdsWriter : public OdsSheetWriter {
+ public:
+  OdsWriter(Output& output, const WriteOptions& options)
+      : OdsSheetWriter(output, options), zip_(output, !output.direct()) {
+    zip_.addStoredEntry("mimetype", kOdsMimeType);
+    zip_.beginEntry("content.xml");
+    pending_ = odsContentOpening();
+  }
+
+  void sheetStart(const sc5host::SheetStart& sheet) override {
+    // Each sheet's running state is its own; the styles taken are the
+    // spreadsheet's.
+    const std::bitset<kStyleCodes> taken = state_.taken;
+    state_ = {};
+    state_.taken = taken;
+    state_.dateBase = sheet.dateBase;
+    ++sheets_;
+    pending_ +=
+        odsTableHead(sc5host::sheetName(sheet.index), sheet.columns, options_.range.first, widths_);
+    flushPiece();
+  }
+
+  void cell(const sc5host::Cell& cell) override {
+    cells_.append(pending_, cell, state_);
+    if (state_.cells % kCellsPerPiece == 0) flushPiece();
+  }
+
+  // A run's state at its start is the tracker's, which takes no styles:
+  // the styles its cells took are the run's own, added here.
+  void takeState(const FormatWriter& from) override {
+    const std::bitset<kStyleCodes> taken = state_.taken;
+    OdsSheetWriter::takeState(from);
+    state_.taken |= taken;
+  }
+
+  void appendRun(FormatWriter& run, Output& /*bytes*/) override {
+    auto& cells = static_cast<OdsRun&>(run);
+    state_.taken |= cells.taken();
+    for (const OdsRun::Part& part : cells.parts()) {
+      if (part.deflated) {
+        writePiece(cells.bytesOf(part), part.crc, part.length);
+        continue;
+      }
+      pending_ += cells.bytesOf(part);
+      if (part.endsPiece) flushPiece();
+    }
+  }
+
+  void sheetEnd() override {
+    OdsCells::endRows(pending_, state_);
+    pending_ += "</table:table>";
+    flushPiece();
+  }
+
+  bool finish(std::string& error) override {
+    // A spreadsheet holds at least one table.
+    if (sheets_ == 0) {
+      sheetStart({});
+      sheetEnd();
+    }
+    pending_ += odsContentClosing();
+    flushPiece();
+    zip_.endEntry(stream_);
+    const Compression compression = options_.compression;
+    zip_.addEntry("styles.xml", odsStylesPart(state_.taken, widths_), compression);
+    zip_.addEntry("meta.xml", odsMetaPart(options_.created), compression);
+    zip_.addEntry("META-INF/manifest.xml", odsManifestPart(), compression);
+    zip_.finish();
+    return output_->complete(error);
+  }
+
+ private:
+  void flushPiece() {
+    if (pending_.empty()) return;
+    deflated_.clear();
+    uint32_t crc = 0;
+    deflatePiece(pending_, options_.compression, deflated_, crc);
+    writePiece(deflated_, crc, pending_.size());
+    pending_.clear();
+  }
+
+  void writePiece(std::string_view deflated, uint32_t crc, uint64_t length) {
+    zip_.write(deflated);
+    stream_.add(crc, length, deflated.size());
+  }
+
+  ZipWriter zip_;
+  size_t sheets_ = 0;          // written
+  std::set<uint32_t> widths_;  // of the columns written
+  DeflatedStream stream_;      // content.xml's
+  std::string pending_;        // XML of the current piece not yet deflated
+  std::string deflated_;
+};
+
+}  // namespace
+
+std::unique_ptr<FormatWriter> makeOdsWriter(Output& output, const WriteOptions& options) {
+  return std::make_unique<OdsWriter>(output, options);
+}
+
+}  // namespace sc5view
