@@ -129,36 +129,34 @@ void OdsCells::append(std::string& xml, const sc5host::Cell& cell, OdsSheetState
   if (holdsNumber(cell)) {
     if (cell.display.kind == FxDisplayTime) {
       const int s = secondsOfDay(cell.value);
-      char clock[32];
-      const int n =
-          std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
-      at = put(at, "\" office:value-type=\"time\" office:time-value=\"PT");
-      at = put(at, std::string_view(clock, 2));
-      at = put(at, "H");
-      at = put(at, std::string_view(clock + 3, 2));
-      at = put(at, "M");
-      at = put(at, std::string_view(clock + 6, 2));
-      at = put(at, "S\"><text:p>");
+      char clock[96];
+      const int n = std::snprintf(clock, sizeof clock,
+                                  "\" office:value-type=\"time\" "
+                                  "office:time-value=\"PT%02dH%02dM%02dS",
+                                  s / 3600, s / 60 % 60, s % 60);
       at = put(at, std::string_view(clock, static_cast<size_t>(n)));
-      at = put(at, "</text:p></table:table-cell>");
     } else if (cell.display.kind == FxDisplayDate) {
       at = put(at, "\" office:value-type=\"date\" office:date-value=\"");
       at = putDate(at, cell.value, state.dateBase);
-      at = put(at, "\"/>");
     } else {
       at = put(at, "\" office:value-type=\"float\" office:value=\"");
       at = sc5host::writeShortest(at, cell.value);
-      at = put(at, "\"/>");
     }
+    // The text shown as well, which readers that do not format take.
+    at = put(at, "\"><text:p>");
     xml.append(text, static_cast<size_t>(at - text));
+    shown_.clear();
+    sc5host::appendNumber(shown_, cell.value, cell.display, state.dateBase, render_);
+    appendParagraph(xml, shown_);
+    xml += "</text:p></table:table-cell>";
     return;
   }
   at = put(at, "\" office:value-type=\"string\"><text:p>");
   xml.append(text, static_cast<size_t>(at - text));
   if (cell.kind == CellKind::Text) {
-    utf8_.clear();
-    sc5host::appendUtf8(utf8_, cell.text, encoding_);
-    appendParagraph(xml, utf8_);
+    shown_.clear();
+    sc5host::appendUtf8(shown_, cell.text, encoding_);
+    appendParagraph(xml, shown_);
   } else {
     appendParagraph(xml, markerOf(cell));
   }

@@ -1,8 +1,8 @@
 // A sheet's cells as OpenDocument table XML: rows in order, the rows and
 // cells between stored ones as repeated empty ones, each cell with its
 // style; numbers in their shortest round-trip form (the double read back is
-// the one stored), dates and times as ISO 8601 values, texts as
-// paragraphs.  The running state is a plain record, so that another thread
+// the one stored), dates and times as ISO 8601 values, each with the text
+// it shows; texts as paragraphs.  The running state is a plain record, so that another thread
 // can render a run of cells from the state at the run's start.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "cell.h"
 #include "cell_styles.h"
 #include "encoding.h"
+#include "number_text.h"
 #include "xlsx_parts.h"
 
 namespace sc5view {
@@ -28,7 +29,8 @@ struct OdsSheetState {
 
 class OdsCells {
  public:
-  explicit OdsCells(sc5host::Encoding encoding) : encoding_(encoding) {}
+  OdsCells(sc5host::Encoding encoding, const sc5host::RenderOptions& render)
+      : encoding_(encoding), render_(render) {}
 
   // Appends the cell's XML to `xml`, after the end of the row before, the
   // empty rows between and the start of its own where it starts a row, and
@@ -44,8 +46,9 @@ class OdsCells {
   void appendParagraph(std::string& xml, std::string_view utf8);
 
   sc5host::Encoding encoding_;
+  sc5host::RenderOptions render_;
   StyleCodes styles_;
-  std::string utf8_;  // a text converted, reused
+  std::string shown_;  // a cell's text, reused
 };
 
 }  // namespace sc5view

@@ -159,7 +159,7 @@ std::string odsMetaPart(int64_t created) {
   return out;
 }
 
-std::string odsStylesPart(const std::bitset<kStyleCodes>& taken, const std::set<uint32_t>& widths) {
+std::string odsStylesPart(const std::bitset<kStyleCodes>& taken) {
   std::string out(kDeclaration);
   out.append("<office:document-styles").append(kNamespaces).append("><office:styles>");
   // Each format other than General taken gets a data style of its own.
@@ -189,11 +189,6 @@ std::string odsStylesPart(const std::bitset<kStyleCodes>& taken, const std::set<
     cells.append(textAlign(style.horizontal)).append("\"/></style:style>");
   }
   out += cells;
-  for (const uint32_t width : widths) {
-    out.append("<style:style style:name=\"co").append(std::to_string(width));
-    out.append("\" style:family=\"table-column\"><style:table-column-properties ");
-    out.append("style:column-width=\"").append(columnWidth(width)).append("\"/></style:style>");
-  }
   out += "</office:styles></office:document-styles>";
   return out;
 }
@@ -201,7 +196,16 @@ std::string odsStylesPart(const std::bitset<kStyleCodes>& taken, const std::set<
 std::string odsContentOpening() {
   std::string out(kDeclaration);
   out.append("<office:document-content").append(kNamespaces);
-  out += "><office:body><office:spreadsheet>";
+  // Column styles are automatic styles, which content.xml holds before its
+  // tables: one for every width a column can have, as the widths of the
+  // sheets to come are not known yet.
+  out += "><office:automatic-styles>";
+  for (uint32_t width = 1; width <= kMaxColumnWidth; ++width) {
+    out.append("<style:style style:name=\"co").append(std::to_string(width));
+    out.append("\" style:family=\"table-column\"><style:table-column-properties ");
+    out.append("style:column-width=\"").append(columnWidth(width)).append("\"/></style:style>");
+  }
+  out += "</office:automatic-styles><office:body><office:spreadsheet>";
   return out;
 }
 
@@ -210,7 +214,7 @@ std::string_view odsContentClosing() {
 }
 
 std::string odsTableHead(std::string_view name, const std::vector<sc5host::Column>& columns,
-                         uint16_t first, std::set<uint32_t>& widths) {
+                         uint16_t first) {
   std::string out("<table:table table:name=\"");
   appendEscaped(out, name);
   out += "\">";
@@ -220,12 +224,7 @@ std::string odsTableHead(std::string_view name, const std::vector<sc5host::Colum
         .append(std::to_string(before))
         .append("\"/>");
   for (size_t c = before; c < columns.size(); ++c) {
-    const uint32_t width = columns[c].width;
-    if (width == 0) {
-      out += "<table:table-column table:visibility=\"collapse\"/>";
-      continue;
-    }
-    widths.insert(width);
+    const uint32_t width = std::clamp<uint32_t>(columns[c].width, 1, kMaxColumnWidth);
     out.append("<table:table-column table:style-name=\"co").append(std::to_string(width));
     out += "\"/>";
   }

@@ -6,7 +6,6 @@
 
 #include <bitset>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,16 +21,20 @@ std::string odsManifestPart();
 // Created at `created` (seconds since 1970, UTC).
 std::string odsMetaPart(int64_t created);
 // The cell styles of the codes taken ("ce" and the code), each with its
-// data style, and the column styles of the widths taken ("co" and the
-// width in characters).
-std::string odsStylesPart(const std::bitset<kStyleCodes>& taken, const std::set<uint32_t>& widths);
+// data style.
+std::string odsStylesPart(const std::bitset<kStyleCodes>& taken);
 
-// content.xml before the first table and after the last.
+// The widest column a sheet has, in characters; a column's style is "co"
+// and its width.
+inline constexpr uint32_t kMaxColumnWidth = 254;
+
+// content.xml before the first table (the column styles) and after the
+// last.
 std::string odsContentOpening();
 std::string_view odsContentClosing();
 // A table's opening: its name and its columns, those before `first` of the
-// default width; the column styles it names are added to `widths`.
+// default width.
 std::string odsTableHead(std::string_view name, const std::vector<sc5host::Column>& columns,
-                         uint16_t first, std::set<uint32_t>& widths);
+                         uint16_t first);
 
 }  // namespace sc5view

@@ -8,7 +8,6 @@
 // whichever thread made which piece.  The styles the cells took, the
 // document's properties and the manifest follow the last sheet.
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +29,7 @@ constexpr uint64_t kCellsPerPiece = 4096;
 class OdsSheetWriter : public FormatWriter {
  public:
   OdsSheetWriter(Output& output, const WriteOptions& options)
-      : FormatWriter(output, options), cells_(options.encoding) {}
+      : FormatWriter(output, options), cells_(options.encoding, options.render) {}
 
   bool rendersCells() const override { return true; }
   size_t cellsPerRun() const override { return kCellsPerPiece; }
@@ -143,8 +142,7 @@ class OdsWriter : public OdsSheetWriter {
     state_.taken = taken;
     state_.dateBase = sheet.dateBase;
     ++sheets_;
-    pending_ +=
-        odsTableHead(sc5host::sheetName(sheet.index), sheet.columns, options_.range.first, widths_);
+    pending_ += odsTableHead(sc5host::sheetName(sheet.index), sheet.columns, options_.range.first);
     flushPiece();
   }
 
@@ -190,7 +188,7 @@ class OdsWriter : public OdsSheetWriter {
     flushPiece();
     zip_.endEntry(stream_);
     const Compression compression = options_.compression;
-    zip_.addEntry("styles.xml", odsStylesPart(state_.taken, widths_), compression);
+    zip_.addEntry("styles.xml", odsStylesPart(state_.taken), compression);
     zip_.addEntry("meta.xml", odsMetaPart(options_.created), compression);
     zip_.addEntry("META-INF/manifest.xml", odsManifestPart(), compression);
     zip_.finish();
@@ -213,10 +211,9 @@ class OdsWriter : public OdsSheetWriter {
   }
 
   ZipWriter zip_;
-  size_t sheets_ = 0;          // written
-  std::set<uint32_t> widths_;  // of the columns written
-  DeflatedStream stream_;      // content.xml's
-  std::string pending_;        // XML of the current piece not yet deflated
+  size_t sheets_ = 0;      // written
+  DeflatedStream stream_;  // content.xml's
+  std::string pending_;    // XML of the current piece not yet deflated
   std::string deflated_;
 };
 
