@@ -8,7 +8,7 @@
 #include "number_text.h"
 #include "sc5filter.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 namespace {
 
@@ -70,4 +70,4 @@ uint32_t StyleCodes::of(const sc5host::Cell& cell) {
   return code;
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

@@ -9,7 +9,7 @@
 #include "cell.h"
 #include "xlsx_parts.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 // A number cell whose value a workbook cannot hold (an infinity or NaN
 // stored as a number) is shown by its special value's marker instead.
@@ -33,4 +33,4 @@ class StyleCodes {
   size_t foundCount_ = 0;
 };
 
-}  // namespace sc5view
+}  // namespace sc5convert

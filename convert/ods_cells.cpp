@@ -13,7 +13,7 @@
 #include "number_text.h"
 #include "sc5filter.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 namespace {
 
@@ -186,4 +186,4 @@ void OdsCells::appendParagraph(std::string& xml, std::string_view utf8) {
   xml.append(utf8.substr(run));
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

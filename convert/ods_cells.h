@@ -16,7 +16,7 @@
 #include "number_text.h"
 #include "xlsx_parts.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 struct OdsSheetState {
   int32_t dateBase = 0;
@@ -51,4 +51,4 @@ class OdsCells {
   std::string shown_;  // a cell's text, reused
 };
 
-}  // namespace sc5view
+}  // namespace sc5convert

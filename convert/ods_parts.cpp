@@ -9,7 +9,7 @@
 
 #include "number_format.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 namespace {
 
@@ -233,4 +233,4 @@ std::string odsTableHead(std::string_view name, const std::vector<sc5host::Colum
   return out;
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

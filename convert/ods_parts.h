@@ -13,7 +13,7 @@
 #include "cell.h"
 #include "xlsx_parts.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 inline constexpr std::string_view kOdsMimeType = "application/vnd.oasis.opendocument.spreadsheet";
 
@@ -37,4 +37,4 @@ std::string_view odsContentClosing();
 std::string odsTableHead(std::string_view name, const std::vector<sc5host::Column>& columns,
                          uint16_t first);
 
-}  // namespace sc5view
+}  // namespace sc5convert

@@ -18,7 +18,7 @@
 #include "writer.h"
 #include "zip_writer.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 namespace {
 
@@ -223,4 +223,4 @@ std::unique_ptr<FormatWriter> makeOdsWriter(Output& output, const WriteOptions& 
   return std::make_unique<OdsWriter>(output, options);
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert
