@@ -71,6 +71,9 @@ void appendGap(std::string& xml, const sc5host::Cell& cell, const OdsSheetState&
   xml.append(text, static_cast<size_t>(at - text));
 }
 
+// The largest date or time serial (either sign) the texts show as one.
+constexpr double kLastSerial = 3.0e6;
+
 // A date's ISO 8601 value, to the second as the texts show it, its time of
 // day left out at midnight.
 char* putDate(char* at, double serial, int32_t dateBase) {
@@ -127,7 +130,10 @@ void OdsCells::append(std::string& xml, const sc5host::Cell& cell, OdsSheetState
   char* at = put(text, "<table:table-cell table:style-name=\"ce");
   at = putNumber(at, code);
   if (holdsNumber(cell)) {
-    if (cell.display.kind == FxDisplayTime) {
+    // A date or time too far out for a calendar is its number, as its text
+    // shows it.
+    const bool onCalendar = std::fabs(cell.value) <= kLastSerial;
+    if (cell.display.kind == FxDisplayTime && onCalendar) {
       const int s = secondsOfDay(cell.value);
       char clock[96];
       const int n = std::snprintf(clock, sizeof clock,
@@ -135,7 +141,7 @@ void OdsCells::append(std::string& xml, const sc5host::Cell& cell, OdsSheetState
                                   "office:time-value=\"PT%02dH%02dM%02dS",
                                   s / 3600, s / 60 % 60, s % 60);
       at = put(at, std::string_view(clock, static_cast<size_t>(n)));
-    } else if (cell.display.kind == FxDisplayDate) {
+    } else if (cell.display.kind == FxDisplayDate && onCalendar) {
       at = put(at, "\" office:value-type=\"date\" office:date-value=\"");
       at = putDate(at, cell.value, state.dateBase);
     } else {

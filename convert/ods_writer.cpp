@@ -22,7 +22,7 @@ namespace sc5convert {
 
 namespace {
 
-constexpr uint64_t kCellsPerPiece = 4096;
+constexpr uint64_t kCellsPerPiece = 2048;
 
 // What the spreadsheet's writer and the writers of its runs share: the
 // sheet's running state and the cells' renderer.
