@@ -347,16 +347,25 @@ class Package(unittest.TestCase):
 
     @unittest.skipUnless(GENERATE, "the file generator is not built")
     def test_the_same_bytes_whatever_the_threads(self):
-        source = os.path.join(self.dir, "ledger.sc5")
-        subprocess.run([GENERATE, "dense", "60000", "3", source], check=True)
-        outputs = set()
-        for threads in ("1", "2", "4", "7"):
-            path = os.path.join(self.dir, f"t{threads}.ods")
-            self.assertEqual(run("-q", "--threads", threads, "-o", path, source).returncode, 0)
-            with open(path, "rb") as f:
-                outputs.add(f.read())
-            outputs.add(("pipe", run("-q", "--threads", threads, "-t", "ods", source).stdout))
-        self.assertEqual(len(outputs), 2)  # one file's bytes, one stream's
+        # A dense ledger of three sheets, and a sparse one, whose runs start
+        # in rows and gaps alike.
+        for kind, args in (("dense", ["60000", "3"]), ("sparse", ["60000"])):
+            with self.subTest(kind):
+                source = os.path.join(self.dir, f"{kind}.sc5")
+                subprocess.run([GENERATE, kind, *args, source], check=True)
+                outputs = set()
+                for threads in ("1", "2", "4", "7"):
+                    path = os.path.join(self.dir, f"{kind}{threads}.ods")
+                    self.assertEqual(run("-q", "--threads", threads, "-o", path, source).returncode, 0)
+                    with open(path, "rb") as f:
+                        outputs.add(f.read())
+                    outputs.add(("pipe", run("-q", "--threads", threads, "-t", "ods", source).stdout))
+                self.assertEqual(len(outputs), 2)  # one file's bytes, one stream's
+                with open(path, "rb") as f:
+                    content = dict(parts(f.read()))["content.xml"]
+                xml.dom.minidom.parseString(content)
+                if kind == "sparse":
+                    self.assertIn(b"table:number-columns-repeated=", content)
 
     def test_the_creation_time_is_the_inputs_and_the_output_reproducible(self):
         source = os.path.join(EXAMPLES, "budget.sc5")
