@@ -23,16 +23,6 @@ constexpr std::string_view kNamespaces =
     " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
     " office:version=\"1.2\"";
 
-void appendEscaped(std::string& out, std::string_view text) {
-  for (const char c : text) switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-}
-
 const char* textAlign(Horizontal h) {
   switch (h) {
     case Horizontal::Center: return "center";
@@ -55,7 +45,7 @@ void appendDateParts(std::string& out, const char* pattern) {
   const auto flush = [&] {
     if (literal.empty()) return;
     out += "<number:text>";
-    appendEscaped(out, literal);
+    appendAttribute(out, literal);
     out += "</number:text>";
     literal.clear();
   };
@@ -216,7 +206,7 @@ std::string_view odsContentClosing() {
 std::string odsTableHead(std::string_view name, const std::vector<sc5host::Column>& columns,
                          uint16_t first) {
   std::string out("<table:table table:name=\"");
-  appendEscaped(out, name);
+  appendAttribute(out, name);
   out += "\">";
   const size_t before = std::min<size_t>(first, columns.size());
   if (before > 0)
