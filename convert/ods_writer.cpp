@@ -13,9 +13,9 @@
 
 #include "cell_ref.h"
 #include "deflate_pieces.h"
-#include "deflated_run.h"
 #include "ods_cells.h"
 #include "ods_parts.h"
+#include "sheet_pieces.h"
 #include "writer.h"
 #include "zip_writer.h"
 
@@ -45,17 +45,15 @@ class OdsSheetWriter : public FormatWriter {
   OdsCells cells_;
 };
 
-// A run of a sheet's cells, rendered and deflated on a rendering thread.
 using OdsRun = DeflatedRun<OdsSheetWriter, OdsSheetState, kCellsPerPiece>;
 
 std::unique_ptr<FormatWriter> OdsSheetWriter::runWriter(Output& to) const {
   return std::make_unique<OdsRun>(to, options_, state_);
 }
 
-class OdsWriter : public OdsSheetWriter {
+class OdsWriter : public DeflatedWriter<OdsSheetWriter, OdsSheetState, kCellsPerPiece> {
  public:
-  OdsWriter(Output& output, const WriteOptions& options)
-      : OdsSheetWriter(output, options), zip_(output, !output.direct()) {
+  OdsWriter(Output& output, const WriteOptions& options) : DeflatedWriter(output, options) {
     zip_.addStoredEntry("mimetype", kOdsMimeType);
     zip_.beginEntry("content.xml");
     pending_ = odsContentOpening();
@@ -71,32 +69,6 @@ class OdsWriter : public OdsSheetWriter {
     ++sheets_;
     pending_ += odsTableHead(sc5host::sheetName(sheet.index), sheet.columns, options_.range.first);
     flushPiece();
-  }
-
-  void cell(const sc5host::Cell& cell) override {
-    cells_.append(pending_, cell, state_);
-    if (state_.cells % kCellsPerPiece == 0) flushPiece();
-  }
-
-  // A run's state at its start is the tracker's, which takes no styles:
-  // the styles its cells took are the run's own, added here.
-  void takeState(const FormatWriter& from) override {
-    const std::bitset<kStyleCodes> taken = state_.taken;
-    OdsSheetWriter::takeState(from);
-    state_.taken |= taken;
-  }
-
-  void appendRun(FormatWriter& run, Output& /*bytes*/) override {
-    auto& cells = static_cast<OdsRun&>(run);
-    state_.taken |= cells.taken();
-    for (const OdsRun::Part& part : cells.parts()) {
-      if (part.deflated) {
-        writePiece(cells.bytesOf(part), part.crc, part.length);
-        continue;
-      }
-      pending_ += cells.bytesOf(part);
-      if (part.endsPiece) flushPiece();
-    }
   }
 
   void sheetEnd() override {
@@ -123,25 +95,7 @@ class OdsWriter : public OdsSheetWriter {
   }
 
  private:
-  void flushPiece() {
-    if (pending_.empty()) return;
-    deflated_.clear();
-    uint32_t crc = 0;
-    deflatePiece(pending_, options_.compression, deflated_, crc);
-    writePiece(deflated_, crc, pending_.size());
-    pending_.clear();
-  }
-
-  void writePiece(std::string_view deflated, uint32_t crc, uint64_t length) {
-    zip_.write(deflated);
-    stream_.add(crc, length, deflated.size());
-  }
-
-  ZipWriter zip_;
-  size_t sheets_ = 0;      // written
-  DeflatedStream stream_;  // content.xml's
-  std::string pending_;    // XML of the current piece not yet deflated
-  std::string deflated_;
+  size_t sheets_ = 0;  // written
 };
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "deflate_pieces.h"
-#include "deflated_run.h"
+#include "sheet_pieces.h"
 #include "writer.h"
 #include "xlsx_cells.h"
 #include "xlsx_parts.h"
@@ -43,17 +43,15 @@ class XlsxSheetWriter : public FormatWriter {
   XlsxCells cells_;
 };
 
-// A run of a sheet's cells, rendered and deflated on a rendering thread.
 using XlsxRun = DeflatedRun<XlsxSheetWriter, XlsxSheetState, kCellsPerPiece>;
 
 std::unique_ptr<FormatWriter> XlsxSheetWriter::runWriter(Output& to) const {
   return std::make_unique<XlsxRun>(to, options_, state_);
 }
 
-class XlsxWriter : public XlsxSheetWriter {
+class XlsxWriter : public DeflatedWriter<XlsxSheetWriter, XlsxSheetState, kCellsPerPiece> {
  public:
-  XlsxWriter(Output& output, const WriteOptions& options)
-      : XlsxSheetWriter(output, options), zip_(output, !output.direct()) {
+  XlsxWriter(Output& output, const WriteOptions& options) : DeflatedWriter(output, options) {
     // First, as readers that sniff a file's type look for it.
     zip_.addEntry("_rels/.rels", rootRelationshipsPart(), options_.compression);
   }
@@ -82,32 +80,6 @@ class XlsxWriter : public XlsxSheetWriter {
     }
     pending_ += sheetHead(sheet.columns, options_.range.first, names_.size() == 1);
     flushPiece();
-  }
-
-  void cell(const sc5host::Cell& cell) override {
-    cells_.append(pending_, cell, state_);
-    if (state_.cells % kCellsPerPiece == 0) flushPiece();
-  }
-
-  // A run's state at its start is the tracker's, which takes no styles:
-  // the styles its cells took are the run's own, added here.
-  void takeState(const FormatWriter& from) override {
-    const std::bitset<kStyleCodes> taken = state_.taken;
-    XlsxSheetWriter::takeState(from);
-    state_.taken |= taken;
-  }
-
-  void appendRun(FormatWriter& run, Output& /*bytes*/) override {
-    auto& cells = static_cast<XlsxRun&>(run);
-    state_.taken |= cells.taken();
-    for (const XlsxRun::Part& part : cells.parts()) {
-      if (part.deflated) {
-        writePiece(cells.bytesOf(part), part.crc, part.length);
-        continue;
-      }
-      pending_ += cells.bytesOf(part);
-      if (part.endsPiece) flushPiece();
-    }
   }
 
   void sheetEnd() override {
@@ -143,27 +115,9 @@ class XlsxWriter : public XlsxSheetWriter {
   }
 
  private:
-  void flushPiece() {
-    if (pending_.empty()) return;
-    deflated_.clear();
-    uint32_t crc = 0;
-    deflatePiece(pending_, options_.compression, deflated_, crc);
-    writePiece(deflated_, crc, pending_.size());
-    pending_.clear();
-  }
-
-  void writePiece(std::string_view deflated, uint32_t crc, uint64_t length) {
-    zip_.write(deflated);
-    stream_.add(crc, length, deflated.size());
-  }
-
-  ZipWriter zip_;
   std::vector<std::string> names_;  // of the sheets written
-  DeflatedStream stream_;           // the current sheet's entry past its opening
   DeflatedStream opening_;          // a stored opening's (its CRC taken at the end)
   uint64_t openingAt_ = 0;          // where its bytes are in the file
-  std::string pending_;             // XML of the current piece not yet deflated
-  std::string deflated_;
 };
 
 }  // namespace
