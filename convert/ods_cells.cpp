@@ -1,6 +1,7 @@
-// Table XML: <table:table-cell table:style-name="ce2" office:value-type=
-// "float" office:value="650"/> for a number, a string cell holding a
-// paragraph for a text or a special value's marker.
+// Table XML: <table:table-cell table:style-name="ce114" office:value-type=
+// "float" office:value="650"><text:p>$650.00</text:p></table:table-cell>
+// for a number, a string cell holding a paragraph for a text or a special
+// value's marker.
 #include "ods_cells.h"
 
 #include <array>
@@ -26,7 +27,8 @@ char* put(char* at, std::string_view text) {
 
 char* putNumber(char* at, int64_t n) { return std::to_chars(at, at + 24, n).ptr; }
 
-// Whether a cell is written, and if so its row and column taken.
+// Whether a cell is written (an empty one or an empty text is not); each
+// is counted.
 bool takes(const sc5host::Cell& cell, OdsSheetState& state) {
   ++state.cells;
   return cell.kind != CellKind::Empty && !(cell.kind == CellKind::Text && cell.text.empty());
