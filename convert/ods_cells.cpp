@@ -44,7 +44,7 @@ void advance(const sc5host::Cell& cell, OdsSheetState& state) {
 // between it and the cell's as one repeated empty row, the start of the
 // cell's row, and the columns before the cell as one repeated empty cell.
 void appendGap(std::string& xml, const sc5host::Cell& cell, const OdsSheetState& state) {
-  char text[160];
+  char text[256];  // the longest gap, both counts of 11 digits, takes 193
   char* at = text;
   int32_t column = state.nextColumn;
   if (cell.row != state.openRow) {
