@@ -76,6 +76,12 @@ void appendGap(std::string& xml, const sc5host::Cell& cell, const OdsSheetState&
 // The largest date or time serial (either sign) the texts show as one.
 constexpr double kLastSerial = 3.0e6;
 
+sc5host::Cell withoutDisplay(const sc5host::Cell& cell) {
+  sc5host::Cell general = cell;
+  general.display = {};
+  return general;
+}
+
 // A date's ISO 8601 value, to the second as the texts show it, its time of
 // day left out at midnight.
 char* putDate(char* at, double serial, int32_t dateBase) {
@@ -124,7 +130,11 @@ void OdsCells::append(std::string& xml, const sc5host::Cell& cell, OdsSheetState
   if (!takes(cell, state)) return;
   appendGap(xml, cell, state);
   advance(cell, state);
-  const uint32_t code = styles_.of(cell);
+  // A date or time too far out for a calendar is its number, as its text
+  // shows it, in the general style.
+  const bool dated = cell.display.kind == FxDisplayDate || cell.display.kind == FxDisplayTime;
+  const bool offCalendar = holdsNumber(cell) && dated && !(std::fabs(cell.value) <= kLastSerial);
+  const uint32_t code = offCalendar ? styles_.of(withoutDisplay(cell)) : styles_.of(cell);
   state.taken[code] = true;
   // The cell's start (and a number's whole element) made here, then
   // appended at once.
@@ -132,10 +142,7 @@ void OdsCells::append(std::string& xml, const sc5host::Cell& cell, OdsSheetState
   char* at = put(text, "<table:table-cell table:style-name=\"ce");
   at = putNumber(at, code);
   if (holdsNumber(cell)) {
-    // A date or time too far out for a calendar is its number, as its text
-    // shows it.
-    const bool onCalendar = std::fabs(cell.value) <= kLastSerial;
-    if (cell.display.kind == FxDisplayTime && onCalendar) {
+    if (cell.display.kind == FxDisplayTime && !offCalendar) {
       const int s = secondsOfDay(cell.value);
       char clock[96];
       const int n = std::snprintf(clock, sizeof clock,
@@ -143,7 +150,7 @@ void OdsCells::append(std::string& xml, const sc5host::Cell& cell, OdsSheetState
                                   "office:time-value=\"PT%02dH%02dM%02dS",
                                   s / 3600, s / 60 % 60, s % 60);
       at = put(at, std::string_view(clock, static_cast<size_t>(n)));
-    } else if (cell.display.kind == FxDisplayDate && onCalendar) {
+    } else if (cell.display.kind == FxDisplayDate && !offCalendar) {
       at = put(at, "\" office:value-type=\"date\" office:date-value=\"");
       at = putDate(at, cell.value, state.dateBase);
     } else {

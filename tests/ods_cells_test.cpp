@@ -174,6 +174,20 @@ TEST(ods_cells, values_and_the_texts_they_show) {
   }
 }
 
+TEST(ods_cells, a_date_off_the_calendar_takes_the_general_style) {
+  const sc5host::Display date{FxDisplayDate, FX_DATE_DAY_MONTH_YEAR_FLAGS,
+                              FX_DATE_DAY_MONTH_YEAR_PARAM};
+  const auto styleOf = [](const Cell& cell) {
+    sc5convert::OdsSheetState state;
+    std::string xml;
+    renderer().append(xml, cell, state);
+    const size_t start = xml.find("table:style-name=");
+    return xml.substr(start, xml.find(' ', start) - start);
+  };
+  EXPECT_EQ(styleOf(numberCell(1e7, 0, 0, date)), styleOf(numberCell(1e7, 0, 0)));
+  EXPECT_NE(styleOf(numberCell(32874, 0, 0, date)), styleOf(numberCell(32874, 0, 0)));
+}
+
 TEST(ods_cells, special_values_are_their_markers) {
   Cell error;
   error.kind = CellKind::Error;
