@@ -41,6 +41,11 @@ H number 0.1
 row 9
 B number -0.000123456789 fmt=0x13 code
 D number 1e300
+row 10
+A number 3.14159265358979
+B number 1e15
+C number 12345678901234567
+D number -2.5e-10
 sheet
 sheet
 row 2
@@ -149,8 +154,10 @@ class LibreOffice(unittest.TestCase):
     def test_shown_texts_are_the_csvs(self):
         """Every cell LibreOffice shows is the text sc5view's CSV has, but
         dates, which CSV writes in ISO 8601 and the spreadsheet in the
-        sheet's date format (the same date), and times shown to the minute,
-        which CSV writes to the second."""
+        sheet's date format (the same date), times shown to the minute,
+        which CSV writes to the second, and general numbers in E notation,
+        which the reader's own general format writes otherwise."""
+        general_differing = []
         for source in Fixtures.sources:
             name = os.path.splitext(os.path.basename(source))[0]
             cells = jsonl_cells(source)
@@ -170,6 +177,12 @@ class LibreOffice(unittest.TestCase):
                         written = ours[row - 1][column - 1]
                         if cell["kind"] == "date":
                             self.assertTrue(same_date(shown, written), (cell["ref"], shown, written))
+                        elif cell.get("format") == "general" and shown != written:
+                            # The reader's own general format: 1E+15 in
+                            # full, a three-digit exponent; the same number.
+                            self.assertTrue(math.isclose(float(shown), float(written), rel_tol=1e-15),
+                                            (cell["ref"], shown, written))
+                            general_differing.append(cell["ref"])
                         elif cell["kind"] == "time":
                             self.assertTrue(written.startswith(shown) and len(shown) >= 5,
                                             (cell["ref"], shown, written))
@@ -184,6 +197,7 @@ class LibreOffice(unittest.TestCase):
                                 self.assertEqual(text, "", (r, c))
                     self.assertEqual(compared, sum(1 for (s, _, _), c in cells.items()
                                                    if s == sheet and c["kind"] != "empty"))
+        self.assertEqual(sorted(general_differing), ["B10", "C10"])
 
     def test_the_tricky_texts_keep_their_spaces(self):
         rows = csv_rows(os.path.join(self.out, "tricky-Sheet1.csv"))
