@@ -1,11 +1,11 @@
 // The spreadsheet's XML parts, each made whole once what it lists is known.
-// The cell and column styles are common styles in styles.xml, written at
-// the end, so that content.xml streams from its first byte: which styles
-// the cells take is known only once every sheet is read.
+// The cell styles are common styles in styles.xml, written at the end, so
+// that content.xml streams from its first byte: which styles the cells
+// take is known only once every sheet is read.
 #include "ods_parts.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 
 #include "number_format.h"
 
@@ -35,8 +35,9 @@ const char* textAlign(Horizontal h) {
 // of padding, at 96 pixels an inch, as the workbook's columns are.
 std::string columnWidth(uint32_t characters) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.4fin", (static_cast<double>(characters) * 7 + 5) / 96);
-  return text;
+  const double inches = (static_cast<double>(characters) * 7 + 5) / 96;
+  char* end = std::to_chars(text, text + sizeof text, inches, std::chars_format::fixed, 4).ptr;
+  return std::string(text, end) + "in";
 }
 
 // A date or time pattern (strftime's) as the parts of a data style.
