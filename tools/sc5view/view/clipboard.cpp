@@ -14,6 +14,11 @@
 
 namespace sc5view {
 
+using sc5host::Range;
+using sc5host::rangeName;
+using sc5host::shownText;
+using sc5host::storedText;
+
 namespace {
 
 void appendField(std::string& out, const std::string& text) {

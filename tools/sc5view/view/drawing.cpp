@@ -15,8 +15,16 @@ using sc5convert::columnsOf;
 using sc5convert::composeRow;
 using sc5convert::gridNumber;
 using sc5convert::GridSlot;
+using sc5host::CellWords;
 using sc5host::columnHeading;
+using sc5host::describeCell;
+using sc5host::Range;
+using sc5host::rangeName;
 using sc5host::reference;
+using sc5host::shownRendering;
+using sc5host::shownText;
+using sc5host::Totals;
+using sc5host::totalText;
 
 using sc5host::CellKind;
 

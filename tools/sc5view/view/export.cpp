@@ -31,6 +31,8 @@ using sc5convert::Request;
 using sc5convert::WriteFailure;
 using sc5convert::WriteOptions;
 using sc5host::columnHeading;
+using sc5host::Range;
+using sc5host::rangeName;
 
 namespace {
 

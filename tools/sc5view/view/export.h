@@ -18,8 +18,8 @@ namespace sc5view {
 struct ExportRequest {
   std::string input;  // the file to read
   int sheet = 0;
-  std::optional<Range> range;  // the whole sheet when none
-  std::string path;            // where to
+  std::optional<sc5host::Range> range;  // the whole sheet when none
+  std::string path;                     // where to
   sc5host::Encoding encoding = sc5host::Encoding::Cp437;
 };
 

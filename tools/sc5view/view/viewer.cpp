@@ -16,8 +16,16 @@ namespace sc5view {
 
 using sc5convert::displayWidth;
 using sc5convert::gridColumns;
+using sc5host::addRange;
 using sc5host::columnHeading;
+using sc5host::difference;
+using sc5host::Matcher;
+using sc5host::Range;
+using sc5host::rangeName;
 using sc5host::reference;
+using sc5host::SearchResult;
+using sc5host::searchSheet;
+using sc5host::Totals;
 
 Viewer::Viewer(const sc5host::Module& module, ViewerOptions options)
     : module_(module), options_(std::move(options)), watch_(std::make_unique<FileWatch>()) {}
