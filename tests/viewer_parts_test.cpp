@@ -27,7 +27,7 @@ namespace {
 using namespace sc5host;
 using namespace sc5view;
 using sc5build::Bytes;
-using sc5convert::displayWidth;
+using sc5host::displayWidth;
 using sc5host::reference;
 
 TEST(status_line, fits_every_width_keeping_the_hint_and_shortening_in_order) {

@@ -10,7 +10,6 @@
 
 #include "shown.h"
 #include "viewer.h"
-#include "writer.h"
 
 namespace sc5view {
 

@@ -7,7 +7,6 @@
 #include "cell_ref.h"
 #include "shown.h"
 #include "viewer.h"
-#include "writer.h"
 
 namespace sc5view {
 

@@ -5,14 +5,13 @@
 #include "column_summary.h"
 #include "commands.h"
 #include "viewer.h"
-#include "writer.h"
 
 namespace sc5view {
 
 using sc5convert::columnsOf;
-using sc5convert::displayWidth;
 using sc5host::columnHeading;
 using sc5host::ColumnSummary;
+using sc5host::displayWidth;
 using sc5host::summarizeColumn;
 using sc5host::summaryLines;
 

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
+#include "encoding.h"
 #include "grid_row.h"
-#include "writer.h"
 
 namespace sc5view {
 
 using sc5convert::columnsOf;
-using sc5convert::displayWidth;
+using sc5host::displayWidth;
 
 namespace {
 

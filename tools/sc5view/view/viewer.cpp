@@ -8,17 +8,17 @@
 
 #include "cell_ref.h"
 #include "commands.h"
+#include "extent.h"
 #include "host_file.h"
 #include "shown.h"
-#include "writer.h"
 
 namespace sc5view {
 
-using sc5convert::displayWidth;
 using sc5convert::gridColumns;
 using sc5host::addRange;
 using sc5host::columnHeading;
 using sc5host::difference;
+using sc5host::displayWidth;
 using sc5host::Matcher;
 using sc5host::Range;
 using sc5host::rangeName;
