@@ -19,6 +19,7 @@
 
 #include "cleanup.h"
 #include "committer.h"
+#include "convert.h"
 #include "options.h"
 #include "output_names.h"
 #include "progress.h"
