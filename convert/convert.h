@@ -16,9 +16,23 @@ namespace sc5convert {
 
 class Committer;
 
-// Converts `input`; false when it failed (after complaining, from the
-// input's own threads too when its sheets convert side by side).  Its
-// completed outputs are committed here, or by `committer` when given.
+// How converting an input ended: done, with the first sheet that was cut
+// short (-1 when none; what it holds was converted); stopped by the job's
+// keepGoing, with nothing put in place; or failed, after complaining.
+struct Converted {
+  enum class End { Done, Stopped, Failed };
+  End end = End::Failed;
+  int truncatedSheet = -1;
+};
+
+// Converts `input`, complaining about what fails (from the input's own
+// threads too when its sheets convert side by side).  Its completed
+// outputs are committed here, or by `committer` when given.
+Converted convertInput(const sc5host::Module& module, const std::string& input, const Job& job,
+                       const Complain& complain, Committer* committer = nullptr);
+
+// The same, true when it is done and nothing was cut short; a cut input is
+// complained about.
 bool convertFile(const sc5host::Module& module, const std::string& input, const Job& job,
                  const Complain& complain, Committer* committer = nullptr);
 
@@ -27,7 +41,8 @@ bool convertFile(const sc5host::Module& module, const std::string& input, const 
 std::unique_ptr<Output> openListing(const Job& job, std::string& error);
 
 // Reads the reader's next sheet into `writer`, measuring it first (a second
-// read from a saved position) when `measureFirst`; false after the last.
+// read from a saved position, returned to, so that a sheet is measured
+// without being held in memory) when `measureFirst`; false after the last.
 bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst);
 
 // The time a workbook made of `input` records as its creation:

@@ -5,10 +5,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cell_ref.h"
 #include "output.h"
 #include "writer.h"
 
@@ -19,6 +22,12 @@ struct ReadProgress;
 namespace sc5convert {
 
 enum class Destination { StandardOutput, File, Directory };
+
+// Rows of a sheet, 0-based, inclusive.
+struct RowSpan {
+  int32_t first = 0;
+  int32_t last = sc5host::kGridRows - 1;
+};
 
 // Made by planJob (plan.h), which checks it.
 struct Job {
@@ -36,6 +45,16 @@ struct Job {
   sc5host::ReadProgress* progress = nullptr;
   Output* listing = nullptr;             // where listSheets writes; null: standard output
   std::atomic<int>* streamed = nullptr;  // inputs begun on standard output so far
+  // Only these rows of each sheet, moved up so that the first is the
+  // writer's row 0: a part of a sheet written as a sheet of its own.  The
+  // reading then ends with the last row of the last sheet asked for, and
+  // what lies beyond is not read (a cut or unreadable part there is not
+  // seen).  None: every row, and the whole file read.
+  std::optional<RowSpan> rows;
+  // Asked now and then while a sheet is read, with the share of the input
+  // read so far (0 to 1); false stops the conversion, and nothing of it is
+  // put in place.  Null: never asked.
+  std::function<bool(double done)> keepGoing;
 };
 
 }  // namespace sc5convert

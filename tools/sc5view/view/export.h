@@ -1,5 +1,5 @@
 // Saving a sheet, or a range of it, from the view: the format by the
-// path's extension, written by the command line's writers with its
+// path's extension, converted as the command line converts with its
 // defaults, to a temporary file beside the path that takes its name only
 // once complete.  A range is written as a sheet of its own: its first row
 // and column are the first the writer sees.
