@@ -92,7 +92,7 @@ SheetEnd readInSteps(sc5host::Reader& reader, sc5host::CellSink& sink, const Ste
 // The next sheet into `writer`, as writeSheet reads it, or in steps when
 // `steps` is given.
 SheetEnd writeSheetOf(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst,
-                      const Steps* steps) {
+                      const Steps* steps, const PipelineShape* shape = nullptr) {
   if (measureFirst) {
     sc5host::ExtentSink measure;
     reader.markSheet();
@@ -109,10 +109,11 @@ SheetEnd writeSheetOf(sc5host::Reader& reader, FormatWriter& writer, bool measur
         return end;
     } else {
       const int threads = writer.options().threads;
-      PipelineShape shape{threads - 1};
-      if (const size_t cells = writer.cellsPerRun(); cells > 0) shape.cellsPerBlock = cells;
-      const bool more = threads > 1 && writer.rendersCells()
-                            ? readSheetPipelined(reader, writer, shape)
+      PipelineShape own{threads - 1};
+      if (const size_t cells = writer.cellsPerRun(); cells > 0) own.cellsPerBlock = cells;
+      const bool more = shape != nullptr ? readSheetPipelined(reader, writer, *shape)
+                        : threads > 1 && writer.rendersCells()
+                            ? readSheetPipelined(reader, writer, own)
                             : reader.readSheet(writer);
       if (!more) return SheetEnd::NoMore;
     }
@@ -571,8 +572,9 @@ int64_t creationTime(const std::string& input) {
   return static_cast<int64_t>(std::time(nullptr));
 }
 
-bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst) {
-  return writeSheetOf(reader, writer, measureFirst, nullptr) == SheetEnd::Read;
+bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst,
+                const PipelineShape* shape) {
+  return writeSheetOf(reader, writer, measureFirst, nullptr, shape) == SheetEnd::Read;
 }
 
 std::unique_ptr<Output> openListing(const Job& job, std::string& error) {

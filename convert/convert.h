@@ -9,6 +9,7 @@
 #include "job.h"
 #include "module.h"
 #include "opened_output.h"
+#include "pipeline.h"
 #include "reader.h"
 #include "writer.h"
 
@@ -43,7 +44,10 @@ std::unique_ptr<Output> openListing(const Job& job, std::string& error);
 // Reads the reader's next sheet into `writer`, measuring it first (a second
 // read from a saved position, returned to, so that a sheet is measured
 // without being held in memory) when `measureFirst`; false after the last.
-bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst);
+// Pipelined on the writer's threads when it has more than one and renders
+// its cells, or on `shape` when given.
+bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst,
+                const PipelineShape* shape = nullptr);
 
 // The time a workbook made of `input` records as its creation:
 // SOURCE_DATE_EPOCH when set, else the input's modification time (now for
