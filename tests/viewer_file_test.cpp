@@ -86,6 +86,27 @@ TEST_F(FileState, a_file_that_turned_unreadable_is_no_longer_shown) {
   EXPECT_EQ(press({'q'}), 1);
 }
 
+// With no file shown, a command the table marks as running without one
+// runs (the help, quitting); every other says what is wrong with the file.
+TEST_F(FileState, with_no_file_shown_only_the_commands_marked_so_run) {
+  EXPECT_TRUE(commandFor('?')->withoutFile);
+  EXPECT_TRUE(commandFor('q')->withoutFile);
+  for (const Command& command : commands()) {
+    SCOPED_TRACE(command.name);
+    show(ledger());
+    write(path("shown.sc5"), Bytes{'n', 'o', 't', ' ', 'a', ' ', 's', 'h', 'e', 'e', 't'});
+    press({kDown});
+    ASSERT_EQ(viewer_->file(), nullptr);
+    press({command.keys.front()});
+    if (command.withoutFile) {
+      EXPECT_TRUE(viewer_->quitting() || screen_->wasSeen("sc5view: keys"));
+    } else {
+      EXPECT_TRUE(says("changed on disk, cannot be read")) << viewer_->statusLine();
+      EXPECT_FALSE(viewer_->quitting());
+    }
+  }
+}
+
 TEST_F(FileState, a_removed_file_stays_shown_and_says_so) {
   show(ledger());
   std::filesystem::remove(path("shown.sc5"));

@@ -110,8 +110,7 @@ void Viewer::handle(Key key) {
     say(keyName(key) + " does nothing here: ? shows the keys");
     return;
   }
-  if (!view_ && command->action != commandFor('q')->action &&
-      command->action != commandFor('?')->action) {
+  if (!view_ && !command->withoutFile) {
     say(fileNote(false));
     return;
   }
