@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "shown.h"
+#include "host/shown.h"
 #include "viewer.h"
 
 namespace sc5view {

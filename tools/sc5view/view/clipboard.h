@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "file_view.h"
-#include "range_totals.h"
+#include "host/file_view.h"
+#include "host/range_totals.h"
 
 namespace sc5view {
 

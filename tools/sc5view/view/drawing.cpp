@@ -4,8 +4,8 @@
 // cell under the cursor (or the selection's totals) in the width there is.
 #include <algorithm>
 
-#include "cell_ref.h"
-#include "shown.h"
+#include "host/cell_ref.h"
+#include "host/shown.h"
 #include "viewer.h"
 
 namespace sc5view {

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "convert.h"
-#include "formats.h"
-#include "plan.h"
+#include "convert/convert.h"
+#include "convert/formats.h"
+#include "convert/plan.h"
 #include "viewer.h"
 
 namespace sc5view {

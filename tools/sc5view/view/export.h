@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "encoding.h"
-#include "module.h"
-#include "range_totals.h"
+#include "host/encoding.h"
+#include "host/module.h"
+#include "host/range_totals.h"
 
 namespace sc5view {
 

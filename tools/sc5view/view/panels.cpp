@@ -2,8 +2,8 @@
 // column summary.  A panel longer than the screen scrolls.
 #include <algorithm>
 
-#include "column_summary.h"
 #include "commands.h"
+#include "host/column_summary.h"
 #include "viewer.h"
 
 namespace sc5view {

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "encoding.h"
-#include "grid_row.h"
+#include "convert/grid_row.h"
+#include "host/encoding.h"
 
 namespace sc5view {
 

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
-#include "cell_ref.h"
 #include "commands.h"
-#include "extent.h"
-#include "host_file.h"
-#include "shown.h"
+#include "host/cell_ref.h"
+#include "host/extent.h"
+#include "host/host_file.h"
+#include "host/shown.h"
 
 namespace sc5view {
 

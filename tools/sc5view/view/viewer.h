@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "encoding.h"
-#include "file_view.h"
+#include "convert/grid_row.h"
 #include "file_watch.h"
-#include "grid_row.h"
-#include "module.h"
-#include "range_totals.h"
+#include "host/encoding.h"
+#include "host/file_view.h"
+#include "host/module.h"
+#include "host/range_totals.h"
+#include "host/search.h"
 #include "screen.h"
-#include "search.h"
 #include "status_line.h"
 
 namespace sc5view {
