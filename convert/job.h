@@ -45,11 +45,11 @@ struct Job {
   sc5host::ReadProgress* progress = nullptr;
   Output* listing = nullptr;             // where listSheets writes; null: standard output
   std::atomic<int>* streamed = nullptr;  // inputs begun on standard output so far
-  // Only these rows of each sheet, moved up so that the first is the
-  // writer's row 0: a part of a sheet written as a sheet of its own.  The
-  // reading then ends with the last row of the last sheet asked for, and
-  // what lies beyond is not read (a cut or unreadable part there is not
-  // seen).  None: every row, and the whole file read.
+  // Only these rows, moved up so that the first is the writer's row 0: a
+  // part of a sheet written as a sheet of its own.  Only the first sheet
+  // asked for is written, and the reading ends with its part: what lies
+  // beyond is not read (a cut or unreadable part there is not seen).
+  // None: every row of every sheet asked for, and the whole file read.
   std::optional<RowSpan> rows;
   // Asked now and then while a sheet is read, with the share of the input
   // read so far (0 to 1); false stops the conversion, and nothing of it is
