@@ -18,6 +18,8 @@
 
 #include "calendar.h"
 #include "committer.h"
+#include "description_json.h"
+#include "file_description.h"
 #include "formats.h"
 #include "pipeline.h"
 #include "reader.h"
@@ -111,9 +113,16 @@ SheetEnd writeSheetOf(sc5host::Reader& reader, FormatWriter& writer, bool measur
       const int threads = writer.options().threads;
       PipelineShape own{threads - 1};
       if (const size_t cells = writer.cellsPerRun(); cells > 0) own.cellsPerBlock = cells;
+      // A large sheet is read in pieces by half the threads, the renderers and
+      // the writer keeping up with them; a writer whose runs have a fixed size
+      // has its blocks cut at that size, which pieces' seams would move.
+      PieceShape pieces;
+      if (writer.cellsPerRun() == 0) pieces.readers = std::max(1, threads / 2);
+      pieces.blocksInFlight = own.blocksInFlight;
+      pieces.cellsPerBlock = own.cellsPerBlock;
       const bool more = shape != nullptr ? readSheetPipelined(reader, writer, *shape)
                         : threads > 1 && writer.rendersCells()
-                            ? readSheetPipelined(reader, writer, own)
+                            ? readSheetPipelined(reader, writer, own, pieces)
                             : reader.readSheet(writer);
       if (!more) return SheetEnd::NoMore;
     }
@@ -228,7 +237,29 @@ bool completeOutput(OpenedOutput& opened, const Complain& complain) {
 
 // Each selected sheet with the columns every view shows of it, its rows up
 // to the last stored cell and its stored cells.
+bool writeListing(const Job& job, const std::string& text) {
+  if (job.listing != nullptr) {
+    job.listing->write(text);
+    return job.listing->failure().empty();
+  }
+  std::fputs(text.c_str(), stdout);
+  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+// The file and its sheets as one JSON object (indented for JSON, a line
+// for JSON Lines).
+bool describeAsJson(sc5host::Reader& reader, const Job& job, const std::string& input) {
+  DescriptionOptions options;
+  options.sheets = job.sheets;
+  options.encoding = job.write.encoding;
+  options.info = job.describe;
+  options.indent = job.format == Format::Json;
+  return writeListing(job, descriptionJson(input, sc5host::describeFile(reader), options));
+}
+
 bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& input) {
+  if (job.format == Format::Json || job.format == Format::Jsonl)
+    return describeAsJson(reader, job, input);
   sc5host::ExtentSink measure;
   NullSink skip;
   std::string text;
@@ -265,12 +296,7 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
                        std::to_string(base.year) + " (Julian Day " + std::to_string(dateBase) +
                        ")\n");
   }
-  if (job.listing != nullptr) {
-    job.listing->write(text);
-    return job.listing->failure().empty();
-  }
-  std::fputs(text.c_str(), stdout);
-  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+  return writeListing(job, text);
 }
 
 // With --columns, says so of a sheet of which no stored cell lies in the
