@@ -39,6 +39,29 @@ def _chunks(items: list[tuple[Item, int]], workers: int) -> Iterable[list[Item]]
         yield chunk
 
 
+class MissingPackage(ImportError):
+    """A package the batch needs is not installed for this Python; the
+    message names it and how to install it."""
+
+
+def need_dask() -> None:
+    """Raises MissingPackage unless Dask and its distributed scheduler can
+    be imported here (the batch runs on them)."""
+    import importlib.util
+    import sys
+
+    for name in ("dask", "distributed"):
+        try:
+            found = importlib.util.find_spec(name) is not None
+        except (ImportError, ValueError):
+            found = False
+        if not found:
+            raise MissingPackage(
+                f"the batch runs on Dask, and {sys.executable} has no {name!r} package: "
+                f"install python3-dask and python3-distributed, or "
+                f"pip install 'sc5filter[batch]'", name=name)
+
+
 def start_worker_server() -> None:
     """Starts the process the LocalCluster's workers are forked from now,
     so that it loads Dask while this process plans the run and starts the
@@ -63,17 +86,19 @@ def _quiet_distributed() -> None:
 
 
 class Cluster:
-    """The client of the cluster a run uses: the scheduler named, or a
+    """The client of the cluster a run uses: the scheduler named (by its
+    address or the file a scheduler wrote), or a
     LocalCluster of `workers` processes, one thread each, whose workers
     leave Ctrl-C to the batch."""
 
-    def __init__(self, scheduler: Optional[str], workers: Optional[int]):
+    def __init__(self, scheduler: Optional[str], workers: Optional[int],
+                 scheduler_file: Optional[str] = None):
         import dask
         from dask.distributed import Client, LocalCluster
 
         self.cluster = None
-        if scheduler:
-            self.client = Client(scheduler)
+        if scheduler or scheduler_file:
+            self.client = Client(scheduler, scheduler_file=scheduler_file)
             self.count = self.workers()
             return
         self.count = workers or _sc5filter.usable_cpus()
@@ -126,7 +151,7 @@ def failed(path: str, error: str) -> Record:
 
 
 def convert_all(pending: list[tuple[Item, int]], *, scheduler: Optional[str],
-                workers: Optional[int], options: dict[str, Any], module: Optional[str],
+                scheduler_file: Optional[str] = None, workers: Optional[int], options: dict[str, Any], module: Optional[str],
                 retries: int, record: Callable[[Record], None],
                 started: Optional[Callable[[Optional[str]], None]], ctrl_c: CtrlC) -> int:
     """Converts every pending item on the cluster, recording each; returns
@@ -136,7 +161,7 @@ def convert_all(pending: list[tuple[Item, int]], *, scheduler: Optional[str],
     _quiet_distributed()
     cluster = None
     try:
-        cluster = Cluster(scheduler, workers)
+        cluster = Cluster(scheduler, workers, scheduler_file)
         ctrl_c.check()
         if started is not None:
             started(cluster.dashboard())
