@@ -35,6 +35,9 @@ struct Job {
   sc5host::ReadProgress* progress = nullptr;
   Output* listing = nullptr;             // where listSheets writes; null: standard output
   std::atomic<int>* streamed = nullptr;  // inputs begun on standard output so far
+  // Put in the names of the outputs' temporary files (.sc5-TAG-XXXXXX), so
+  // that whoever asked for them knows its own; empty: .sc5-XXXXXX.
+  std::string temporaryTag;
 };
 
 class Committer;

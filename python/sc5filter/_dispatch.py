@@ -7,7 +7,6 @@ import logging
 import os
 import queue
 import urllib.request
-import uuid
 from typing import Any, Callable, Iterable, Optional
 
 from . import _sc5filter
@@ -152,7 +151,7 @@ def failed(path: str, error: str) -> Record:
 
 def convert_all(pending: list[tuple[Item, int]], *, scheduler: Optional[str],
                 scheduler_file: Optional[str] = None, workers: Optional[int], options: dict[str, Any], module: Optional[str],
-                retries: int, record: Callable[[Record], None],
+                retries: int, run_id: str, record: Callable[[Record], None],
                 started: Optional[Callable[[Optional[str]], None]], ctrl_c: CtrlC) -> int:
     """Converts every pending item on the cluster, recording each; returns
     the workers of the cluster (asked of a LocalCluster, found on a
@@ -165,8 +164,8 @@ def convert_all(pending: list[tuple[Item, int]], *, scheduler: Optional[str],
         ctrl_c.check()
         if started is not None:
             started(cluster.dashboard())
-        _on_the_cluster(cluster.client, cluster.count, pending, options, module, retries, record,
-                        ctrl_c)
+        _on_the_cluster(cluster.client, cluster.count, pending, options, module, retries, run_id,
+                        record, ctrl_c)
         return cluster.count
     finally:
         if cluster is not None:
@@ -174,7 +173,7 @@ def convert_all(pending: list[tuple[Item, int]], *, scheduler: Optional[str],
 
 
 def _on_the_cluster(client: Any, workers: int, pending: list[tuple[Item, int]],
-                    options: dict[str, Any], module: Optional[str], retries: int,
+                    options: dict[str, Any], module: Optional[str], retries: int, run_id: str,
                     record: Callable[[Record], None], ctrl_c: CtrlC) -> None:
     """Runs the pending items in tasks, a bounded number in flight, so that
     a million inputs never sit on the scheduler at once.  A task lost with
@@ -182,7 +181,6 @@ def _on_the_cluster(client: Any, workers: int, pending: list[tuple[Item, int]],
     only what was not done; when it is given up, or Ctrl-C stops the run,
     the inputs its workers did are recorded from what they told the
     scheduler."""
-    run_id = uuid.uuid4().hex
     chunks = iter(enumerate(_chunks(pending, max(1, workers))))
     limit = max(16, 4 * workers)
     # Futures as they finish, told by Dask from a thread of its own.
@@ -194,8 +192,8 @@ def _on_the_cluster(client: Any, workers: int, pending: list[tuple[Item, int]],
         return f"sc5filter-batch-{run_id}-{number}"
 
     def submit(number: int, items: list[Item], attempt: int) -> None:
-        future = client.submit(convert_items, items, options, module, topic(number), pure=False,
-                               key=f"{topic(number)}-{attempt}")
+        future = client.submit(convert_items, items, options, module, topic(number), run_id,
+                               pure=False, key=f"{topic(number)}-{attempt}")
         submitted[future] = (number, items, attempt)
         future.add_done_callback(finished.put)
 

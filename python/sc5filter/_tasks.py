@@ -90,7 +90,7 @@ def _sheet_numbers(options: dict[str, Any]) -> Optional[list[int]]:
 
 
 def convert_one(path: str, directory: str, formats: list[str], options: dict[str, Any],
-                module: Optional[str]) -> Record:
+                module: Optional[str], run_id: str = "") -> Record:
     """Converts one input to each format and describes what came of it;
     a bad file is described, never raised.  A conversion that fails yet put
     its outputs in place read a file cut short: its outputs hold what the
@@ -111,7 +111,8 @@ def convert_one(path: str, directory: str, formats: list[str], options: dict[str
         cut = False
         for fmt in formats:
             before = _made(directory, stem, fmt, sheets)
-            ok, said, cells = _sc5filter.convert(path, directory, fmt, module_path(module), options)
+            ok, said, cells = _sc5filter.convert(path, directory, fmt, module_path(module), options,
+                                                 run_id)
             errors += [message for message in said if message not in errors]
             made = [p for p, stamp in sorted(_made(directory, stem, fmt, sheets).items())
                     if before.get(p) != stamp]
@@ -152,10 +153,11 @@ def _worker_and_client() -> tuple[Any, Any]:
 
 
 def convert_items(items: list[Item], options: dict[str, Any], module: Optional[str],
-                  topic: Optional[str]) -> list[Record]:
+                  topic: Optional[str], run_id: str = "") -> list[Record]:
     """Converts each item, telling the scheduler of each one done under
     `topic` when on a worker; the items an earlier run of this task did are
-    described, not done again."""
+    described, not done again.  The outputs' temporary files carry the
+    run's id in their names."""
     worker, client = _worker_and_client() if topic is not None else (None, None)
     done: dict[int, Record] = {}
     if client is not None:
@@ -167,7 +169,7 @@ def convert_items(items: list[Item], options: dict[str, Any], module: Optional[s
             made_with = {key: value for key, value in options.items() if key != "threads"}
             records.append(described_again(done[index], made_with))
             continue
-        record = convert_one(path, directory, formats, options, module)
+        record = convert_one(path, directory, formats, options, module, run_id)
         if worker is not None:
             # What is needed to describe it again: its outputs' paths.
             marked = dict(record, outputs=[{"format": o["format"], "path": o["path"]}

@@ -44,6 +44,7 @@ import os
 import re
 import sys
 import time
+import uuid
 from typing import Any, Callable, Iterable, Optional
 
 from . import _manifest, _sc5filter
@@ -58,9 +59,14 @@ CONVERSION_OPTIONS: dict[str, Any] = {
     "raw": False, "values": False, "encoding": "cp437", "date_format": "", "time_format": "",
     "sheets": [], "columns": "", "delimiter": ",", "bom": False, "safe_csv": False, "width": 0,
 }
-# The temporary files the conversion writes beside its outputs (mkstemp's
-# six characters after the project's prefix).
-TEMPORARY = re.compile(r"\.sc5-[A-Za-z0-9]{6}")
+
+
+def temporaries_of(run_id: str) -> re.Pattern[str]:
+    """The names of the temporary files a run's conversions write beside
+    their outputs: the project's prefix, the run's id, mkstemp's six
+    characters."""
+    return re.compile(rf"\.sc5-{re.escape(run_id)}-[A-Za-z0-9]{{6}}")
+
 Report = Callable[[Record, dict[str, int]], None]
 
 
@@ -102,15 +108,17 @@ def _identity(path: str, known: Optional[Record]) -> Optional[tuple[int, int, st
         return None
 
 
-def _sweep(folders: Iterable[str]) -> int:
-    """Removes the conversion's temporary files left in the folders (by a
-    worker that died while writing); how many."""
+def _sweep(folders: Iterable[str], run_id: str) -> int:
+    """Removes the temporary files this run's conversions left in the
+    folders (by a worker that died while writing); how many.  Those of
+    another run, which may be writing them now, are not this run's."""
     swept = 0
+    own = temporaries_of(run_id)
     for folder in folders:
         try:
             with os.scandir(folder) as listing:
                 for entry in listing:
-                    if TEMPORARY.fullmatch(entry.name) and entry.is_file(follow_symlinks=False):
+                    if own.fullmatch(entry.name) and entry.is_file(follow_symlinks=False):
                         os.unlink(entry.path)
                         swept += 1
         except OSError:
@@ -146,6 +154,7 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
     if not scheduler_file:
         scheduler = scheduler or os.environ.get("DASK_SCHEDULER_ADDRESS") or None
     clock = time.monotonic()
+    run_id = uuid.uuid4().hex[:16]  # names its tasks and its temporary files
     root = os.path.abspath(output)
     manifest = manifest or os.path.join(root, "MANIFEST.jsonl")
     need_dask()
@@ -232,11 +241,12 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
                     pending, scheduler=scheduler, scheduler_file=scheduler_file,
                     workers=workers,
                     options=dict(conversion, threads=threads), module=module, retries=retries,
+                    run_id=run_id,
                     record=record, started=started, ctrl_c=ctrl_c)
         except KeyboardInterrupt:
             interrupted = True
         finally:
-            counts["swept"] = _sweep(set(folders.values()))
+            counts["swept"] = _sweep(set(folders.values()), run_id)
             journal.finish()
             counts["seconds"] = round(time.monotonic() - clock, 3)
     if interrupted:

@@ -354,19 +354,24 @@ def test_an_input_named_as_another_inputs_further_sheet_gives_way(tmp_path):
                                                 f"the names of those of {folder}/q.sc5")
     same_as_sc5view(tmp_path, [folder / "q.sc5"], ["csv", "json"])
 
-def test_temporaries_left_behind_are_swept_and_nothing_else(archive):
+def test_a_run_sweeps_its_own_temporaries_and_nothing_else(archive, monkeypatch):
     tmp_path, good, bad = archive
     out = tmp_path / "out"
     os.makedirs(out / "2020" / "q1")
-    left = [out / "2020" / "q1" / ".sc5-Ab12Cd", out / "2019" / ".sc5-zzzzzz"]
-    kept = [out / "2020" / "q1" / ".sc5-short", out / "2020" / "q1" / "mine.sc5-Ab12Cd",
-            out / ".sc5-Ab12Cd"]  # not an output folder of this run
     os.makedirs(out / "2019")
+    run_id = "0123456789abcdef"
+    monkeypatch.setattr(batch.uuid, "uuid4", lambda: __import__("uuid").UUID(run_id * 2))
+    # Left by this run's workers (as one that died leaves them).
+    left = [out / "2020" / "q1" / f".sc5-{run_id}-Ab12Cd", out / "2019" / f".sc5-{run_id}-zzzzzz"]
+    kept = [out / "2020" / "q1" / ".sc5-fedcba9876543210-Ab12Cd",  # another run's, writing now
+            out / "2020" / "q1" / ".sc5-Ab12Cd",  # sc5view's, or an earlier version's
+            out / "2020" / "q1" / f".sc5-{run_id}-short", out / "2020" / "q1" / "mine.sc5-Ab12Cd",
+            out / f".sc5-{run_id}-Ab12Cd"]  # not an output folder of this run
     for path in left + kept:
         path.write_bytes(b"partial")
     counts = batch.run([str(tmp_path / "in")], str(out), ["csv"], workers=1)
     assert counts["swept"] == 2
-    assert [p.exists() for p in left + kept] == [False, False, True, True, True]
+    assert [p.exists() for p in left + kept] == [False] * len(left) + [True] * len(kept)
 
 
 def test_workers_come_from_the_cpus_this_process_may_use(tmp_path):
@@ -411,11 +416,14 @@ def test_a_progress_line_on_a_terminal_and_the_dashboard_when_up(archive):
     assert "\r" not in piped.stderr
 
 
-def test_a_scheduler_and_workers_of_their_own(archive, scheduler):
+def test_a_scheduler_and_workers_of_their_own(archive, scheduler, scheduler_file):
     tmp_path, good, bad = archive
-    for how in (["--scheduler", scheduler], []):
-        out = tmp_path / f"out{len(how)}"
-        environment = dict(os.environ, DASK_SCHEDULER_ADDRESS=scheduler)
+    for number, how in enumerate((["--scheduler", scheduler], [],
+                                  ["--scheduler-file", str(scheduler_file)])):
+        out = tmp_path / f"out{number}"
+        # Named by the environment only when not on the command line.
+        environment = dict(os.environ, DASK_SCHEDULER_ADDRESS=scheduler) if number < 2 else {
+            k: v for k, v in os.environ.items() if k != "DASK_SCHEDULER_ADDRESS"}
         result = subprocess.run(BATCH + how + ["-t", "csv", "-o", str(out), str(tmp_path / "in")],
                                 capture_output=True, text=True, timeout=120, env=environment)
         assert result.returncode == 1, result.stderr  # the bad files
