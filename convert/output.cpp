@@ -132,7 +132,8 @@ std::unique_ptr<Output> Output::file(const std::string& path, std::string& error
   const fs::path target(out->target_);
   const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::string pattern =
-      (directory / (".sc5-" + (temporaryTag.empty() ? "" : temporaryTag + "-") + "XXXXXX")).string();
+      (directory / (".sc5-" + (temporaryTag.empty() ? "" : temporaryTag + "-") + "XXXXXX"))
+          .string();
   const int fd = temporaryFiles().create(pattern);
   if (fd < 0) {
     error = systemError("cannot write: ");
