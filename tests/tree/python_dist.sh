@@ -14,13 +14,18 @@ offline=()
 if unshare -rn true 2>/dev/null; then offline=(unshare -rn); fi
 export PIP_NO_INDEX=1 PIP_DISABLE_PIP_VERSION_CHECK=1
 
-# A checkout's folders the package builds on; pip and build write in place.
+# A checkout's folders the package builds on; pip writes in place.
 mkdir "$work/checkout"
 cp -r "$root/include" "$root/host" "$root/convert" "$root/python" "$work/checkout/"
 /usr/bin/python3 -m venv --system-site-packages "$work/venv"
 py="$work/venv/bin/python"
 
+listed() { (cd "$work/checkout" && find . -print | sort); }
+before=$(listed)
 "${offline[@]}" "$py" -m build --sdist --no-isolation --outdir "$work/dist" "$work/checkout/python" >/dev/null
+# Made from a copy: nothing is written into the checkout.
+after=$(listed)
+[ "$before" = "$after" ] || { echo "python_dist: the sdist wrote into the checkout:"; diff <(echo "$before") <(echo "$after") | head; exit 1; }
 sdist=$(ls "$work/dist"/sc5filter-*.tar.gz)
 listing=$(tar tzf "$sdist")
 for needed in native/include/sc5filter.h native/host/reader.cpp native/convert/plan.cpp src/reading.h setup.py; do
@@ -39,6 +44,10 @@ frame = sc5filter.read_sheet('$root/examples/budget.sc5')
 assert frame.shape == (12, 5), frame.shape
 assert sc5filter.__file__.startswith('$work/venv/'), sc5filter.__file__
 print('python_dist: the wheel built from the sdist reads', frame.shape)")
+# Its console command, and its metadata as importlib.metadata reads it.
+version=$(sed -n 's/^#define SC5FILTER_VERSION_STRING "\(.*\)"$/\1/p' "$root/include/sc5filter.h")
+[ "$("$work/venv/bin/sc5filter-batch" --version)" = "sc5filter-batch $version" ] ||
+  { echo "python_dist: the wheel's sc5filter-batch is not at $version"; exit 1; }
 
 # pip install of the checkout's python/ folder, into a venv of its own.
 /usr/bin/python3 -m venv --system-site-packages "$work/venv2"
