@@ -16,6 +16,7 @@
 #include "cell_ref.h"
 #include "convert.h"
 #include "cpu_count.h"
+#include "deflate_pieces.h"
 #include "encoding.h"
 #include "formats.h"
 #include "output_names.h"
@@ -411,4 +412,9 @@ PYBIND11_MODULE(_sc5filter, m) {
   py::list encodings;
   for (const sc5host::EncodingName& encoding : sc5host::kEncodings) encodings.append(encoding.name);
   m.attr("ENCODINGS") = py::tuple(encodings);
+  // The libraries this build deflates workbooks with, which it links
+  // against besides the C++ runtime: zlib, and ISA-L where it was built with it.
+  const bool isal = std::string(sc5convert::deflateMethod(sc5convert::Compression::Fast))
+                        .starts_with("ISA-L");
+  m.attr("LINKED") = isal ? py::make_tuple("zlib", "isal") : py::make_tuple("zlib");
 }

@@ -44,7 +44,13 @@ frame = sc5filter.read_sheet('$root/examples/budget.sc5')
 assert frame.shape == (12, 5), frame.shape
 assert sc5filter.__file__.startswith('$work/venv/'), sc5filter.__file__
 print('python_dist: the wheel built from the sdist reads', frame.shape)")
-# Its console command, and its metadata as importlib.metadata reads it.
+# Made by default, it needs zlib alone: it imports where ISA-L is not
+# installed, and says so.
+extension=$("$py" -c "import sc5filter._sc5filter as c; print(c.__file__)")
+[ "$("$py" -c "import sc5filter._sc5filter as c; print(','.join(c.LINKED))")" = zlib ] ||
+  { echo "python_dist: the default wheel does not say it links zlib alone"; exit 1; }
+if ldd "$extension" | grep -q libisal; then echo "python_dist: the default wheel needs libisal"; exit 1; fi
+# Its console command.
 version=$(sed -n 's/^#define SC5FILTER_VERSION_STRING "\(.*\)"$/\1/p' "$root/include/sc5filter.h")
 [ "$("$work/venv/bin/sc5filter-batch" --version)" = "sc5filter-batch $version" ] ||
   { echo "python_dist: the wheel's sc5filter-batch is not at $version"; exit 1; }
