@@ -12,7 +12,7 @@ from typing import Any, Callable, Iterable, Optional
 from . import _sc5filter
 from ._ctrl_c import CtrlC
 from ._manifest import Record
-from ._tasks import Item, convert_items, described_again
+from ._tasks import Item, convert_items, described_again, told as told_before
 
 # Work of about this many input bytes makes one task: a task costs the
 # scheduler about as much as converting a small file.
@@ -206,7 +206,7 @@ def _on_the_cluster(client: Any, workers: int, pending: list[tuple[Item, int]],
         """The records the workers of a task told the scheduler of."""
         try:
             return {index: described_again(marked, made_with)
-                    for _, (index, marked) in client.get_events(topic(number))}
+                    for index, marked in told_before(client.get_events(topic(number))).items()}
         except Exception:  # a scheduler gone takes them with it
             return {}
 

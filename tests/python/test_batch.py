@@ -26,7 +26,7 @@ import time
 import pytest
 
 from conftest import generate
-from sc5filter import batch
+from sc5filter import _tasks, batch
 
 SC5VIEW = os.environ["SC5VIEW"]
 EXAMPLES = os.environ["EXAMPLES"]
@@ -294,13 +294,16 @@ def test_a_worker_killed_mid_run_loses_nothing_and_does_nothing_twice(many, tmp_
     assert "400 converted, 0 truncated, 0 failed" in err
     records = manifest_of(out / "MANIFEST.jsonl")
     assert len(records) == 400 and all(r["status"] == "converted" for r in records.values())
-    # What was done before the kill was not done again: only the input the
-    # killed worker was converting at that moment, of which it may have put
-    # an output in place before it died untold.
+    # What was done before the kill was not done again: only what the killed
+    # worker did since it last told the scheduler (an event covers about
+    # EVENT_SECONDS of work) and the input it was converting at that moment,
+    # of which it may have put an output in place before it died untold.
     after = stamps(out)
     again = {os.path.splitext(os.path.basename(p))[0] for p, s in at_kill.items()
              if not os.path.basename(p).startswith((".sc5-", "MANIFEST.jsonl")) and after[p] != s}
-    assert len(again) <= 1, again
+    redone = sorted(records[name + ".sc5"]["seconds"] for name in again)
+    assert len(again) <= _tasks.EVENT_INPUTS + 1, again
+    assert sum(redone[:-1]) <= 2 * _tasks.EVENT_SECONDS, (again, redone)
     # The killed worker's temporary files are swept.
     assert not [p for p in after if os.path.basename(p).startswith(".sc5-")]
     same_as_sc5view(tmp_path, [many / n for n in sorted(os.listdir(many))], ["csv", "jsonl"])
