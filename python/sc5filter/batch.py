@@ -10,7 +10,9 @@ does), its outputs written under a temporary name and renamed into place
 once complete.  Inputs are folders (walked for *.sc5 in any case), glob
 patterns (** reaches into subfolders) or files, and with --list a file
 naming one input a line; links are followed once, a folder reached again
-(a loop) left out.  Outputs keep the inputs' folders below the output
+(a loop) left out.  A link named as an input (*.sc5) that leads nowhere or
+to itself, and a folder that cannot be read, are failed inputs with their
+reason.  Outputs keep the inputs' folders below the output
 folder, relative to the folder given or to the inputs' common folder.
 Two inputs whose outputs would take the same names are found before any
 work: the first keeps them, the other is refused, naming both.
@@ -21,10 +23,13 @@ line per input: input, size, mtime, sha256, sheets, cells, status
 ("converted", "truncated", "failed", "skipped"), error, seconds, and its
 outputs, each with its format, path, size, sha256 and the options it was
 made with.  A later run decides per output: an input is skipped only when
-every output this run asks for is there, made from the same input (size,
-modification time and SHA-256) with the same options; otherwise only the
-missing outputs are made.  Ctrl-C ends the run with one line, and the next
-run reads every record it left and goes on.
+every output this run asks for is there as recorded (where its outputs go,
+at its size, and read again to its SHA-256), made from the same input
+(size, modification time and SHA-256) with the same options; otherwise
+only the outputs missing or not as recorded are made, and the latter are
+said.  Each run names its temporary files by its own id (.sc5-ID-XXXXXX)
+and removes only those its workers left.  Ctrl-C ends the run with one
+line, and the next run reads every record it left and goes on.
 
 Without --scheduler (or DASK_SCHEDULER_ADDRESS) a LocalCluster of worker
 processes runs here: --workers of them, by default one for each CPU this
@@ -32,8 +37,10 @@ process may use (its affinity mask within its CPU quota, as sc5view counts
 them for -j).  On many
 machines: start `dask scheduler` on one, `dask worker tcp://HEAD:8786
 --nthreads 1` on each (with this package installed and the inputs and
-outputs on a shared file system), and point --scheduler at the scheduler.
+outputs on a shared file system), and point --scheduler at the scheduler
+(or --scheduler-file at the file `dask scheduler --scheduler-file` wrote).
 A worker that dies has its work given to another one, --retries times.
+Installed, the batch is also the command sc5filter-batch.
 """
 
 from __future__ import annotations
