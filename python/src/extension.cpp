@@ -414,7 +414,7 @@ PYBIND11_MODULE(_sc5filter, m) {
   m.attr("ENCODINGS") = py::tuple(encodings);
   // The libraries this build deflates workbooks with, which it links
   // against besides the C++ runtime: zlib, and ISA-L where it was built with it.
-  const bool isal = std::string(sc5convert::deflateMethod(sc5convert::Compression::Fast))
-                        .starts_with("ISA-L");
+  const bool isal =
+      std::string(sc5convert::deflateMethod(sc5convert::Compression::Fast)).starts_with("ISA-L");
   m.attr("LINKED") = isal ? py::make_tuple("zlib", "isal") : py::make_tuple("zlib");
 }
