@@ -34,6 +34,7 @@ fi
 # (importlib.metadata, pip list) and its console command.
 site=$(find "$prefix" -type d -name dist-packages -print -quit)
 if [ -n "$site" ] && [ -d "$site/sc5filter" ]; then
+  test -e "$prefix/share/man/man1/sc5filter-batch.1" || { echo "missing share/man/man1/sc5filter-batch.1"; exit 1; }
   version=$(sed -n 's/^#define SC5FILTER_VERSION_STRING "\(.*\)"$/\1/p' "$prefix/include/sc5filter.h")
   [ "$(cd / && PYTHONPATH="$site" /usr/bin/python3 -c 'import importlib.metadata as m; print(m.version("sc5filter"))')" = "$version" ] ||
     { echo "importlib.metadata does not know the installed package"; exit 1; }
