@@ -30,8 +30,7 @@ def main(pyproject, version, folder, installer):
         project = tomllib.load(f)["project"]
     where = os.path.join(folder, f"{project['name']}-{version}.dist-info")
     os.makedirs(where, exist_ok=True)
-    files = {"METADATA": metadata(project, version), "INSTALLER": installer + "\n",
-             "top_level.txt": project["name"] + "\n"}
+    files = {"METADATA": metadata(project, version), "INSTALLER": installer + "\n"}
     scripts = project.get("scripts", {})
     if scripts:
         files["entry_points.txt"] = "[console_scripts]\n" + "".join(
