@@ -1,10 +1,11 @@
 """The compiled half for pip: python/src with the C++ sources it is built
 on (the public header, the host library and the conversion), every .cpp of
-their folders as CMake builds them, linked with zlib, and with ISA-L
-(which deflates workbooks faster) only when SC5FILTER_ISAL=1 asks for it:
-a wheel linked with ISA-L does not import where libisal is not installed,
-so the wheel made by default needs zlib alone.  sc5filter._sc5filter.LINKED
-says which the build links against.
+their folders as CMake builds them, linked with zlib.  ISA-L, which
+deflates workbooks faster, is not linked in: where its headers are there
+at build time, libisal is loaded at run time where it is installed, and
+zlib deflates where it is not, so that the wheel imports everywhere.
+SC5FILTER_ISAL=1 links it in instead (the wheel then needs libisal).
+sc5filter._sc5filter.LINKED says what deflates the workbooks.
 
 In the repository those folders are one level up; a source distribution
 carries copies of them in native/, so that it builds on its own.  From a
@@ -44,13 +45,16 @@ if sysconfig.get_config_var("MULTIARCH"):
                    '"/usr/lib/' + sysconfig.get_config_var("MULTIARCH") + '/sc5filter/libsc5filter.so"'))
 with open(os.path.join(HERE, TREE, "include", "sc5filter.h")) as f:
     VERSION = re.search(r'^#define SC5FILTER_VERSION_STRING "([^"]+)"$', f.read(), re.M).group(1)
-# ISA-L deflates workbooks faster, when asked for (and then needed where the
-# wheel is used); zlib otherwise.
+# ISA-L deflates workbooks faster: loaded at run time where it is installed
+# (zlib deflates where it is not), or linked in when asked for.
 ISAL = os.environ.get("SC5FILTER_ISAL") == "1"
+ISAL_HEADERS = os.path.exists("/usr/include/isa-l/igzip_lib.h")
 if ISAL:
-    if not os.path.exists("/usr/include/isa-l/igzip_lib.h"):
+    if not ISAL_HEADERS:
         raise SystemExit("SC5FILTER_ISAL=1: ISA-L's headers (isa-l/igzip_lib.h) are not installed")
     MACROS.append(("SC5_HAVE_ISAL", "1"))
+elif ISAL_HEADERS:
+    MACROS.append(("SC5_ISAL_AT_RUN_TIME", "1"))
 
 
 def sources(folder):

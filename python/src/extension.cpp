@@ -412,8 +412,8 @@ PYBIND11_MODULE(_sc5filter, m) {
   py::list encodings;
   for (const sc5host::EncodingName& encoding : sc5host::kEncodings) encodings.append(encoding.name);
   m.attr("ENCODINGS") = py::tuple(encodings);
-  // The libraries this build deflates workbooks with, which it links
-  // against besides the C++ runtime: zlib, and ISA-L where it was built with it.
+  // The libraries this build deflates workbooks with: zlib, and ISA-L where
+  // it is linked in or was loaded at run time.
   const bool isal =
       std::string(sc5convert::deflateMethod(sc5convert::Compression::Fast)).starts_with("ISA-L");
   m.attr("LINKED") = isal ? py::make_tuple("zlib", "isal") : py::make_tuple("zlib");
