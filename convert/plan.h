@@ -9,30 +9,9 @@
 #include <vector>
 
 #include "convert.h"
+#include "request.h"
 
 namespace sc5convert {
-
-// A request in the user's own words, not yet checked.
-struct Request {
-  std::vector<std::string> inputs;
-  std::string format;  // a format's name (any case); empty: the output's extension, else the grid
-  std::string output;  // empty or "-": standard output; a directory, or DIR/; else a file
-  std::vector<std::string> sheets;  // numbers from 1 or names ("Sheet2"); empty: every sheet
-  std::string columns;              // "B:F"; empty: every column
-  std::string encoding = "cp437";
-  bool raw = false;     // values as stored: shortest numbers, date serials
-  bool values = false;  // numbers as stored, dates and times as dates (ISO 8601 in data formats)
-  std::string dateFormat, timeFormat;
-  std::string delimiter = ",";  // one character, or "\t"
-  bool bom = false;
-  bool safeCsv = false;
-  std::string compression = "fast";  // of a workbook: fast or small
-  int width = 0;                     // the grid's line width; 0: unlimited
-  int threads = 0;                   // for one input's conversion; 0: as the process may use CPUs
-  int jobs = 1;                      // inputs converted at once
-  bool listSheets = false;
-  bool describe = false;  // --info: the file described first, then its sheets
-};
 
 // The job `request` asks for; false with `error`, one line in plain
 // words, for a request no conversion can carry out.
