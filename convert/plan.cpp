@@ -58,26 +58,6 @@ bool planInputs(const Request& r, Job& job, std::string& error) {
   return true;
 }
 
-// The sheets asked for, in the order asked, each once: "--sheet 3,1" and
-// "--sheet 3 --sheet 1" are sheet 3, then sheet 1.
-bool planSheets(const Request& r, Job& job, std::string& error) {
-  for (const std::string& list : r.sheets)
-    for (size_t begin = 0;;) {
-      const size_t comma = list.find(',', begin);
-      const std::string sheet = list.substr(begin, comma - begin);
-      int index = 0;
-      if (!sc5host::parseSheet(sheet, index)) {
-        error = "--sheet: not a sheet's number (1 to 255) or name (Sheet1 to Sheet255): " + sheet;
-        return false;
-      }
-      if (std::find(job.sheets.begin(), job.sheets.end(), index) == job.sheets.end())
-        job.sheets.push_back(index);
-      if (comma == std::string::npos) break;
-      begin = comma + 1;
-    }
-  return true;
-}
-
 // What the options' texts say: the code page, the delimiter, the columns
 // and the sheets.
 bool planValues(const Request& r, Job& job, std::string& error) {
@@ -101,7 +81,7 @@ bool planValues(const Request& r, Job& job, std::string& error) {
     error = "--columns: not a range of the columns A to IV: " + r.columns;
     return false;
   }
-  return planSheets(r, job, error);
+  return parseSheetList(r.sheets, job.sheets, error);
 }
 
 // Where the outputs go: standard output, one file, or a directory.
@@ -229,6 +209,25 @@ bool planJob(const Request& r, Job& job, std::string& error) {
   const FormatInfo* format = planFormat(r, named, job, error);
   if (format == nullptr || !checkFormatFits(r, *format, job, error)) return false;
   planWriting(r, *format, job);
+  return true;
+}
+
+bool parseSheetList(const std::vector<std::string>& lists, std::vector<int>& sheets,
+                    std::string& error) {
+  sheets.clear();
+  for (const std::string& list : lists)
+    for (size_t begin = 0;;) {
+      const size_t comma = list.find(',', begin);
+      const std::string sheet = list.substr(begin, comma - begin);
+      int index = 0;
+      if (!sc5host::parseSheet(sheet, index)) {
+        error = "--sheet: not a sheet's number (1 to 255) or name (Sheet1 to Sheet255): " + sheet;
+        return false;
+      }
+      if (std::find(sheets.begin(), sheets.end(), index) == sheets.end()) sheets.push_back(index);
+      if (comma == std::string::npos) break;
+      begin = comma + 1;
+    }
   return true;
 }
 
