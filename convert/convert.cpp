@@ -407,8 +407,8 @@ std::optional<SheetsRead> writeSheetsSideBySide(const sc5host::Module& module,
       if (!selected(job, sheet)) {
         NullSink skip;
         slot.more = own.readSheet(skip);
-      } else if ((slot.opened = openOutput(each, sheetPath(base, sheet, format),
-                                           input, slot.output, complain))) {
+      } else if ((slot.opened = openOutput(each, sheetPath(base, sheet, format), input, slot.output,
+                                           complain))) {
         slot.more = writeSheet(own, *slot.output.writer, format.needsExtent);
         // Completed and synced here, so that a file of many sheets holds
         // few files open; said, in order, once the sheets are kept.

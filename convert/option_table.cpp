@@ -99,14 +99,10 @@ const std::vector<ConversionOption>& conversionOptions() {
 
 OptionKind kindOf(const ConversionOption& option) {
   switch (option.field.index()) {
-    case 0:
-      return OptionKind::Flag;
-    case 1:
-      return OptionKind::Number;
-    case 2:
-      return option.choices.empty() ? OptionKind::Text : OptionKind::Choice;
-    default:
-      return OptionKind::List;
+    case 0: return OptionKind::Flag;
+    case 1: return OptionKind::Number;
+    case 2: return option.choices.empty() ? OptionKind::Text : OptionKind::Choice;
+    default: return OptionKind::List;
   }
 }
 
@@ -204,7 +200,8 @@ std::vector<std::string> continueLists(const std::vector<ConversionOption>& tabl
     const size_t equals = word.find('=');
     for (const ConversionOption& option : table) {
       if (option.isValue == nullptr) continue;
-      const bool named = before == option.name || (*option.shortName != '\0' && before == option.shortName);
+      const bool named =
+          before == option.name || (*option.shortName != '\0' && before == option.shortName);
       if (named ? option.isValue(word)
                 : word.compare(0, equals, option.name) == 0 && equals != std::string::npos &&
                       equals == std::string_view(option.name).size() &&

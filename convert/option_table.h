@@ -35,11 +35,11 @@ struct ConversionOption {
   const char* shortName;  // as "-x", or ""
   const char* keyword;    // the Python name, as "date_format"
   OptionField field;
-  const char* help;                  // one line, for --help and the batch's help
+  const char* help;                       // one line, for --help and the batch's help
   std::vector<std::string> choices = {};  // the values a text may take; empty: any
-  bool anyCase = false;              // the choices in any case
-  int least = 0, most = 0;           // a number's range, when it is given
-  unsigned formats = 0;              // FormatOption bits of the formats it is for; 0: every one
+  bool anyCase = false;                   // the choices in any case
+  int least = 0, most = 0;                // a number's range, when it is given
+  unsigned formats = 0;  // FormatOption bits of the formats it is for; 0: every one
   std::vector<OptionRefusal> refuses = {};
   // For a list: whether a word is one of its values (lists are given as
   // "1,3", or as words one after another: see continueLists).

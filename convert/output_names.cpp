@@ -67,7 +67,8 @@ std::vector<int> nameOwners(const std::vector<std::string>& stems,
   }
   for (size_t i = 0; i < stems.size(); ++i) {
     if (owners[i] >= 0) continue;
-    for (const auto& [wanted, kind] : {std::pair{sheets, kSheetSuffix}, std::pair{pages, kPageSuffix}}) {
+    for (const auto& [wanted, kind] :
+         {std::pair{sheets, kSheetSuffix}, std::pair{pages, kPageSuffix}}) {
       if (!wanted) continue;
       const std::string_view base = extended(stems[i], kind);
       if (base.empty()) continue;

@@ -198,8 +198,7 @@ void planWriting(const Request& r, const FormatInfo& format, Job& job) {
 
 bool planJob(const Request& r, Job& job, std::string& error) {
   job = {};
-  if (!planInputs(r, job, error) || !checkOptionValues(conversionOptions(), r, error))
-    return false;
+  if (!planInputs(r, job, error) || !checkOptionValues(conversionOptions(), r, error)) return false;
   const FormatInfo* named = nullptr;
   if (!r.format.empty() && (named = formatNamed(r.format)) == nullptr) {
     error = "unknown format " + r.format + " (one of " + formatList() + ")";

@@ -317,9 +317,11 @@ py::tuple optionTable() {
     row["keyword"] = option.keyword;
     row["kind"] = kKinds[static_cast<int>(sc5convert::kindOf(option))];
     row["choices"] = py::tuple(py::cast(option.choices));
-    row["range"] = option.least < option.most ? py::object(py::make_tuple(option.least, option.most))
-                                              : py::object(py::none());
-    row["default"] = std::visit([&](auto field) { return py::cast(defaults.*field); }, option.field);
+    row["range"] = option.least < option.most
+                       ? py::object(py::make_tuple(option.least, option.most))
+                       : py::object(py::none());
+    row["default"] =
+        std::visit([&](auto field) { return py::cast(defaults.*field); }, option.field);
     row["help"] = option.help;
     py::object formats = py::none();
     if (option.formats != 0) {

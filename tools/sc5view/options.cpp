@@ -26,8 +26,8 @@ using sc5convert::OptionKind;
 void addConversionOptions(CLI::App& app, sc5convert::Request& r,
                           const std::vector<ConversionOption>& table) {
   for (const ConversionOption& option : table) {
-    const std::string names =
-        *option.shortName != '\0' ? std::string(option.shortName) + "," + option.name
+    const std::string names = *option.shortName != '\0'
+                                  ? std::string(option.shortName) + "," + option.name
                                   : std::string(option.name);
     switch (kindOf(option)) {
       case OptionKind::Flag:
