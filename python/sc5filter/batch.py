@@ -258,7 +258,7 @@ def _add_conversion_options(parser: argparse.ArgumentParser) -> None:
     for option in _sc5filter.OPTIONS:
         names = [option["short"], option["name"]] if option["short"] else [option["name"]]
         keyword, kind = option["keyword"], option["kind"]
-        text = option["help"]
+        text = option["help"].replace("%", "%%")  # argparse formats its help with %
         default = option["default"]
         if keyword == "threads":
             text, default = THREADS_HELP, 1
