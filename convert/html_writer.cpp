@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "empty_rows.h"
+#include "shown_cell.h"
 #include "spill_file.h"
 #include "writer.h"
 
@@ -292,10 +293,10 @@ class HtmlWriter : public FormatWriter {
       }
       default: text = sc5host::specialMarker(cell.kind, cell.value);
     }
-    const char* align = cell.kind != CellKind::Text ? "r" : "l";
-    if (cell.kind == CellKind::Text && cell.alignment == FxAlignRight) align = "r";
-    if (cell.kind != CellKind::Text && cell.alignment == FxAlignLeft) align = "l";
-    if (cell.alignment == FxAlignCentre) align = "c";
+    const ShownAlignment shown = shownAlignment(cell.kind != CellKind::Text, cell.alignment);
+    const char* align = shown == ShownAlignment::Right    ? "r"
+                        : shown == ShownAlignment::Centre ? "c"
+                                                          : "l";
     if (title.empty() && displayWidth(text) > width) title = text;  // clipped
     if (title.empty() && !plain && text.size() <= sc5host::kNumberRoom)
       plain = !needsEscaping(text);

@@ -11,6 +11,7 @@
 #include "calendar.h"
 #include "number_text.h"
 #include "sc5filter.h"
+#include "shown_cell.h"
 #include "writer.h"
 
 namespace sc5convert {
@@ -53,20 +54,12 @@ char* put(char* at, std::string_view text) {
   return at + text.size();
 }
 
-Horizontal textHorizontal(uint32_t alignment) {
-  switch (alignment) {
-    case FxAlignRight: return Horizontal::Right;
-    case FxAlignCentre: return Horizontal::Center;
-    case FxAlignRepeat: return Horizontal::Fill;
+Horizontal horizontalOf(const sc5host::Cell& cell) {
+  switch (shownAlignment(cell.kind != CellKind::Text, cell.alignment)) {
+    case ShownAlignment::Right: return Horizontal::Right;
+    case ShownAlignment::Centre: return Horizontal::Center;
+    case ShownAlignment::Repeat: return Horizontal::Fill;
     default: return Horizontal::Left;
-  }
-}
-
-Horizontal numberHorizontal(uint32_t alignment) {
-  switch (alignment) {
-    case FxAlignLeft: return Horizontal::Left;
-    case FxAlignCentre: return Horizontal::Center;
-    default: return Horizontal::Right;
   }
 }
 
@@ -112,8 +105,7 @@ uint32_t XlsxCells::styleCodeOf(const sc5host::Cell& cell) {
       if (found_[slot].key == key) return found_[slot].code;
   CellStyle style;
   if (number) style.number = sc5host::numberFormat(cell.display);
-  style.horizontal = cell.kind == CellKind::Text ? textHorizontal(cell.alignment)
-                                                 : numberHorizontal(cell.alignment);
+  style.horizontal = horizontalOf(cell);
   const uint32_t code = styleCode(style);
   // The table is kept at most three quarters full, so that probes end soon.
   if (key != 0 && foundCount_ < kFoundSlots * 3 / 4) {
