@@ -30,6 +30,11 @@ constexpr const char* kStyle =
     // The column headings and the row numbers stay in view while the sheet scrolls.
     "thead th{position:sticky;top:0;z-index:2}tbody th{position:sticky;left:0;z-index:1}"
     "td.l{text-align:left}td.r{text-align:right}td.c{text-align:center}"
+    // A text wider than its column runs on over the empty cells to its
+    // right, as in the grid, up to the next stored cell, which is painted
+    // over it (a browser lays an overflowing line out from its left edge).
+    "td.l,td.r,td.c{overflow:visible;position:relative;background:#fff;"
+    "background-clip:padding-box}"
     "td.gap{color:#888;font-style:italic}";
 
 // The bytes a text in HTML is not written as: the markup's own and the
