@@ -129,7 +129,7 @@ bool completeOutput(OpenedOutput& opened, const Complain& complain) {
 bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& input) {
   sc5host::ExtentSink measure;
   NullSink skip;
-  std::string text;
+  std::vector<std::string> lines;  // by sheet
   int sheets = 0;
   int32_t dateBase = 0;
   for (int sheet = 0;; ++sheet) {
@@ -144,7 +144,8 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
     const sc5host::ShownColumns shown =
         sc5host::shownColumns(measure.sheet, job.write.range, measure.extent);
     const int32_t columns = shown.end - shown.first;
-    text +=
+    lines.resize(std::max(lines.size(), static_cast<size_t>(sheet) + 1));
+    lines[static_cast<size_t>(sheet)] =
         displayName(input) + ": sheet " + std::to_string(sheet + 1) + ": " +
         std::to_string(columns) + " columns" +
         (columns > 0 ? " (" + columnHeading(shown.first) + ":" + columnHeading(shown.end - 1) + ")"
@@ -152,6 +153,12 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
         ", " + std::to_string(measure.extent.rows) + " rows, " +
         std::to_string(measure.extent.cells) + " cells\n";
   }
+  // The sheets in the order asked, else in the file's.
+  std::string text;
+  if (job.sheets.empty())
+    for (const std::string& line : lines) text += line;
+  for (const int sheet : job.sheets)
+    if (static_cast<size_t>(sheet) < lines.size()) text += lines[static_cast<size_t>(sheet)];
   if (job.describe) {
     static const char* const kMonths[] = {"January",   "February", "March",    "April",
                                           "May",       "June",     "July",     "August",

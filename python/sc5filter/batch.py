@@ -136,7 +136,9 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
     if unknown:
         raise TypeError(f"unknown conversion options: {', '.join(sorted(unknown))}")
     conversion = dict(CONVERSION_OPTIONS, **options)
-    conversion["sheets"] = [str(s) for s in conversion["sheets"]]
+    sheets = conversion["sheets"]  # a list, or one number or text ("1,3")
+    sheets = [sheets] if isinstance(sheets, (str, int)) else sheets
+    conversion["sheets"] = [str(s) for s in sheets]
     formats = list(dict.fromkeys(formats))
     check(formats, output, dict(conversion, threads=threads))
     module = os.path.abspath(module) if module else None

@@ -367,6 +367,8 @@ class Selection(unittest.TestCase):
                 self.assertEqual(both.returncode, 0, both.stderr)
                 self.assertEqual([s["name"] for s in json.loads(both.stdout)["sheets"]],
                                  ["Sheet3", "Sheet1"])
+        listed = run("--list-sheets", "--sheet", "3,1", quarters).stdout.decode().splitlines()
+        self.assertEqual([line.split(": ")[1] for line in listed], ["sheet 3", "sheet 1"])
         grid = run("--no-view", "--sheet", "2", "1", quarters)
         self.assertEqual(grid.returncode, 0, grid.stderr)
         self.assertLess(grid.stdout.index(b": Sheet2"), grid.stdout.index(b": Sheet1"))
