@@ -28,7 +28,10 @@ _sc5view() {
       file=$(_sc5view_file)
       [[ -n $file ]] || return
       sheets=$(sc5view --list-sheets "$file" 2>/dev/null | sed -n 's/.*: sheet \([0-9][0-9]*\):.*/\1/p')
-      mapfile -t COMPREPLY < <(compgen -W "$sheets" -- "$cur")
+      # A list goes on after its last comma: --sheet 3,<Tab> offers 3,1 3,2 ...
+      local head=
+      [[ $cur == *,* ]] && head=${cur%,*},
+      mapfile -t COMPREPLY < <(compgen -P "$head" -W "$sheets" -- "${cur##*,}")
       return ;;
     -o | --output | --module)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")

@@ -30,6 +30,8 @@ expect "cp437 cp850" sc5view --encoding cp
 expect "small" sc5view -t xlsx --compression s
 expect "--list-sheets" sc5view --lis
 expect "1 2 3" sc5view "$examples/quarters.sc5" --sheet ""
+expect "3,1 3,2 3,3" sc5view "$examples/quarters.sc5" --sheet "3,"
+expect "1,2" sc5view "$examples/quarters.sc5" --sheet "1,2"
 CURSOR=2 expect "1" sc5view --sheet "" "$examples/budget.sc5"
 expect "$examples/quarters.sc5" sc5view "$examples/quart"
 # Every long option sc5view's help names is offered by bash and known to zsh.
