@@ -18,6 +18,8 @@
 
 #include "calendar.h"
 #include "committer.h"
+#include "description_json.h"
+#include "file_description.h"
 #include "formats.h"
 #include "output_names.h"
 #include "pipeline.h"
@@ -126,7 +128,29 @@ bool completeOutput(OpenedOutput& opened, const Complain& complain) {
 
 // Each selected sheet with the columns every view shows of it, its rows up
 // to the last stored cell and its stored cells.
+bool writeListing(const Job& job, const std::string& text) {
+  if (job.listing != nullptr) {
+    job.listing->write(text);
+    return job.listing->failure().empty();
+  }
+  std::fputs(text.c_str(), stdout);
+  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+// The file and its sheets as one JSON object (indented for JSON, a line
+// for JSON Lines).
+bool describeAsJson(sc5host::Reader& reader, const Job& job, const std::string& input) {
+  DescriptionOptions options;
+  options.sheets = job.sheets;
+  options.encoding = job.write.encoding;
+  options.info = job.describe;
+  options.indent = job.format == Format::Json;
+  return writeListing(job, descriptionJson(input, sc5host::describeFile(reader), options));
+}
+
 bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& input) {
+  if (job.format == Format::Json || job.format == Format::Jsonl)
+    return describeAsJson(reader, job, input);
   sc5host::ExtentSink measure;
   NullSink skip;
   std::vector<std::string> lines;  // by sheet
@@ -170,12 +194,7 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
                        std::to_string(base.year) + " (Julian Day " + std::to_string(dateBase) +
                        ")\n");
   }
-  if (job.listing != nullptr) {
-    job.listing->write(text);
-    return job.listing->failure().empty();
-  }
-  std::fputs(text.c_str(), stdout);
-  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+  return writeListing(job, text);
 }
 
 // With --columns, says so of a sheet of which no stored cell lies in the

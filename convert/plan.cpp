@@ -136,11 +136,16 @@ const FormatInfo* planFormat(const Request& r, const FormatInfo* named, const Jo
   return named != nullptr ? named : &formatInfo(Format::Grid);
 }
 
-// What the format cannot take: the file's bytes unchanged where only UTF-8
-// can be read, binary on a terminal, options it takes no notice of, and
+// What the format cannot take: one JSON description of several files, the
+// file's bytes unchanged where only UTF-8 can be read, binary on a terminal, options it takes no notice of, and
 // more inputs or sheets than one stream of it holds.
 bool checkFormatFits(const Request& r, const FormatInfo& format, const Job& job,
                      std::string& error) {
+  if (job.listSheets && format.format == Format::Json && r.inputs.size() > 1) {
+    error = std::string(r.describe ? "--info" : "--list-sheets") +
+            " -t json describes one file; -t jsonl describes several, a line each";
+    return false;
+  }
   // The file's bytes unchanged would make documents that a UTF-8 format's
   // readers refuse.
   if (format.utf8Only && job.write.encoding == sc5host::Encoding::Raw && !job.listSheets) {

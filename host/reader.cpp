@@ -407,5 +407,6 @@ int64_t Reader::storedCells() const { return state_->toldCells + state_->stored;
 
 bool Reader::inputFailed() const { return state_->input->failed; }
 const Failure& Reader::failure() const { return state_->input->failure; }
+const InputFile& Reader::input() const { return *state_->input; }
 
 }  // namespace sc5host

@@ -81,6 +81,9 @@ class Reader {
   // and what it was ("read error: ...").
   bool inputFailed() const;
   const Failure& failure() const;
+  // The file being read, for a program that looks at its bytes beside the
+  // module (its size, its hash, its directory).
+  const InputFile& input() const;
 
   struct State;
 
