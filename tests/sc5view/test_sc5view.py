@@ -369,6 +369,8 @@ class Selection(unittest.TestCase):
                                  ["Sheet3", "Sheet1"])
         listed = run("--list-sheets", "--sheet", "3,1", quarters).stdout.decode().splitlines()
         self.assertEqual([line.split(": ")[1] for line in listed], ["sheet 3", "sheet 1"])
+        described = json.loads(run("--list-sheets", "-t", "jsonl", "--sheet", "3,1", quarters).stdout)
+        self.assertEqual([sheet["number"] for sheet in described["sheets"]], [3, 1])
         grid = run("--no-view", "--sheet", "2", "1", quarters)
         self.assertEqual(grid.returncode, 0, grid.stderr)
         self.assertLess(grid.stdout.index(b": Sheet2"), grid.stdout.index(b": Sheet1"))
