@@ -137,8 +137,8 @@ const FormatInfo* planFormat(const Request& r, const FormatInfo* named, const Jo
 }
 
 // What the format cannot take: one JSON description of several files, the
-// file's bytes unchanged where only UTF-8 can be read, binary on a terminal, options it takes no notice of, and
-// more inputs or sheets than one stream of it holds.
+// file's bytes unchanged where only UTF-8 can be read, binary on a terminal, options it takes no
+// notice of, and more inputs or sheets than one stream of it holds.
 bool checkFormatFits(const Request& r, const FormatInfo& format, const Job& job,
                      std::string& error) {
   if (job.listSheets && format.format == Format::Json && r.inputs.size() > 1) {
