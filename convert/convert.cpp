@@ -524,8 +524,15 @@ bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst
     const int threads = writer.options().threads;
     PipelineShape shape{threads - 1};
     if (const size_t cells = writer.cellsPerRun(); cells > 0) shape.cellsPerBlock = cells;
+    // A large sheet is read in pieces by half the threads, the renderers and
+    // the writer keeping up with them; a writer whose runs have a fixed size
+    // has its blocks cut at that size, which pieces' seams would move.
+    PieceShape pieces;
+    if (writer.cellsPerRun() == 0) pieces.readers = std::max(1, threads / 2);
+    pieces.blocksInFlight = shape.blocksInFlight;
+    pieces.cellsPerBlock = shape.cellsPerBlock;
     const bool more = threads > 1 && writer.rendersCells()
-                          ? readSheetPipelined(reader, writer, shape)
+                          ? readSheetPipelined(reader, writer, shape, pieces)
                           : reader.readSheet(writer);
     if (!more) return false;
     // A writer that shows a sheet in parts (the grid's column bands) reads
