@@ -70,10 +70,10 @@ std::vector<ConversionOption> makeTable() {
        "terminal's width when standard output is a terminal)",
        {}, false, 20, 100000, kTakesWidth},
       {"--compression", "", "compression", &Request::compression,
-       "How XLSX is deflated: fast (the default) or small (smaller, slower)",
+       "How XLSX and ODS are deflated: fast (the default) or small (smaller, slower)",
        {"fast", "small"}, false, 0, 0, kTakesCompression},
       {"--threads", "", "threads", &Request::threads,
-       "Threads for one file's conversion to CSV, TSV, JSON, JSON Lines, HTML or XLSX (by default "
+       "Threads for one file's conversion to CSV, TSV, JSON, JSON Lines, HTML, XLSX or ODS (by default "
        "the CPUs the process may use, at most 4, shared by -j files)",
        {}, false, 1, 64},
   };

@@ -22,7 +22,7 @@
 
 namespace sc5convert {
 
-enum class Format { Grid, Csv, Tsv, Json, Jsonl, Html, Xlsx };
+enum class Format { Grid, Csv, Tsv, Json, Jsonl, Html, Xlsx, Ods };
 
 // Further pages of one output, for a format that splits a large output
 // into pages (HTML): `path(n)` is where page n (2, 3, ...) goes, and

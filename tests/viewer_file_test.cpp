@@ -190,7 +190,7 @@ TEST_F(Saving, a_range_is_saved_as_a_sheet_of_its_own_in_every_format) {
   press(typed("sr.jsonl\n"));
   const std::string lines = read(path("r.jsonl"));
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
-  for (const char* name : {"r.tsv", "r.json", "r.html", "r.xlsx", "r.txt"}) {
+  for (const char* name : {"r.tsv", "r.json", "r.html", "r.xlsx", "r.ods", "r.txt"}) {
     SCOPED_TRACE(name);
     press(typed(std::string("s") + name + "\n"));
     EXPECT_TRUE(says(std::string("Saved B3:C4 to ") + name)) << viewer_->statusLine();

@@ -178,7 +178,7 @@ void Viewer::save() {
   const std::optional<Range> range = selection();
   const std::string what = range ? rangeName(*range) : sheetName();
   std::optional<std::string> typed =
-      prompt("Save " + what + " as (.csv .tsv .json .jsonl .html .xlsx .txt): ");
+      prompt("Save " + what + " as (.csv .tsv .json .jsonl .html .xlsx .ods .txt): ");
   if (!typed || typed->empty()) return;
   std::string path = *typed;
   if (path.rfind("~/", 0) == 0)
@@ -186,7 +186,7 @@ void Viewer::save() {
   const FormatInfo* format = formatOfPath(path);
   if (format == nullptr) {
     say("Cannot tell a format from " + path +
-        ": end it in .csv, .tsv, .json, .jsonl, .html, .xlsx or .txt");
+        ": end it in .csv, .tsv, .json, .jsonl, .html, .xlsx, .ods or .txt");
     return;
   }
   if (checkFile() && !view_) {
