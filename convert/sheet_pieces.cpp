@@ -252,7 +252,9 @@ void readPieces(Shared& shared, const SheetToRead& sheet) {
 }  // namespace
 
 bool readInPieces(Reader& reader, Shared& shared, const PieceShape& shape) {
-  if (shape.readers < 2 || reader.input().inMemory || reader.columns().first != 0) return false;
+  const sc5host::InputFile& input = reader.input();
+  if (shape.readers < 2 || input.inMemory || input.readAt || reader.columns().first != 0)
+    return false;
   const Reader::Place begin = reader.place();
   const auto positions = static_cast<int32_t>(shared.sheet->columns.size()) + 1;
   if (reader.columns().last < positions - 1) return false;
@@ -281,6 +283,12 @@ bool readInPieces(Reader& reader, Shared& shared, const PieceShape& shape) {
   reading.ahead = static_cast<size_t>(shape.readers) + 1;
   reading.blocksInFlight = shape.blocksInFlight;
 
+  // Sessions beside this one must open: where one does not (a descriptor
+  // limit, say), the sheet is read here.
+  {
+    sc5host::Failure error;
+    if (reader.sibling(error) == nullptr) return false;
+  }
   const SheetToRead sheet{reader, begin, std::max<size_t>(shape.cellsPerBlock, 1)};
   {
     std::lock_guard hold(shared.lock);

@@ -150,9 +150,8 @@ class FormatWriter : public sc5host::CellSink {
 };
 
 using sc5host::columnHeading;
+using sc5host::displayWidth;
 using sc5host::reference;
 using sc5host::writeColumnHeading;
-// The number of characters of a UTF-8 text.
-size_t displayWidth(std::string_view utf8);
 
 }  // namespace sc5convert

@@ -64,7 +64,7 @@ setup(
         sources("src") + sources(os.path.join(TREE, "host")) + sources(os.path.join(TREE, "convert")),
         include_dirs=[os.path.join(TREE, folder) for folder in FOLDERS] + ["src"],
         define_macros=MACROS,
-        libraries=["z", "dl"] + (["isal"] if ISAL else []),
+        libraries=["z", "dl", "pcre2-8"] + (["isal"] if ISAL else []),
         cxx_std=20,
     )],
     cmdclass={"sdist": SourceDistribution},

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 
+#include "convert.h"
 #include "formats.h"
 #include "host_file.h"
 #include "reader.h"
@@ -41,18 +42,7 @@ std::optional<std::string> convert(const Bytes& bytes, Format format,
     if (needsExtent && !measure) {
       EXPECT_TRUE(writer->writesInOnePass());
     }
-    measure = measure && needsExtent;
-    for (;;) {
-      if (measure) {
-        sc5host::ExtentSink extent;
-        reader.markSheet();
-        if (!reader.readSheet(extent)) break;
-        reader.returnToMark();
-        writer->setExtent(extent.extent);
-      }
-      const bool more = shape != nullptr ? sc5convert::readSheetPipelined(reader, *writer, *shape)
-                                         : reader.readSheet(*writer);
-      if (!more) break;
+    while (sc5convert::writeSheet(reader, *writer, measure && needsExtent, shape)) {
     }
     writer->endFile();
     std::string unwritten;

@@ -9,7 +9,7 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "grid_row.h"
+#include "convert/grid_row.h"
 
 // Last: its macros would rename names of the headers above.
 #include <curses.h>
