@@ -174,7 +174,7 @@ bool openOutput(const Job& job, const std::string& path, const std::string& inpu
       complain(displayName(input), "refusing to write over an input: " + path);
       return false;
     }
-    opened.output = Output::file(path, error);
+    opened.output = Output::file(path, error, job.temporaryTag);
     if (!opened.output) {
       complain(path, error);
       return false;
@@ -191,7 +191,7 @@ bool openOutput(const Job& job, const std::string& path, const std::string& inpu
         error = "refusing to write over an input";
         return std::unique_ptr<Output>();
       }
-      return Output::file(page, error);
+      return Output::file(page, error, job.temporaryTag);
     };
   }
   opened.writer = formatInfo(job.format).makeWriter(*opened.output, options);

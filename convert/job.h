@@ -55,6 +55,9 @@ struct Job {
   // read so far (0 to 1); false stops the conversion, and nothing of it is
   // put in place.  Null: never asked.
   std::function<bool(double done)> keepGoing;
+  // Put in the names of the outputs' temporary files (.sc5-TAG-XXXXXX), so
+  // that whoever asked for them knows its own; empty: .sc5-XXXXXX.
+  std::string temporaryTag;
 };
 
 }  // namespace sc5convert
