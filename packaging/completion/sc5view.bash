@@ -36,8 +36,11 @@ _sc5view() {
       local file sheets
       file=$(_sc5view_file)
       [[ -n $file ]] || return
-      sheets=$(_sc5view_sheet_names "$file" "$cur")
-      mapfile -t COMPREPLY < <(compgen -W "$sheets" -- "$cur")
+      # A list goes on after its last comma: --sheet 3,<Tab> offers 3,Sheet1 ...
+      local head=
+      [[ $cur == *,* ]] && head=${cur%,*},
+      sheets=$(_sc5view_sheet_names "$file" "${cur##*,}")
+      mapfile -t COMPREPLY < <(compgen -P "$head" -W "$sheets" -- "${cur##*,}")
       return ;;
     -o | --output | --module)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")

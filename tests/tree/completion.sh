@@ -33,6 +33,8 @@ expect "Sheet1 Sheet2 Sheet3" sc5view "$examples/quarters.sc5" --sheet ""
 expect "Sheet2" sc5view "$examples/quarters.sc5" --sheet Sheet2
 expect "1" sc5view "$examples/quarters.sc5" --sheet 1
 expect "3" sc5view "$examples/quarters.sc5" --sheet 3
+expect "3,Sheet1 3,Sheet2 3,Sheet3" sc5view "$examples/quarters.sc5" --sheet "3,"
+expect "3,1" sc5view "$examples/quarters.sc5" --sheet "3,1"
 CURSOR=2 expect "Sheet1" sc5view --sheet "" "$examples/budget.sc5"
 expect "$examples/quarters.sc5" sc5view "$examples/quart"
 # Every long option sc5view's help names is offered by bash and known to zsh.
