@@ -4,7 +4,7 @@
 
 #include "writer.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 using sc5host::CellKind;
 
@@ -32,4 +32,4 @@ size_t displayWidth(std::string_view utf8) {
   return width;
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
-namespace sc5view {
+namespace sc5convert {
 
 namespace {
 
@@ -160,4 +160,4 @@ void handleSignals(std::function<void()> beforeExit) {
   }).detach();
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-namespace sc5view {
+namespace sc5convert {
 
 class TemporaryFiles {
  public:
@@ -64,4 +64,4 @@ TemporaryFiles& temporaryFiles();
 // done, every output in place) is left to wait for the end.
 void handleSignals(std::function<void()> beforeExit);
 
-}  // namespace sc5view
+}  // namespace sc5convert

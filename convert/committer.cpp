@@ -1,7 +1,7 @@
 // The committing thread and its short queue.
 #include "committer.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 Committer::Committer(Complain complain)
     : complain_(std::move(complain)), thread_([this] { run(); }) {}
@@ -48,4 +48,4 @@ void Committer::run() {
   }
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

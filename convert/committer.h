@@ -12,7 +12,7 @@
 
 #include "opened_output.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 class Committer {
  public:
@@ -42,4 +42,4 @@ class Committer {
   std::thread thread_;  // last: starts once the rest is made
 };
 
-}  // namespace sc5view
+}  // namespace sc5convert

@@ -23,7 +23,7 @@
 #include "reader.h"
 #include "sheet_directory.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 namespace {
 
@@ -577,4 +577,4 @@ bool convertFile(const sc5host::Module& module, const std::string& input, const 
   return !truncated();
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

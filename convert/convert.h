@@ -15,7 +15,7 @@
 #include "reader.h"
 #include "writer.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 enum class Destination { StandardOutput, File, Directory };
 
@@ -62,4 +62,4 @@ int64_t creationTime(const std::string& input);
 // the extension ("stdin" for standard input).
 std::string stemOf(const std::string& input);
 
-}  // namespace sc5view
+}  // namespace sc5convert

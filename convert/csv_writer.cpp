@@ -8,7 +8,7 @@
 
 #include "writer.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 namespace {
 
@@ -139,4 +139,4 @@ std::unique_ptr<FormatWriter> makeTsvWriter(Output& output, const WriteOptions& 
   return std::make_unique<DelimitedWriter>(output, options, '\t', "\n");
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

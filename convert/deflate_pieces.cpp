@@ -14,7 +14,7 @@
 #include <isa-l/igzip_lib.h>
 #endif
 
-namespace sc5view {
+namespace sc5convert {
 
 namespace {
 
@@ -159,4 +159,4 @@ const char* deflateMethod(Compression compression) {
   return compression == Compression::Fast ? "zlib level 1" : "zlib level 6";
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

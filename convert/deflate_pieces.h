@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace sc5view {
+namespace sc5convert {
 
 // How hard a workbook is compressed: fast (ISA-L, else zlib, at level 1)
 // or small (zlib at level 6).
@@ -51,4 +51,4 @@ struct DeflatedStream {
   }
 };
 
-}  // namespace sc5view
+}  // namespace sc5convert

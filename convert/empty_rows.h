@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace sc5view {
+namespace sc5convert {
 
 inline constexpr int32_t kScreenfulOfRows = 24;
 
@@ -34,4 +34,4 @@ class EmptyRows {
   int32_t count_ = 0;
 };
 
-}  // namespace sc5view
+}  // namespace sc5convert

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
-namespace sc5view {
+namespace sc5convert {
 
 std::unique_ptr<FormatWriter> makeGridWriter(Output&, const WriteOptions&);
 std::unique_ptr<FormatWriter> makeCsvWriter(Output&, const WriteOptions&);
@@ -78,4 +78,4 @@ std::vector<std::string> formatNames() {
   return names;
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

@@ -10,7 +10,7 @@
 
 #include "writer.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 using WriterFactory = std::unique_ptr<FormatWriter> (*)(Output&, const WriteOptions&);
 
@@ -48,4 +48,4 @@ std::vector<std::string> formatNames();
 // Every format, in the table's order.
 std::vector<const FormatInfo*> allFormats();
 
-}  // namespace sc5view
+}  // namespace sc5convert

@@ -5,7 +5,7 @@
 
 #include "sc5filter.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 std::string gridNumber(double value, const sc5host::Display& display, int32_t dateBase,
                        const sc5host::RenderOptions& options, size_t width) {
@@ -142,4 +142,4 @@ void composeRow(std::string& out, const std::vector<GridSlot>& slots,
   }
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

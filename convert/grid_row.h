@@ -15,7 +15,7 @@
 #include "cell.h"
 #include "number_text.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 struct GridSlot {
   bool number = false;  // a number or special value; else a text
@@ -48,4 +48,4 @@ std::string columnsOf(const std::string& line, size_t from, size_t count);
 // character shows as "?".
 std::vector<std::string_view> glyphs(std::string_view utf8);
 
-}  // namespace sc5view
+}  // namespace sc5convert

@@ -9,7 +9,7 @@
 #include "grid_row.h"
 #include "writer.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 namespace {
 
@@ -169,4 +169,4 @@ std::unique_ptr<FormatWriter> makeGridWriter(Output& output, const WriteOptions&
   return std::make_unique<GridWriter>(output, options);
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

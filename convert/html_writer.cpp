@@ -13,7 +13,7 @@
 #include "spill_file.h"
 #include "writer.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 namespace {
 
@@ -602,4 +602,4 @@ std::unique_ptr<FormatWriter> makeHtmlWriter(Output& output, const WriteOptions&
   return std::make_unique<HtmlWriter>(output, options);
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

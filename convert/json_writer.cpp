@@ -17,7 +17,7 @@
 #include "value_kind.h"
 #include "writer.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 namespace {
 
@@ -295,4 +295,4 @@ std::unique_ptr<FormatWriter> makeJsonLinesWriter(Output& output, const WriteOpt
   return std::make_unique<JsonLinesWriter>(output, options);
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

@@ -16,7 +16,7 @@
 
 #include "cleanup.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 namespace {
 
@@ -195,4 +195,4 @@ bool commitOutputs(InputOutputs& input, const Complain& complain) {
   return false;
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

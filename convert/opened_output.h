@@ -11,7 +11,7 @@
 #include "output.h"
 #include "writer.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 // Reports one line "sc5view: FILE: what" on standard error.
 using Complain = std::function<void(const std::string& file, const std::string& what)>;
@@ -38,4 +38,4 @@ struct InputOutputs {
 // waits until the changes are made or undone.
 bool commitOutputs(InputOutputs& input, const Complain& complain);
 
-}  // namespace sc5view
+}  // namespace sc5convert

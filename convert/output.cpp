@@ -14,7 +14,7 @@
 #include "cleanup.h"
 #include "joined.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 namespace {
 
@@ -313,4 +313,4 @@ Output::~Output() {
   if (!done_) abandon();
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

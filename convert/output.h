@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace sc5view {
+namespace sc5convert {
 
 class Output {
  public:
@@ -126,4 +126,4 @@ class Output {
   bool done_ = false;
 };
 
-}  // namespace sc5view
+}  // namespace sc5convert

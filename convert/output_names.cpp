@@ -5,7 +5,7 @@
 
 #include "formats.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::vector<int> nameOwners(const std::vector<std::string>& stems,
   return owners;
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

@@ -11,7 +11,7 @@
 
 #include "writer.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 // For each input, given as its folder and stem joined (the names its
 // outputs take), the index of the input whose names its outputs would take
@@ -20,4 +20,4 @@ namespace sc5view {
 std::vector<int> nameOwners(const std::vector<std::string>& stems,
                             const std::vector<Format>& formats);
 
-}  // namespace sc5view
+}  // namespace sc5convert

@@ -22,7 +22,7 @@
 
 #include "cell_block.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 namespace {
 
@@ -319,4 +319,4 @@ bool readSheetPipelined(sc5host::Reader& reader, FormatWriter& writer, const Pip
   return shared.more;
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

@@ -11,7 +11,7 @@
 #include "reader.h"
 #include "writer.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 struct PipelineShape {
   int threads = 2;  // the reading thread and threads - 1 renderers; the caller writes (and renders)
@@ -23,4 +23,4 @@ struct PipelineShape {
 // caller's; false once every sheet has been read.
 bool readSheetPipelined(sc5host::Reader& reader, FormatWriter& writer, const PipelineShape& shape);
 
-}  // namespace sc5view
+}  // namespace sc5convert

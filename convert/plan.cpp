@@ -14,7 +14,7 @@
 #include "formats.h"
 #include "output.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 namespace {
 
@@ -235,4 +235,4 @@ bool makeOutputDirectory(const Job& job, std::string& error) {
   return false;
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

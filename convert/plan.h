@@ -10,7 +10,7 @@
 
 #include "convert.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 // A request in the user's own words, not yet checked.
 struct Request {
@@ -42,4 +42,4 @@ bool planJob(const Request& request, Job& job, std::string& error);
 // giving the system's reason.
 bool makeOutputDirectory(const Job& job, std::string& error);
 
-}  // namespace sc5view
+}  // namespace sc5convert

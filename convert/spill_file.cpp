@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-namespace sc5view {
+namespace sc5convert {
 
 SpillFile::~SpillFile() {
   if (fd_ >= 0) close(fd_);
@@ -97,4 +97,4 @@ bool SpillFile::writeTo(Output& to, const std::vector<uint64_t>& holes, std::str
   return failure_.empty();
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

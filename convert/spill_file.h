@@ -11,7 +11,7 @@
 
 #include "output.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 class SpillFile {
  public:
@@ -44,4 +44,4 @@ class SpillFile {
   std::string failure_;
 };
 
-}  // namespace sc5view
+}  // namespace sc5convert

@@ -20,7 +20,7 @@
 #include "output.h"
 #include "sc5filter.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 enum class Format { Grid, Csv, Tsv, Json, Jsonl, Html, Xlsx };
 
@@ -155,4 +155,4 @@ using sc5host::writeColumnHeading;
 // The number of characters of a UTF-8 text.
 size_t displayWidth(std::string_view utf8);
 
-}  // namespace sc5view
+}  // namespace sc5convert

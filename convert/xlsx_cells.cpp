@@ -13,7 +13,7 @@
 #include "sc5filter.h"
 #include "writer.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 namespace {
 
@@ -254,4 +254,4 @@ void XlsxCells::appendInline(std::string& xml, std::string_view utf8) {
   xml += "</t>";
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

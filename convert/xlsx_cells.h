@@ -16,7 +16,7 @@
 #include "encoding.h"
 #include "xlsx_parts.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 struct XlsxSheetState {
   int32_t dateBase = 0;
@@ -65,4 +65,4 @@ class XlsxCells {
   std::string utf8_;  // a text converted, reused
 };
 
-}  // namespace sc5view
+}  // namespace sc5convert

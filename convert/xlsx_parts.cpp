@@ -9,7 +9,7 @@
 
 #include "sc5filter.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 namespace {
 
@@ -319,4 +319,4 @@ std::string_view sheetTail() {
          "header=\"0.3\" footer=\"0.3\"/></worksheet>";
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

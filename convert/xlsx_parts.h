@@ -12,7 +12,7 @@
 #include "cell.h"
 #include "number_format.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 enum class Horizontal : uint8_t { Left, Center, Right, Fill };
 
@@ -56,4 +56,4 @@ std::string sheetHead(const std::vector<sc5host::Column>& columns, uint16_t firs
 // After its last row (whose end the rows' writer has written).
 std::string_view sheetTail();
 
-}  // namespace sc5view
+}  // namespace sc5convert

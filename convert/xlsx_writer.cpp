@@ -16,7 +16,7 @@
 #include "xlsx_parts.h"
 #include "zip_writer.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 namespace {
 
@@ -245,4 +245,4 @@ std::unique_ptr<FormatWriter> makeXlsxWriter(Output& output, const WriteOptions&
   return std::make_unique<XlsxWriter>(output, options);
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

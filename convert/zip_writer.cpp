@@ -1,7 +1,7 @@
 // The zip records, little-endian, as the format lays them out.
 #include "zip_writer.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 namespace {
 
@@ -215,4 +215,4 @@ void ZipWriter::finish() {
   put(record);
 }
 
-}  // namespace sc5view
+}  // namespace sc5convert

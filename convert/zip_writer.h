@@ -15,7 +15,7 @@
 #include "deflate_pieces.h"
 #include "output.h"
 
-namespace sc5view {
+namespace sc5convert {
 
 class ZipWriter {
  public:
@@ -61,4 +61,4 @@ class ZipWriter {
   std::string piece_;  // reused by addEntry
 };
 
-}  // namespace sc5view
+}  // namespace sc5convert

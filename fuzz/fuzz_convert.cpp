@@ -58,7 +58,7 @@ const sc5host::Module& linkedModule() {
 // module's own fuzz targets' and the views' tests' to cover.
 constexpr sc5host::ColumnRange kColumns{0, 31};
 
-void convertTo(const sc5view::FormatInfo& format, const std::vector<uint8_t>& file) {
+void convertTo(const sc5convert::FormatInfo& format, const std::vector<uint8_t>& file) {
   sc5host::Reader reader(linkedModule(), sc5host::memoryInput(file), kColumns);
   sc5host::Failure failure;
   if (!reader.open(failure)) return;
@@ -66,18 +66,18 @@ void convertTo(const sc5view::FormatInfo& format, const std::vector<uint8_t>& fi
   // A workbook is read back as its readers read it.
   std::string workbook;
   Counter counter{0, kAllowance + kBytesPerInputByte * file.size(), format.name,
-                  format.format == sc5view::Format::Xlsx ? &workbook : nullptr};
+                  format.format == sc5convert::Format::Xlsx ? &workbook : nullptr};
   const cookie_io_functions_t counting{nullptr, &countWrite, nullptr, nullptr};
-  std::unique_ptr<sc5view::Output> output =
-      sc5view::Output::stream(fopencookie(&counter, "w", counting), format.name);
-  sc5view::WriteOptions options;
+  std::unique_ptr<sc5convert::Output> output =
+      sc5convert::Output::stream(fopencookie(&counter, "w", counting), format.name);
+  sc5convert::WriteOptions options;
   options.range = kColumns;
   // The rendering sc5view gives the format.
   options.render.isoDates = format.isoDates;
   options.render.fullPrecision = format.fullPrecision;
   auto writer = format.makeWriter(*output, options);
   writer->beginFile("fuzz.sc5");
-  while (sc5view::writeSheet(reader, *writer, format.needsExtent)) {
+  while (sc5convert::writeSheet(reader, *writer, format.needsExtent)) {
   }
   writer->endFile();
   if (!writer->finish(error) || !output->publish(error)) return;
@@ -96,11 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One writer an input, chosen by its length, so that every writer is
   // fuzzed and no input costs seven conversions; the replay of saved inputs
   // (SC5_FUZZ_EVERY_FORMAT set) takes every writer for every input.
-  const std::vector<std::string> names = sc5view::formatNames();
+  const std::vector<std::string> names = sc5convert::formatNames();
   if (std::getenv("SC5_FUZZ_EVERY_FORMAT") != nullptr) {
-    for (const std::string& name : names) convertTo(*sc5view::formatNamed(name), file);
+    for (const std::string& name : names) convertTo(*sc5convert::formatNamed(name), file);
   } else {
-    convertTo(*sc5view::formatNamed(names[size % names.size()]), file);
+    convertTo(*sc5convert::formatNamed(names[size % names.size()]), file);
   }
   sc5fuzz::checkOpenDescriptors();
   return 0;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using sc5view::Compression;
+using sc5convert::Compression;
 
 // Bytes like a sheet's rows, or bytes that do not compress.
 std::string sample(size_t size, bool random, uint32_t seed) {
@@ -71,9 +71,9 @@ TEST(deflate_pieces, pieces_in_order_are_one_stream_of_their_bytes) {
   };
   for (const Compression compression : {Compression::Fast, Compression::Small}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + ", " + sc5view::deflateMethod(compression));
+      SCOPED_TRACE(std::string(c.what) + ", " + sc5convert::deflateMethod(compression));
       std::string whole, stream;
-      sc5view::DeflatedStream entry;
+      sc5convert::DeflatedStream entry;
       uint32_t seed = 1;
       bool store = false;
       for (const size_t size : c.pieces) {
@@ -81,10 +81,10 @@ TEST(deflate_pieces, pieces_in_order_are_one_stream_of_their_bytes) {
         const size_t before = stream.size();
         uint32_t crc = 0;
         if (c.stored && store) {
-          sc5view::storePiece(piece, stream);
-          crc = sc5view::crc32Of(piece);
+          sc5convert::storePiece(piece, stream);
+          crc = sc5convert::crc32Of(piece);
         } else {
-          sc5view::deflatePiece(piece, compression, stream, crc);
+          sc5convert::deflatePiece(piece, compression, stream, crc);
         }
         store = !store;
         EXPECT_EQ(crc,
@@ -93,10 +93,10 @@ TEST(deflate_pieces, pieces_in_order_are_one_stream_of_their_bytes) {
         entry.add(crc, piece.size(), stream.size() - before);
         whole += piece;
       }
-      stream += sc5view::kFinalBlock;
+      stream += sc5convert::kFinalBlock;
       EXPECT_EQ(inflated(stream), whole);
       EXPECT_EQ(entry.length, whole.size());
-      EXPECT_EQ(entry.compressed + sc5view::kFinalBlock.size(), stream.size());
+      EXPECT_EQ(entry.compressed + sc5convert::kFinalBlock.size(), stream.size());
       EXPECT_EQ(entry.crc,
                 static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(whole.data()),
                                               static_cast<uInt>(whole.size()))));
@@ -108,10 +108,10 @@ TEST(deflate_pieces, a_piece_is_the_same_bytes_on_any_thread_after_any_other) {
   const std::string first = sample(100000, false, 7), second = sample(50000, true, 8);
   std::string alone, after;
   uint32_t crc = 0;
-  sc5view::deflatePiece(second, Compression::Fast, alone, crc);
-  sc5view::deflatePiece(first, Compression::Fast, after, crc);
+  sc5convert::deflatePiece(second, Compression::Fast, alone, crc);
+  sc5convert::deflatePiece(first, Compression::Fast, after, crc);
   after.clear();
-  sc5view::deflatePiece(second, Compression::Fast, after, crc);
+  sc5convert::deflatePiece(second, Compression::Fast, after, crc);
   EXPECT_EQ(after, alone);
 }
 
@@ -119,8 +119,8 @@ TEST(deflate_pieces, small_is_smaller_than_fast_on_rows) {
   const std::string rows = sample(1 << 20, false, 3);
   std::string fast, small;
   uint32_t crc = 0;
-  sc5view::deflatePiece(rows, Compression::Fast, fast, crc);
-  sc5view::deflatePiece(rows, Compression::Small, small, crc);
+  sc5convert::deflatePiece(rows, Compression::Fast, fast, crc);
+  sc5convert::deflatePiece(rows, Compression::Small, small, crc);
   EXPECT_LT(small.size(), fast.size());
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using sc5view::GridSlot;
+using sc5convert::GridSlot;
 
 struct Placed {
   size_t column;
@@ -24,7 +24,7 @@ std::string row(const std::vector<Placed>& cells) {
     filled.push_back(p.column);
   }
   std::string out;
-  sc5view::composeRow(out, slots, filled, sc5view::gridColumns({10, 10, 10}));
+  sc5convert::composeRow(out, slots, filled, sc5convert::gridColumns({10, 10, 10}));
   return out;
 }
 

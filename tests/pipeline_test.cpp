@@ -18,11 +18,11 @@
 namespace {
 
 using sc5build::Bytes;
-using sc5view::Format;
+using sc5convert::Format;
 
 // The whole output of `bytes` in `format`; nullopt when the file is refused.
 std::optional<std::string> convert(const Bytes& bytes, Format format,
-                                   const sc5view::PipelineShape* shape, bool measure = true) {
+                                   const sc5convert::PipelineShape* shape, bool measure = true) {
   sc5host::Reader reader(builtModule(), sc5host::memoryInput(bytes));
   sc5host::Failure error;
   if (!reader.open(error)) return std::nullopt;
@@ -31,13 +31,13 @@ std::optional<std::string> convert(const Bytes& bytes, Format format,
   std::FILE* memory = open_memstream(&buffer, &size);
   std::string out;
   {
-    auto output = sc5view::Output::stream(memory, "memory");
-    sc5view::WriteOptions options;
+    auto output = sc5convert::Output::stream(memory, "memory");
+    sc5convert::WriteOptions options;
     options.render.fullPrecision = true;
     options.render.isoDates = format != Format::Html;
-    auto writer = sc5view::formatInfo(format).makeWriter(*output, options);
+    auto writer = sc5convert::formatInfo(format).makeWriter(*output, options);
     writer->beginFile("made.sc5");
-    const bool needsExtent = sc5view::formatInfo(format).needsExtent;
+    const bool needsExtent = sc5convert::formatInfo(format).needsExtent;
     if (needsExtent && !measure) {
       EXPECT_TRUE(writer->writesInOnePass());
     }
@@ -50,7 +50,7 @@ std::optional<std::string> convert(const Bytes& bytes, Format format,
         reader.returnToMark();
         writer->setExtent(extent.extent);
       }
-      const bool more = shape != nullptr ? sc5view::readSheetPipelined(reader, *writer, *shape)
+      const bool more = shape != nullptr ? sc5convert::readSheetPipelined(reader, *writer, *shape)
                                          : reader.readSheet(*writer);
       if (!more) break;
     }
@@ -84,17 +84,17 @@ std::vector<Bytes> corpus() {
 
 TEST(pipeline, every_shape_writes_the_bytes_one_thread_writes) {
   const std::vector<Bytes> files = corpus();
-  const sc5view::PipelineShape shapes[] = {{1, 1, 1}, {2, 2, 1},  {3, 7, 1},
-                                           {4, 3, 3}, {3, 64, 2}, {4, 4096, 8}};
+  const sc5convert::PipelineShape shapes[] = {{1, 1, 1}, {2, 2, 1},  {3, 7, 1},
+                                              {4, 3, 3}, {3, 64, 2}, {4, 4096, 8}};
   int compared = 0;
   for (const Format format :
        {Format::Csv, Format::Tsv, Format::Json, Format::Jsonl, Format::Html, Format::Xlsx}) {
     for (size_t f = 0; f < files.size(); ++f) {
       const std::optional<std::string> expected = convert(files[f], format, nullptr);
       if (!expected) continue;
-      for (const sc5view::PipelineShape& shape : shapes) {
+      for (const sc5convert::PipelineShape& shape : shapes) {
         EXPECT_EQ(convert(files[f], format, &shape), expected)
-            << sc5view::formatInfo(format).name << " file " << f << " threads " << shape.threads
+            << sc5convert::formatInfo(format).name << " file " << f << " threads " << shape.threads
             << " cells " << shape.cellsPerBlock << " blocks " << shape.blocksInFlight;
         ++compared;
       }
@@ -114,13 +114,13 @@ TEST(pipeline, workbook_pieces_are_the_bytes_one_thread_writes) {
   options.maxCellsPerRow = 12;
   const Bytes valid = sc5build::generateFile(21, options);
   const Bytes cut(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(valid.size() * 2 / 3));
-  const sc5view::PipelineShape shapes[] = {{2, 1, 1},    {3, 7, 2},    {4, 1000, 3},
-                                           {3, 4095, 2}, {4, 4096, 8}, {2, 8192, 1}};
+  const sc5convert::PipelineShape shapes[] = {{2, 1, 1},    {3, 7, 2},    {4, 1000, 3},
+                                              {3, 4095, 2}, {4, 4096, 8}, {2, 8192, 1}};
   for (const Bytes& file : {valid, cut}) {
     const std::optional<std::string> expected = convert(file, Format::Xlsx, nullptr);
     ASSERT_TRUE(expected);
     EXPECT_GT(expected->size(), 100000u);  // many pieces a sheet
-    for (const sc5view::PipelineShape& shape : shapes)
+    for (const sc5convert::PipelineShape& shape : shapes)
       EXPECT_EQ(convert(file, Format::Xlsx, &shape), expected)
           << "threads " << shape.threads << " cells " << shape.cellsPerBlock << " blocks "
           << shape.blocksInFlight;
@@ -148,13 +148,13 @@ TEST(pipeline, html_in_one_pass_writes_what_measuring_first_writes) {
   plan.sheets.push_back(Sheet{{}, {row(5), cellAt(3, labelBody("far"))}});
   std::vector<Bytes> files = corpus();
   files.push_back(build(plan));
-  const sc5view::PipelineShape shapes[] = {
+  const sc5convert::PipelineShape shapes[] = {
       {1, 1, 1}, {2, 2, 1}, {3, 7, 1}, {4, 3, 3}, {4, 4096, 8}};
   for (size_t f = 0; f < files.size(); ++f) {
     const std::optional<std::string> expected = convert(files[f], Format::Html, nullptr);
     if (!expected) continue;
     EXPECT_EQ(convert(files[f], Format::Html, nullptr, false), expected) << "file " << f;
-    for (const sc5view::PipelineShape& shape : shapes)
+    for (const sc5convert::PipelineShape& shape : shapes)
       EXPECT_EQ(convert(files[f], Format::Html, &shape, false), expected)
           << "file " << f << " threads " << shape.threads << " cells " << shape.cellsPerBlock
           << " blocks " << shape.blocksInFlight;

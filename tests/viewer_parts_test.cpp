@@ -26,6 +26,8 @@ namespace {
 
 using namespace sc5view;
 using sc5build::Bytes;
+using sc5convert::displayWidth;
+using sc5host::reference;
 
 TEST(status_line, fits_every_width_keeping_the_hint_and_shortening_in_order) {
   const std::vector<StatusPart> parts = {

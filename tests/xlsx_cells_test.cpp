@@ -42,11 +42,11 @@ Cell textCell(std::string_view text, int32_t row = 0, int32_t column = 0,
   return cell;
 }
 
-std::string xmlOf(const std::vector<Cell>& cells, sc5view::XlsxSheetState& state) {
-  sc5view::XlsxCells renderer(sc5host::Encoding::Cp437);
+std::string xmlOf(const std::vector<Cell>& cells, sc5convert::XlsxSheetState& state) {
+  sc5convert::XlsxCells renderer(sc5host::Encoding::Cp437);
   std::string xml;
   for (const Cell& cell : cells) renderer.append(xml, cell, state);
-  sc5view::XlsxCells::endRow(xml, state);
+  sc5convert::XlsxCells::endRow(xml, state);
   return xml;
 }
 
@@ -77,8 +77,8 @@ std::vector<double> ledgerValues() {
 }
 
 TEST(xlsx_cells, numbers_are_written_as_the_standard_library_writes_the_shortest) {
-  sc5view::XlsxCells renderer(sc5host::Encoding::Cp437);
-  sc5view::XlsxSheetState state;
+  sc5convert::XlsxCells renderer(sc5host::Encoding::Cp437);
+  sc5convert::XlsxSheetState state;
   int differing = 0;
   for (const double value : ledgerValues()) {
     std::string xml;
@@ -115,8 +115,8 @@ TEST(xlsx_cells, every_double_reads_back_as_itself) {
   // Numbers as ledgers hold them: cents, and quotients of them.
   for (int i = 0; i < 100000; ++i)
     values.push_back(static_cast<double>(random() % 10000000) / 100 / (1 + random() % 21));
-  sc5view::XlsxCells renderer(sc5host::Encoding::Cp437);
-  sc5view::XlsxSheetState state;
+  sc5convert::XlsxCells renderer(sc5host::Encoding::Cp437);
+  sc5convert::XlsxSheetState state;
   int differing = 0;
   for (const double value : values) {
     std::string xml;
@@ -165,7 +165,7 @@ TEST(xlsx_cells, texts_are_escaped_as_workbook_texts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    sc5view::XlsxSheetState state;
+    sc5convert::XlsxSheetState state;
     const std::string xml = xmlOf({textCell(c.file)}, state);
     EXPECT_EQ(xml, std::string("<row r=\"1\"><c r=\"A1\" s=\"1\" t=\"inlineStr\"><is>") + c.xml +
                        "</is></c></row>");
@@ -173,17 +173,17 @@ TEST(xlsx_cells, texts_are_escaped_as_workbook_texts) {
 }
 
 // The workbook style (s) of a style: its code, plus one.
-std::string styleOf(sc5host::Display display, sc5view::Horizontal horizontal) {
-  sc5view::CellStyle style;
+std::string styleOf(sc5host::Display display, sc5convert::Horizontal horizontal) {
+  sc5convert::CellStyle style;
   if (display.kind != 0) style.number = sc5host::numberFormat(display);
   style.horizontal = horizontal;
-  return std::to_string(sc5view::styleCode(style) + 1);
+  return std::to_string(sc5convert::styleCode(style) + 1);
 }
 
 TEST(xlsx_cells, rows_styles_and_range) {
-  using sc5view::Horizontal;
+  using sc5convert::Horizontal;
   const sc5host::Display fixed2{FxDisplayFixed, 0, 2};
-  sc5view::XlsxSheetState state;
+  sc5convert::XlsxSheetState state;
   Cell empty;
   empty.row = 1;
   empty.column = 3;
@@ -210,12 +210,12 @@ TEST(xlsx_cells, rows_styles_and_range) {
                      "\" t=\"inlineStr\"><is><t>-#INF</t></is></c></row>");
   EXPECT_EQ(state.taken.count(), 4u);
   EXPECT_EQ(state.cells, 8u);
-  EXPECT_EQ(sc5view::XlsxCells::range(state), "B2:E12");
+  EXPECT_EQ(sc5convert::XlsxCells::range(state), "B2:E12");
 }
 
 TEST(xlsx_cells, every_style_has_a_code_of_its_own) {
-  for (uint32_t code = 0; code < sc5view::kStyleCodes; ++code)
-    EXPECT_EQ(sc5view::styleCode(sc5view::styleOfCode(code)), code);
+  for (uint32_t code = 0; code < sc5convert::kStyleCodes; ++code)
+    EXPECT_EQ(sc5convert::styleCode(sc5convert::styleOfCode(code)), code);
   // Every display the module gives, in every alignment, has the code of a
   // style with its workbook format and alignment.
   std::vector<sc5host::Display> displays;
@@ -232,38 +232,38 @@ TEST(xlsx_cells, every_style_has_a_code_of_its_own) {
   for (uint32_t flags : {FX_TIME_HOURS_MINUTES_FLAGS, FX_TIME_HOURS_MINUTES_SECONDS_FLAGS, 7u})
     displays.push_back({FxDisplayTime, flags, FX_TIME_PARAM});
   for (const sc5host::Display& display : displays)
-    for (const auto horizontal : {sc5view::Horizontal::Left, sc5view::Horizontal::Center,
-                                  sc5view::Horizontal::Right, sc5view::Horizontal::Fill}) {
-      const sc5view::CellStyle style{sc5host::numberFormat(display), horizontal};
-      const uint32_t code = sc5view::styleCode(style);
-      ASSERT_LT(code, sc5view::kStyleCodes);
-      const sc5view::CellStyle back = sc5view::styleOfCode(code);
+    for (const auto horizontal : {sc5convert::Horizontal::Left, sc5convert::Horizontal::Center,
+                                  sc5convert::Horizontal::Right, sc5convert::Horizontal::Fill}) {
+      const sc5convert::CellStyle style{sc5host::numberFormat(display), horizontal};
+      const uint32_t code = sc5convert::styleCode(style);
+      ASSERT_LT(code, sc5convert::kStyleCodes);
+      const sc5convert::CellStyle back = sc5convert::styleOfCode(code);
       EXPECT_EQ(sc5host::workbookFormat(back.number), sc5host::workbookFormat(style.number))
           << display.kind << " " << display.flags << " " << display.param;
       EXPECT_EQ(back.horizontal, horizontal);
-      EXPECT_EQ(sc5view::isDateOrTimeCode(code), sc5host::isDateOrTime(style.number));
+      EXPECT_EQ(sc5convert::isDateOrTimeCode(code), sc5host::isDateOrTime(style.number));
     }
 }
 
 TEST(xlsx_cells, a_run_rendered_from_the_state_at_its_start_continues_the_row) {
   const std::vector<Cell> cells = {textCell("a", 0, 0), textCell("b", 0, 1), textCell("c", 0, 2),
                                    textCell("d", 2, 0, FxAlignRight)};
-  sc5view::XlsxSheetState whole;
+  sc5convert::XlsxSheetState whole;
   const std::string expected = xmlOf(cells, whole);
   for (size_t cut = 0; cut <= cells.size(); ++cut) {
     SCOPED_TRACE(cut);
-    sc5view::XlsxSheetState state;
-    sc5view::XlsxCells tracker(sc5host::Encoding::Cp437), first(sc5host::Encoding::Cp437),
+    sc5convert::XlsxSheetState state;
+    sc5convert::XlsxCells tracker(sc5host::Encoding::Cp437), first(sc5host::Encoding::Cp437),
         second(sc5host::Encoding::Cp437);
     std::string xml;
-    sc5view::XlsxSheetState atCut = state;
+    sc5convert::XlsxSheetState atCut = state;
     for (size_t i = 0; i < cut; ++i) tracker.pass(cells[i], atCut);
     for (size_t i = 0; i < cut; ++i) first.append(xml, cells[i], state);
     for (size_t i = cut; i < cells.size(); ++i) second.append(xml, cells[i], atCut);
-    sc5view::XlsxCells::endRow(xml, atCut);
+    sc5convert::XlsxCells::endRow(xml, atCut);
     EXPECT_EQ(xml, expected);
     EXPECT_EQ(state.taken | atCut.taken, whole.taken);
-    EXPECT_EQ(sc5view::XlsxCells::range(atCut), sc5view::XlsxCells::range(whole));
+    EXPECT_EQ(sc5convert::XlsxCells::range(atCut), sc5convert::XlsxCells::range(whole));
   }
 }
 

@@ -30,26 +30,26 @@ int main(int argc, char** argv) {
   std::string error;
   const std::string path = argv[at];
   auto output =
-      path == "-" ? sc5view::Output::standardOutput() : sc5view::Output::file(path, error);
+      path == "-" ? sc5convert::Output::standardOutput() : sc5convert::Output::file(path, error);
   if (!output) {
     std::fprintf(stderr, "zip_sample: %s\n", error.c_str());
     return 1;
   }
-  sc5view::ZipWriter zip(*output, !output->direct(), limit);
-  const auto compression = sc5view::Compression::Fast;
+  sc5convert::ZipWriter zip(*output, !output->direct(), limit);
+  const auto compression = sc5convert::Compression::Fast;
 
   std::string text;
   for (int i = 0; i < 1000; ++i) text += "line " + std::to_string(i) + "\n";
   zip.addEntry("whole.txt", text, compression);
 
   zip.beginEntry("pieces.txt");
-  sc5view::DeflatedStream stream;
+  sc5convert::DeflatedStream stream;
   std::string deflated;
   for (size_t start = 0; start < text.size(); start += 1000) {
     const std::string_view piece = std::string_view(text).substr(start, 1000);
     deflated.clear();
     uint32_t crc = 0;
-    sc5view::deflatePiece(piece, compression, deflated, crc);
+    sc5convert::deflatePiece(piece, compression, deflated, crc);
     zip.write(deflated);
     stream.add(crc, piece.size(), deflated.size());
   }
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     const std::string block(kPiece, '\0');
     std::string whole;
     uint32_t wholeCrc = 0;
-    sc5view::deflatePiece(block, compression, whole, wholeCrc);
+    sc5convert::deflatePiece(block, compression, whole, wholeCrc);
     zip.beginEntry("zeros.bin");
     stream = {};
     for (uint64_t left = zeros; left > 0;) {
@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
       } else {
         deflated.clear();
         uint32_t crc = 0;
-        sc5view::deflatePiece(std::string_view(block).substr(0, size), compression, deflated, crc);
+        sc5convert::deflatePiece(std::string_view(block).substr(0, size), compression, deflated,
+                                 crc);
         zip.write(deflated);
         stream.add(crc, size, deflated.size());
       }

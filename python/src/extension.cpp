@@ -265,9 +265,9 @@ py::tuple sheetCells(const std::shared_ptr<PyWorkbook>& workbook, int sheet, boo
 // The request `sc5view -t FORMAT -o DIRECTORY/` makes, with the options
 // given by their Python names; one thread a conversion, as a worker of a
 // batch has a core.
-sc5view::Request requestOf(const std::string& format, const std::string& directory,
-                           const py::dict& options) {
-  sc5view::Request request;
+sc5convert::Request requestOf(const std::string& format, const std::string& directory,
+                              const py::dict& options) {
+  sc5convert::Request request;
   request.format = format;
   request.output = directory.empty() || directory.back() == '/' ? directory : directory + "/";
   request.threads = 1;
@@ -308,11 +308,11 @@ sc5view::Request requestOf(const std::string& format, const std::string& directo
 // Why a conversion of this request cannot be made (sc5view's message for
 // its usage error), or None.
 py::object plan(const std::string& format, const std::string& directory, const py::dict& options) {
-  sc5view::Request request = requestOf(format, directory, options);
+  sc5convert::Request request = requestOf(format, directory, options);
   request.inputs = {"input.sc5"};
-  sc5view::Job job;
+  sc5convert::Job job;
   std::string error;
-  if (sc5view::planJob(request, job, error)) return py::none();
+  if (sc5convert::planJob(request, job, error)) return py::none();
   return py::str(error);
 }
 
@@ -322,11 +322,11 @@ py::object plan(const std::string& format, const std::string& directory, const p
 // request sc5view refuses raises ValueError with sc5view's message.
 py::tuple convert(const std::string& input, const std::string& directory, const std::string& format,
                   const std::string& modulePath, const py::dict& options) {
-  sc5view::Request request = requestOf(format, directory, options);
+  sc5convert::Request request = requestOf(format, directory, options);
   request.inputs = {input};
-  sc5view::Job job;
+  sc5convert::Job job;
   std::string error;
-  if (!sc5view::planJob(request, job, error)) throw py::value_error(error);
+  if (!sc5convert::planJob(request, job, error)) throw py::value_error(error);
   const sc5host::Module& module = moduleFor(modulePath);
   std::vector<std::string> messages;
   sc5host::ReadProgress read;  // the stored cells read, for the batch's manifest
@@ -334,10 +334,10 @@ py::tuple convert(const std::string& input, const std::string& directory, const 
   bool ok = false;
   {
     py::gil_scoped_release unlocked;
-    ok = sc5view::convertFile(module, input, job,
-                              [&](const std::string& file, const std::string& what) {
-                                messages.push_back(file + ": " + what);
-                              });
+    ok = sc5convert::convertFile(module, input, job,
+                                 [&](const std::string& file, const std::string& what) {
+                                   messages.push_back(file + ": " + what);
+                                 });
   }
   return py::make_tuple(ok, messages, read.cells.load());
 }
@@ -375,13 +375,13 @@ PYBIND11_MODULE(_sc5filter, m) {
   // output names its outputs would take in any of the formats, or -1.
   m.def("name_owners",
         [](const std::vector<std::string>& stems, const std::vector<std::string>& names) {
-          std::vector<sc5view::Format> formats;
+          std::vector<sc5convert::Format> formats;
           for (const std::string& name : names) {
-            const sc5view::FormatInfo* info = sc5view::formatNamed(name);
+            const sc5convert::FormatInfo* info = sc5convert::formatNamed(name);
             if (info == nullptr) throw py::value_error("unknown format " + name);
             formats.push_back(info->format);
           }
-          return sc5view::nameOwners(stems, formats);
+          return sc5convert::nameOwners(stems, formats);
         });
   m.def("module_path", [](const std::string& path) { return moduleFor(path).path; });
   // The value kinds by their codes (the kinds of sheet_columns).
@@ -397,7 +397,7 @@ PYBIND11_MODULE(_sc5filter, m) {
   // The formats by name, each with the extensions of its outputs (the
   // first names them), in the table's order; the code pages by name.
   py::dict formats;
-  for (const sc5view::FormatInfo* info : sc5view::allFormats()) {
+  for (const sc5convert::FormatInfo* info : sc5convert::allFormats()) {
     py::list extensions;
     for (const char* extension : info->extensions)
       if (extension != nullptr) extensions.append(extension);

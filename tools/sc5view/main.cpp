@@ -27,6 +27,19 @@
 namespace {
 
 using namespace sc5view;
+using sc5convert::Committer;
+using sc5convert::Complain;
+using sc5convert::convertFile;
+using sc5convert::Destination;
+using sc5convert::Format;
+using sc5convert::handleSignals;
+using sc5convert::Job;
+using sc5convert::makeOutputDirectory;
+using sc5convert::nameOwners;
+using sc5convert::openListing;
+using sc5convert::Output;
+using sc5convert::planJob;
+using sc5convert::stemOf;
 namespace fs = std::filesystem;
 
 // One line a file on standard error, from any thread.

@@ -13,6 +13,9 @@
 
 namespace sc5view {
 
+using sc5convert::formatNames;
+using sc5convert::Request;
+
 namespace {
 
 std::vector<std::string> encodingNames() {

@@ -10,7 +10,7 @@
 namespace sc5view {
 
 struct Options {
-  Request request;  // what to convert, and how
+  sc5convert::Request request;  // what to convert, and how
   std::string modulePath;
   bool info = false, quiet = false, view = false, noView = false;
 };

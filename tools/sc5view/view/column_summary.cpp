@@ -9,6 +9,8 @@
 
 namespace sc5view {
 
+using sc5host::columnHeading;
+
 using sc5host::CellKind;
 
 bool summarizeColumn(sc5host::FileView& view, int32_t column, ColumnSummary& summary,

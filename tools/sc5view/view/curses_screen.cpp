@@ -16,6 +16,8 @@
 
 namespace sc5view {
 
+using sc5convert::glyphs;
+
 namespace {
 
 // Keys that terminals send in more than one way, as codes of our own.

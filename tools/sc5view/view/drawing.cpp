@@ -11,6 +11,13 @@
 
 namespace sc5view {
 
+using sc5convert::columnsOf;
+using sc5convert::composeRow;
+using sc5convert::gridNumber;
+using sc5convert::GridSlot;
+using sc5host::columnHeading;
+using sc5host::reference;
+
 using sc5host::CellKind;
 
 void Viewer::draw() {

@@ -19,6 +19,19 @@
 
 namespace sc5view {
 
+using sc5convert::creationTime;
+using sc5convert::Destination;
+using sc5convert::FormatInfo;
+using sc5convert::formatOfPath;
+using sc5convert::FormatWriter;
+using sc5convert::Job;
+using sc5convert::Output;
+using sc5convert::planJob;
+using sc5convert::Request;
+using sc5convert::WriteFailure;
+using sc5convert::WriteOptions;
+using sc5host::columnHeading;
+
 namespace {
 
 using sc5host::Cell;

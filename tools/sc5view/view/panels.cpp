@@ -8,6 +8,9 @@
 
 namespace sc5view {
 
+using sc5convert::columnsOf;
+using sc5convert::displayWidth;
+
 std::vector<std::string> helpLines() {
   size_t widest = 0;
   for (const Command& command : commands()) widest = std::max(widest, keysOf(command).size());

@@ -10,6 +10,8 @@
 
 namespace sc5view {
 
+using sc5host::reference;
+
 using sc5host::CellKind;
 
 std::string rangeName(const Range& range) {

@@ -5,6 +5,8 @@
 
 namespace sc5view {
 
+using sc5convert::glyphs;
+
 RecordingScreen::RecordingScreen(int height, int width) { resize(height, width); }
 
 void RecordingScreen::resize(int height, int width) {

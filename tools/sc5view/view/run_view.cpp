@@ -13,6 +13,8 @@
 
 namespace sc5view {
 
+using sc5convert::handleSignals;
+
 namespace {
 
 // The terminal screen while it is up, for the signal watcher.

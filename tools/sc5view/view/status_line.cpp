@@ -8,6 +8,9 @@
 
 namespace sc5view {
 
+using sc5convert::columnsOf;
+using sc5convert::displayWidth;
+
 namespace {
 
 std::string joined(const std::vector<StatusPart>& parts, const std::vector<size_t>& form) {

@@ -14,6 +14,11 @@
 
 namespace sc5view {
 
+using sc5convert::displayWidth;
+using sc5convert::gridColumns;
+using sc5host::columnHeading;
+using sc5host::reference;
+
 Viewer::Viewer(const sc5host::Module& module, ViewerOptions options)
     : module_(module), options_(std::move(options)), watch_(std::make_unique<FileWatch>()) {}
 

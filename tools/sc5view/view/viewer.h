@@ -131,7 +131,7 @@ class Viewer {
 
   // geometry and the rows on the screen
   int height_ = 0, width_ = 0, body_ = 1, gutter_ = 6;
-  GridColumns grid_;
+  sc5convert::GridColumns grid_;
   std::vector<sc5host::ViewRow> rows_;
   bool cached_ = false;
   int cachedSheet_ = -1, cachedTop_ = -1, cachedCount_ = -1;
