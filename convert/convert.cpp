@@ -222,8 +222,17 @@ SheetsRead writeWholeFile(sc5host::Reader& reader, const Job& job, const std::st
   int toldUpTo = 0;  // sheets whose columns were noted once
   for (;; ++result.sheets) {
     const bool wanted = selected(job, result.sheets) && !(format.sheetPerFile && written > 0);
-    const int64_t cellsBefore = reader.storedCells();
-    const bool more = wanted ? writeSheet(reader, *whole.writer, measure) : reader.readSheet(skip);
+    int64_t cellsBefore = reader.storedCells();
+    const sc5host::Reader::Place sheetStart = reader.place();
+    bool more = wanted ? writeSheet(reader, *whole.writer, measure) : reader.readSheet(skip);
+    if (more && wanted && !measure && whole.writer->needsSheetAgain()) {
+      // The writer lost what it held back of the sheet, nothing of it
+      // written: this sheet and the rest are measured first.
+      reader.returnTo(sheetStart);
+      measure = true;
+      cellsBefore = reader.storedCells();
+      more = writeSheet(reader, *whole.writer, measure);
+    }
     if (more && !measure && whole.writer->needsMeasuring()) {
       whole.output->abandon();
       whole.writer.reset();  // its further pages are abandoned with it
