@@ -22,6 +22,7 @@
 #include "pipeline.h"
 #include "reader.h"
 #include "sheet_directory.h"
+#include "terminal_text.h"
 
 namespace sc5convert {
 
@@ -142,6 +143,8 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
   sc5host::ExtentSink measure;
   NullSink skip;
   std::string text;
+  // The listing is read on terminals: the file's name made safe for one.
+  const std::string shownName = sc5host::terminalSafe(displayName(input));
   int sheets = 0;
   int32_t dateBase = 0;
   for (int sheet = 0;; ++sheet) {
@@ -157,7 +160,7 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
         sc5host::shownColumns(measure.sheet, job.write.range, measure.extent);
     const int32_t columns = shown.end - shown.first;
     text +=
-        displayName(input) + ": sheet " + std::to_string(sheet + 1) + ": " +
+        shownName + ": sheet " + std::to_string(sheet + 1) + ": " +
         std::to_string(columns) + " columns" +
         (columns > 0 ? " (" + columnHeading(shown.first) + ":" + columnHeading(shown.end - 1) + ")"
                      : std::string()) +
@@ -169,7 +172,7 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
                                           "May",       "June",     "July",     "August",
                                           "September", "October",  "November", "December"};
     const sc5host::CivilDate base = sc5host::dateOfSerial(61, dateBase);
-    text.insert(0, displayName(input) + ": SuperCalc 5, " + std::to_string(sheets) +
+    text.insert(0, shownName + ": SuperCalc 5, " + std::to_string(sheets) +
                        (sheets == 1 ? " sheet" : " sheets") + "; date serial 61 is " +
                        std::to_string(base.day) + " " + kMonths[(base.month - 1) % 12] + " " +
                        std::to_string(base.year) + " (Julian Day " + std::to_string(dateBase) +

@@ -7,6 +7,7 @@
 
 #include "empty_rows.h"
 #include "grid_row.h"
+#include "terminal_text.h"
 #include "writer.h"
 
 namespace sc5convert {
@@ -19,7 +20,8 @@ class GridWriter : public FormatWriter {
  public:
   using FormatWriter::FormatWriter;
 
-  void beginFile(const std::string& name) override { name_ = name; }
+  // The title is read on terminals: the file's name made safe for one.
+  void beginFile(const std::string& name) override { name_ = sc5host::terminalSafe(name); }
 
   void sheetStart(const sc5host::SheetStart& sheet) override {
     dateBase_ = sheet.dateBase;

@@ -250,6 +250,16 @@ class _Progress:
             self.shown = False
 
 
+def terminal_safe(text: str) -> str:
+    """The text as a terminal may be shown it: a file name's bytes that are
+    no UTF-8 (held as surrogates) and every control written \\xHH."""
+    try:
+        data = text.encode("utf-8", "surrogateescape")
+    except UnicodeEncodeError:  # a surrogate no file name's byte gave
+        data = text.encode("utf-8", "surrogatepass")
+    return _sc5filter.terminal_safe(data)
+
+
 def main(argv: Optional[list[str]] = None) -> int:
     parser = argparse.ArgumentParser(
         prog="python3 -m sc5filter.batch",
@@ -316,7 +326,7 @@ def main(argv: Optional[list[str]] = None) -> int:
     def say(line: str) -> None:
         if progress is not None:
             progress.clear()
-        print(f"sc5filter.batch: {line}", file=sys.stderr, flush=True)
+        print(f"sc5filter.batch: {terminal_safe(line)}", file=sys.stderr, flush=True)
 
     def report(entry: Record, counts: dict[str, int]) -> None:
         if entry["status"] in ("failed", "truncated") and not args.quiet:

@@ -130,6 +130,32 @@ class Viewer(unittest.TestCase):
         self.assertIn("Sheet1", t.screen())
         self.assertIn("Sheet3", t.screen())  # the sheet bar names every sheet
 
+    def test_hostile_names_and_texts_reach_the_terminal_escaped(self):
+        # A name and a text that would set the terminal's title and clear
+        # its screen: the status line shows their bytes as \\xHH, the grid
+        # shows ? in the cell, and the title stays the terminal's own.
+        hostile = b"\x1b]0;OWNED\x07\x1b[2J\x9b"
+        shown = "\\x1b]0;OWNED\\x07\\x1b[2J\\x9b"
+        with tempfile.TemporaryDirectory() as d:
+            description = os.path.join(d, "cells.txt")
+            with open(description, "wb") as f:
+                f.write(b'file 2 2\nsheet\nrow 1\nA label "' + hostile + b'"\n')
+            path = os.fsdecode(os.path.join(os.fsencode(d), hostile + b".sc5"))
+            subprocess.run([os.environ["SC5MAKE"], description, path], check=True)
+            bad = os.fsdecode(os.path.join(os.fsencode(d), hostile + b".txt"))
+            shutil.copy(description, bad)
+            for args, said in [(["--encoding", "raw", path], f'text "{shown}"'),
+                               ([bad], f"{shown}.txt: not a SuperCalc 5 file")]:
+                with self.subTest(args=args):
+                    t = self.start(*args, status=True)
+                    screen = t.wait_for(said)
+                    if bad in args:
+                        t.wait_for("status=1")
+                    else:
+                        self.assertIn("?]0;OWNED??[2J?", screen)
+                    title = t.tmux("display-message", "-p", "#{pane_title}").stdout.strip()
+                    self.assertNotEqual(title, "OWNED")
+
     def test_find_goes_to_each_match_and_says_when_there_is_none(self):
         t = self.start(example("quarters.sc5"))
         t.wait_for("? help")

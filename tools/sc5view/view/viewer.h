@@ -21,6 +21,7 @@
 #include "screen.h"
 #include "search.h"
 #include "status_line.h"
+#include "terminal_text.h"
 
 namespace sc5view {
 
@@ -113,7 +114,8 @@ class Viewer {
   sc5host::FileView::Progress progress(const std::string& what);
   std::optional<std::string> prompt(const std::string& label, const std::string& initial = {});
   void runSearch(bool forward);
-  void say(std::string message) { message_ = std::move(message); }
+  // Every message names and texts of the file as a terminal may show them.
+  void say(const std::string& message) { message_ = sc5host::terminalSafe(message); }
   void showPanel(const std::vector<std::string>& lines);
   std::string sheetName() const;
 
