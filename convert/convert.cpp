@@ -18,6 +18,8 @@
 
 #include "calendar.h"
 #include "committer.h"
+#include "description_json.h"
+#include "file_description.h"
 #include "formats.h"
 #include "pipeline.h"
 #include "reader.h"
@@ -139,7 +141,29 @@ bool completeOutput(OpenedOutput& opened, const Complain& complain) {
 
 // Each selected sheet with the columns every view shows of it, its rows up
 // to the last stored cell and its stored cells.
+bool writeListing(const Job& job, const std::string& text) {
+  if (job.listing != nullptr) {
+    job.listing->write(text);
+    return job.listing->failure().empty();
+  }
+  std::fputs(text.c_str(), stdout);
+  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+// The file and its sheets as one JSON object (indented for JSON, a line
+// for JSON Lines).
+bool describeAsJson(sc5host::Reader& reader, const Job& job, const std::string& input) {
+  DescriptionOptions options;
+  options.sheets = job.sheets;
+  options.encoding = job.write.encoding;
+  options.info = job.describe;
+  options.indent = job.format == Format::Json;
+  return writeListing(job, descriptionJson(input, sc5host::describeFile(reader), options));
+}
+
 bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& input) {
+  if (job.format == Format::Json || job.format == Format::Jsonl)
+    return describeAsJson(reader, job, input);
   sc5host::ExtentSink measure;
   NullSink skip;
   std::string text;
@@ -178,12 +202,7 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
                        std::to_string(base.year) + " (Julian Day " + std::to_string(dateBase) +
                        ")\n");
   }
-  if (job.listing != nullptr) {
-    job.listing->write(text);
-    return job.listing->failure().empty();
-  }
-  std::fputs(text.c_str(), stdout);
-  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+  return writeListing(job, text);
 }
 
 // With --columns, says so of a sheet of which no stored cell lies in the
@@ -490,8 +509,15 @@ bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst
     const int threads = writer.options().threads;
     PipelineShape shape{threads - 1};
     if (const size_t cells = writer.cellsPerRun(); cells > 0) shape.cellsPerBlock = cells;
+    // A large sheet is read in pieces by half the threads, the renderers and
+    // the writer keeping up with them; a writer whose runs have a fixed size
+    // has its blocks cut at that size, which pieces' seams would move.
+    PieceShape pieces;
+    if (writer.cellsPerRun() == 0) pieces.readers = std::max(1, threads / 2);
+    pieces.blocksInFlight = shape.blocksInFlight;
+    pieces.cellsPerBlock = shape.cellsPerBlock;
     const bool more = threads > 1 && writer.rendersCells()
-                          ? readSheetPipelined(reader, writer, shape)
+                          ? readSheetPipelined(reader, writer, shape, pieces)
                           : reader.readSheet(writer);
     if (!more) return false;
     // A writer that shows a sheet in parts (the grid's column bands) reads

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "piece_shape.h"
 #include "reader.h"
 #include "writer.h"
 
@@ -21,6 +22,9 @@ struct PipelineShape {
 
 // As reader.readSheet(writer), on `shape.threads` threads besides the
 // caller's; false once every sheet has been read.
-bool readSheetPipelined(sc5host::Reader& reader, FormatWriter& writer, const PipelineShape& shape);
+// A large sheet is read in pieces where `pieces` asks for more than one
+// reader and the sheet can be.
+bool readSheetPipelined(sc5host::Reader& reader, FormatWriter& writer, const PipelineShape& shape,
+                        const PieceShape& pieces = {});
 
 }  // namespace sc5convert

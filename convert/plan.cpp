@@ -160,6 +160,11 @@ bool planJob(const Request& r, Job& job, std::string& error) {
   if (format == nullptr) format = &formatInfo(Format::Grid);
   job.format = format->format;
   useFormatDefaults(*format, job);
+  if (job.listSheets && job.format == Format::Json && r.inputs.size() > 1) {
+    error = std::string(r.describe ? "--info" : "--list-sheets") +
+            " -t json describes one file; -t jsonl describes several, a line each";
+    return false;
+  }
 
   // The file's bytes unchanged would make documents that a UTF-8 format's
   // readers refuse.

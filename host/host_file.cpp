@@ -250,4 +250,14 @@ std::unique_ptr<InputFile> openInput(const std::string& path, Failure& error) {
   return inputOf(fd, true, error);
 }
 
+std::unique_ptr<InputFile> sameInput(const InputFile& input, Failure& error) {
+  if (input.inMemory) return nullptr;
+  const int fd = fcntl(input.fd, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    error = systemError("cannot open: ");
+    return nullptr;
+  }
+  return fileInput(fd, input.origin, input.size, error);
+}
+
 }  // namespace sc5host

@@ -44,5 +44,9 @@ struct InputFile {
 std::unique_ptr<InputFile> openInput(const std::string& path, Failure& error);
 // An input over bytes already in memory.
 std::unique_ptr<InputFile> memoryInput(std::vector<uint8_t> bytes);
+// A second input over the same file as `input`, with a buffer and a
+// position of its own, for a reader beside the first; null for an input in
+// memory, or with `error` when the descriptor cannot be duplicated.
+std::unique_ptr<InputFile> sameInput(const InputFile& input, Failure& error);
 
 }  // namespace sc5host

@@ -30,6 +30,7 @@ CellKind kindOf(const CellRecord& record, double value) {
 
 // Everything of one open file, and of the sheet being delivered.
 struct Reader::State {
+  const Module& module;
   const Routines& routines;
   std::unique_ptr<InputFile> input;
   ColumnRange range;
@@ -45,10 +46,11 @@ struct Reader::State {
   CellSink* sink = nullptr;
   SheetStart sheet;
   int32_t endKind = 0;
-  bool paused = false;          // the sink asked to pause after the last cell
-  SinkNeeds needs;              // the sink's, as the sheet started
-  BlockSink* blocks = nullptr;  // the sink, when it takes its cells in blocks
-  CellBlock* block = nullptr;   // the block being filled
+  bool paused = false;                // the sink asked to pause after the last cell
+  int32_t stopRow = Reader::kNoStop;  // pause on entering this row
+  SinkNeeds needs;                    // the sink's, as the sheet started
+  BlockSink* blocks = nullptr;        // the sink, when it takes its cells in blocks
+  CellBlock* block = nullptr;         // the block being filled
   // Walk order: positions first .. rowEnd of every row, row by row.
   int32_t row = 0;
   int32_t column = 0;
@@ -61,9 +63,8 @@ struct Reader::State {
   int64_t toldCells = 0;  // stored cells told, since the file was opened
   uint64_t toldBytes = 0;
 
-  State(const Routines& r, std::unique_ptr<InputFile> in, ColumnRange columns,
-        ReadProgress* counter)
-      : routines(r), input(std::move(in)), range(columns), progress(counter) {}
+  State(const Module& m, std::unique_ptr<InputFile> in, ColumnRange columns, ReadProgress* counter)
+      : module(m), routines(m.routines), input(std::move(in)), range(columns), progress(counter) {}
 
   [[gnu::noinline]] void tellProgressNow() { tellProgress(); }
 
@@ -172,7 +173,7 @@ int16_t onBreak(int32_t kind, int32_t, uint32_t u1, uint32_t u2) {
     s.endKind = kind;
     return 0;
   }
-  s.paused = s.needs.pauses && s.sink != nullptr && s.sink->pause();
+  s.paused = s.row >= s.stopRow || (s.needs.pauses && s.sink != nullptr && s.sink->pause());
   return s.paused ? 1 : 0;
 }
 
@@ -257,11 +258,18 @@ FxRoutine routine(F f) {
   return reinterpret_cast<FxRoutine>(f);
 }
 
+// The break routine a sheet needs: one that never pauses unless the sink
+// asks for pauses or the reader stops at a row.
+void registerBreak(const State& s) {
+  const bool pauses = s.needs.pauses || s.stopRow != Reader::kNoStop;
+  s.routines.setSoRtn(SoBreak, routine(pauses ? &onBreak : &onBreakNever), s.proc);
+}
+
 }  // namespace
 
 Reader::Reader(const Module& module, std::unique_ptr<InputFile> input, ColumnRange range,
                ReadProgress* progress)
-    : state_(std::make_unique<State>(module.routines, std::move(input), range, progress)) {}
+    : state_(std::make_unique<State>(module, std::move(input), range, progress)) {}
 
 Reader::~Reader() {
   State& s = *state_;
@@ -334,21 +342,18 @@ bool Reader::startSheet(CellSink& sink) {
   s.endKind = 0;
   s.sink = &sink;
   s.needs = sink.needs();
-  s.routines.setSoRtn(SoBreak, routine(s.needs.pauses ? &onBreak : &onBreakNever), s.proc);
+  registerBreak(s);
   s.blocks = dynamic_cast<BlockSink*>(&sink);
   sink.sheetStart(s.sheet);
   if (s.blocks != nullptr) s.block = &s.blocks->block();
   return true;
 }
 
-bool Reader::continueSheet() {
-  State& s = *state_;
-  if (s.sink == nullptr) return false;
-  s.paused = false;
-  while (s.endKind == 0) {
-    s.routines.streamRead(s.local, s.proc);
-    if (s.paused && s.endKind == 0) return true;
-  }
+namespace {
+
+// The sheet being delivered has ended: the sink is told, and the reader
+// stands before the next sheet.
+void endSheet(State& s) {
   s.sink->sheetEnd();
   s.sink = nullptr;
   s.blocks = nullptr;
@@ -358,7 +363,41 @@ bool Reader::continueSheet() {
   if (s.input->readPastEnd && s.truncatedSheet < 0) s.truncatedSheet = s.sheetIndex;
   if (s.endKind == FxBreakLastSheetEnd) s.finished = true;
   ++s.sheetIndex;
+}
+
+}  // namespace
+
+bool Reader::continueSheet() {
+  State& s = *state_;
+  if (s.sink == nullptr) return false;
+  s.paused = false;
+  while (s.endKind == 0) {
+    s.routines.streamRead(s.local, s.proc);
+    if (s.paused && s.endKind == 0) return true;
+  }
+  endSheet(s);
   return false;
+}
+
+std::unique_ptr<Reader> Reader::sibling(Failure& error) const {
+  const State& s = *state_;
+  auto input = sameInput(*s.input, error);
+  if (input == nullptr) return nullptr;
+  auto reader = std::make_unique<Reader>(s.module, std::move(input), s.range);
+  if (!reader->open(error)) return nullptr;
+  return reader;
+}
+
+ColumnRange Reader::columns() const { return state_->range; }
+
+void Reader::finishSheet(const Place& ended, int64_t storedCells) {
+  State& s = *state_;
+  if (s.sink == nullptr) return;
+  s.routines.setData(ended.record, s.proc);
+  s.routines.streamSeek(s.local, s.proc);
+  s.stored += storedCells;
+  s.endKind = ended.finished ? FxBreakLastSheetEnd : FxBreakSheetEnd;
+  endSheet(s);
 }
 
 int Reader::nextSheet() const { return state_->sheetIndex; }
@@ -388,7 +427,7 @@ bool Reader::resumeSheet(const Place& place, CellSink& sink) {
   s.endKind = 0;
   s.sink = &sink;
   s.needs = sink.needs();
-  s.routines.setSoRtn(SoBreak, routine(s.needs.pauses ? &onBreak : &onBreakNever), s.proc);
+  registerBreak(s);
   s.blocks = dynamic_cast<BlockSink*>(&sink);
   if (s.blocks != nullptr) s.block = &s.blocks->block();
   return true;
@@ -406,11 +445,23 @@ void Reader::markSheet() { state_->mark = place(); }
 
 void Reader::returnToMark() { returnTo(state_->mark); }
 
+void Reader::stopAtRow(int32_t row) {
+  State& s = *state_;
+  s.stopRow = row;
+  if (s.sink != nullptr) registerBreak(s);
+}
+
+void Reader::endBlock() {
+  State& s = *state_;
+  if (s.blocks != nullptr && s.block != nullptr) s.nextBlock();
+}
+
 int Reader::truncatedSheet() const { return state_->truncatedSheet; }
 
 int64_t Reader::storedCells() const { return state_->toldCells + state_->stored; }
 
 bool Reader::inputFailed() const { return state_->input->failed; }
 const Failure& Reader::failure() const { return state_->input->failure; }
+const InputFile& Reader::input() const { return *state_->input; }
 
 }  // namespace sc5host

@@ -71,6 +71,26 @@ class Reader {
   // last, delivering to `sink` from there; continueSheet then reads on.
   // False for a place of another sheet, or one not inside a sheet.
   bool resumeSheet(const Place& place, CellSink& sink);
+  // Makes continueSheet pause where the walk enters row `row`, the rows
+  // before it delivered whole: where a piece of a sheet ends and the next
+  // begins.  kNoStop for none, as at first.
+  static constexpr int32_t kNoStop = INT32_MAX;
+  void stopAtRow(int32_t row);
+  // For a sink that takes its cells in blocks: hands it the block being
+  // filled now, as though full, and goes on in another; so that the cells
+  // before a pause and after it lie in blocks of their own.
+  void endBlock();
+  // A second reader of the same file, opened, with the same columns, for
+  // reading a part of a sheet beside this one; it tells no progress.  Null
+  // for an input in memory, or with `error`.
+  std::unique_ptr<Reader> sibling(Failure& error) const;
+  // The columns this reader asks for.
+  ColumnRange columns() const;
+  // Ends the sheet this reader started as though it had read it through:
+  // `ended` is where another reader of the same file stood after the
+  // sheet's end, and `storedCells` the stored cells the sheet delivered
+  // there.  The sink's sheetEnd follows; continueSheet then reads nothing.
+  void finishSheet(const Place& ended, int64_t storedCells);
   // The first sheet (0-based) inside which the module read past the end of
   // the file: the file is cut short there.  -1 when none.
   int truncatedSheet() const;
@@ -81,6 +101,9 @@ class Reader {
   // and what it was ("read error: ...").
   bool inputFailed() const;
   const Failure& failure() const;
+  // The file being read, for a program that looks at its bytes beside the
+  // module (its size, its hash, its directory).
+  const InputFile& input() const;
 
   struct State;
 

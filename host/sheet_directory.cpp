@@ -16,6 +16,8 @@ namespace {
 constexpr char kSignature[] = "SuperCalc90b";
 constexpr uint8_t kDimensionsRecord = 2;
 constexpr uint8_t kSheetDirectoryRecord = 33;
+constexpr uint8_t kRowRecord = 17;
+constexpr uint8_t kSheetEndRecord = 37;
 
 // Bytes of the input at `offset`; false past its end or on a failed read.
 bool readAt(const InputFile& input, uint64_t offset, void* out, size_t size) {
@@ -78,6 +80,45 @@ std::vector<uint32_t> sheetOffsets(const InputFile& input) {
     offsets.push_back(uint32_t{body[i]} | uint32_t{body[i + 1]} << 8 | uint32_t{body[i + 2]} << 16 |
                       uint32_t{body[i + 3]} << 24);
   return offsets;
+}
+
+namespace {
+
+uint16_t lastIndex(uint8_t low, uint8_t high) {
+  const auto count = static_cast<uint16_t>(low | high << 8);
+  return static_cast<int16_t>(count) > 0 ? static_cast<uint16_t>(count - 1) : count;
+}
+
+bool readDimensions(const InputFile& input, uint64_t offset, DeclaredSize& size) {
+  uint8_t body[4];
+  if (!readAt(input, offset, body, sizeof body)) return false;
+  size.lastRow = lastIndex(body[0], body[1]);
+  size.lastColumn = lastIndex(body[2], body[3]);
+  return true;
+}
+
+}  // namespace
+
+std::vector<DeclaredSize> declaredSizes(const InputFile& input) {
+  const std::vector<uint32_t> offsets = sheetOffsets(input);
+  if (offsets.empty()) return {};
+  DeclaredSize file;
+  uint64_t at = 12;  // past the signature: the file's DimensionsRecord
+  uint8_t type = 0;
+  uint32_t length = 0;
+  if (!readHeader(input, at, type, length) || !readDimensions(input, at, file)) return {};
+  std::vector<DeclaredSize> sizes;
+  for (const uint32_t offset : offsets) {
+    DeclaredSize size = file;
+    uint64_t record = offset;
+    while (readHeader(input, record, type, length) && type != kRowRecord &&
+           type != kSheetEndRecord) {
+      if (type == kDimensionsRecord && length == 4) readDimensions(input, record, size);
+      record += length;
+    }
+    sizes.push_back(size);
+  }
+  return sizes;
 }
 
 Reader::Place sheetStart(const Reader::Place& opened, int sheet, uint32_t offset) {

@@ -18,6 +18,18 @@ namespace sc5host {
 // directory the module would take.
 std::vector<uint32_t> sheetOffsets(const InputFile& input);
 
+// A sheet's last row and column index as its layout declares them: from
+// the file's first DimensionsRecord, replaced by one in the sheet's layout
+// part (the records from the directory's offset up to the first row or
+// the sheet's end), each index the count less 1 when the count, as signed
+// 16 bits, is above 0, else the count itself.
+struct DeclaredSize {
+  uint16_t lastRow = 0;
+  uint16_t lastColumn = 0;
+};
+// One per sheet of the directory; empty when sheetOffsets is.
+std::vector<DeclaredSize> declaredSizes(const InputFile& input);
+
 // The place before sheet `sheet` at file offset `offset`, made from the
 // place a reader stands at right after open (before sheet 0): the walk at
 // row 0, column 0 of that sheet, reading from that offset.

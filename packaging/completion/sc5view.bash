@@ -1,5 +1,5 @@
 # bash completion for sc5view: its options, formats, code pages and
-# compression settings, and the sheet numbers of the file on the command line.
+# compression settings, and the sheet names (or numbers) of the file on the command line.
 _sc5view_file() {
   # The input on the command line: a readable file that is no option's value.
   local i
@@ -9,6 +9,15 @@ _sc5view_file() {
     esac
     [[ $i -ne $COMP_CWORD && -f ${COMP_WORDS[i]} && -r ${COMP_WORDS[i]} ]] && printf '%s\n' "${COMP_WORDS[i]}" && return
   done
+}
+
+_sc5view_sheet_names() {
+  # The sheets of file $1 from its description as data: their numbers when
+  # the word $2 begins with a digit, else their names.
+  local key=name
+  [[ $2 == [0-9]* ]] && key=number
+  sc5view --list-sheets -t jsonl -- "$1" 2>/dev/null |
+    grep -oE "\"$key\":(\"[^\"]*\"|[0-9]+)" | sed -E 's/^[^:]*://; s/"//g'
 }
 
 _sc5view() {
@@ -27,7 +36,7 @@ _sc5view() {
       local file sheets
       file=$(_sc5view_file)
       [[ -n $file ]] || return
-      sheets=$(sc5view --list-sheets "$file" 2>/dev/null | sed -n 's/.*: sheet \([0-9][0-9]*\):.*/\1/p')
+      sheets=$(_sc5view_sheet_names "$file" "$cur")
       mapfile -t COMPREPLY < <(compgen -W "$sheets" -- "$cur")
       return ;;
     -o | --output | --module)

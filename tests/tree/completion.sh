@@ -29,8 +29,11 @@ expect "csv" sc5view -t c
 expect "cp437 cp850" sc5view --encoding cp
 expect "small" sc5view -t xlsx --compression s
 expect "--list-sheets" sc5view --lis
-expect "1 2 3" sc5view "$examples/quarters.sc5" --sheet ""
-CURSOR=2 expect "1" sc5view --sheet "" "$examples/budget.sc5"
+expect "Sheet1 Sheet2 Sheet3" sc5view "$examples/quarters.sc5" --sheet ""
+expect "Sheet2" sc5view "$examples/quarters.sc5" --sheet Sheet2
+expect "1" sc5view "$examples/quarters.sc5" --sheet 1
+expect "3" sc5view "$examples/quarters.sc5" --sheet 3
+CURSOR=2 expect "Sheet1" sc5view --sheet "" "$examples/budget.sc5"
 expect "$examples/quarters.sc5" sc5view "$examples/quart"
 # Every long option sc5view's help names is offered by bash and known to zsh.
 all=" $(offered sc5view --) "
@@ -39,4 +42,8 @@ for option in $("$viewer" --help | grep -oE -- '--[a-z][a-z-]+' | sort -u); do
   grep -qE -- "(^|[{,')*])$option[[,}]" "$completions/_sc5view" || { echo "zsh does not know $option"; exit 1; }
 done
 zsh -n "$completions/_sc5view"
+# zsh's sheets: each name with its number.
+names=$(zsh -c "$(sed -n '/^_sc5view_sheet_names()/,/^}/p' "$completions/_sc5view")"'
+  _sc5view_sheet_names "$1"' zsh "$examples/quarters.sc5" | tr '\n' ' ')
+[[ $names == "Sheet1:sheet 1 Sheet2:sheet 2 Sheet3:sheet 3 " ]] || { echo "zsh offers sheets '$names'"; exit 1; }
 echo "bash offers formats, code pages, compressions, every option and sheets; the zsh function parses"

@@ -19,6 +19,8 @@
 
 #include "cleanup.h"
 #include "committer.h"
+#include "description_json.h"
+#include "grep/grep.h"
 #include "options.h"
 #include "output_names.h"
 #include "progress.h"
@@ -157,6 +159,7 @@ size_t terminalWidth() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "grep") == 0) return runGrep(argc - 1, argv + 1);
   Options options;
   if (const int status = parseOptions(argc, argv, options); status >= 0) return status;
   std::string error;
@@ -185,7 +188,15 @@ int main(int argc, char** argv) {
     }
     job.listing = listing.get();
   }
-  if (options.info) {
+  // As JSON, --info with files describes the files alone; without them the
+  // module, its lines as an array.
+  const bool json = job.listSheets && (job.format == Format::Json || job.format == Format::Jsonl);
+  if (options.info && json && job.inputs.empty()) {
+    std::string lines;
+    for (const std::string& line : sc5host::describeModule(module))
+      lines += (lines.empty() ? "" : ",") + sc5convert::quotedJson(line);
+    std::printf("{\"module\":[%s]}\n", lines.c_str());
+  } else if (options.info && !json) {
     for (const std::string& line : sc5host::describeModule(module)) {
       if (listing) {
         listing->write(safe(line) + "\n");

@@ -1,0 +1,134 @@
+// A sheet read in pieces on several sessions writes the bytes one reading
+// writes, in every format the pipeline renders: with the made records, with
+// every made record spoiled (each piece read again from the true one), and
+// for sheets the map will not split (rows with format bytes, a cut file).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "formats.h"
+#include "host_file.h"
+#include "pipeline.h"
+#include "reader.h"
+#include "sc5build/generator.h"
+#include "support/built_module.h"
+
+namespace {
+
+using sc5build::Bytes;
+using sc5convert::Format;
+
+// A file on disk: pieces are read only from files, on sessions of their own.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const Bytes& bytes) {
+    char name[] = "/tmp/sc5-pieces-XXXXXX";
+    const int fd = mkstemp(name);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    path_ = name;
+  }
+  ~TemporaryFile() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The whole output; with `pieces`, every sheet pipelined and read in pieces
+// where it can be, else read on one thread.
+std::string convert(const std::string& path, Format format, const sc5convert::PieceShape* pieces) {
+  sc5host::Failure error;
+  sc5host::Reader reader(builtModule(), sc5host::openInput(path, error));
+  EXPECT_TRUE(reader.open(error)) << error.message;
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* memory = open_memstream(&buffer, &size);
+  {
+    auto output = sc5convert::Output::stream(memory, "memory");
+    sc5convert::WriteOptions options;
+    options.render.isoDates = format != Format::Html;
+    auto writer = sc5convert::formatInfo(format).makeWriter(*output, options);
+    writer->beginFile("made.sc5");
+    const sc5convert::PipelineShape shape{3, 512, 4};
+    for (;;) {
+      if (sc5convert::formatInfo(format).needsExtent) {
+        sc5host::ExtentSink extent;
+        reader.markSheet();
+        if (!reader.readSheet(extent)) break;
+        reader.returnToMark();
+        writer->setExtent(extent.extent);
+      }
+      const bool more = pieces != nullptr
+                            ? sc5convert::readSheetPipelined(reader, *writer, shape, *pieces)
+                            : reader.readSheet(*writer);
+      if (!more) break;
+    }
+    writer->endFile();
+    std::string unwritten;
+    EXPECT_TRUE(writer->finish(unwritten)) << unwritten;
+  }
+  std::string out(buffer, size);
+  std::free(buffer);
+  return out;
+}
+
+TEST(sheet_pieces, write_the_bytes_one_reading_writes) {
+  sc5build::GeneratorOptions plain;
+  plain.sheets = 3;
+  plain.rows = 400;
+  plain.maxCellsPerRow = 10;
+  plain.rowFormats = false;
+  sc5build::GeneratorOptions formatted = plain;
+  formatted.rowFormats = true;
+  const Bytes split = sc5build::generateFile(7, plain);
+  const Bytes cut(split.begin(), split.begin() + static_cast<std::ptrdiff_t>(split.size() * 2 / 3));
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    bool pieces;  // read in pieces at all
+  };
+  const Case cases[] = {{"rows without format bytes", split, true},
+                        {"rows with format bytes", sc5build::generateFile(7, formatted), true},
+                        {"a cut file", cut, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TemporaryFile file(c.bytes);
+    for (const Format format :
+         {Format::Csv, Format::Tsv, Format::Json, Format::Jsonl, Format::Html}) {
+      SCOPED_TRACE(sc5convert::formatInfo(format).name);
+      const std::string expected = convert(file.path(), format, nullptr);
+      for (const bool spoil : {false, true}) {
+        sc5convert::PieceTally tally;
+        sc5convert::PieceShape pieces;
+        pieces.readers = 3;
+        pieces.cellsPerPiece = 64;
+        pieces.cellsPerBlock = 100;
+        pieces.blocksInFlight = 3;
+        pieces.spoilRecords = spoil;
+        pieces.tally = &tally;
+        EXPECT_EQ(convert(file.path(), format, &pieces), expected) << (spoil ? "spoiled" : "made");
+        if (c.pieces) {
+          EXPECT_GT(tally.pieces, 6);
+        } else {
+          EXPECT_EQ(tally.pieces, 0);
+        }
+        // Spoiled records are all read again, save those found so before
+        // they were begun; made ones never are.
+        if (spoil && c.pieces) {
+          EXPECT_GT(tally.readAgain, 0);
+        } else {
+          EXPECT_EQ(tally.readAgain, 0);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
