@@ -434,6 +434,9 @@ class TerminalText(unittest.TestCase):
             ("--info", ["--info", good], "stdout"),
             ("the grid's title", ["-t", "grid", good], "stdout"),
             ("an unknown option", [b"--" + HOSTILE, good], "stderr"),
+            ("grep's lines", ["grep", "Budget", good], "stdout"),
+            ("grep -l", ["grep", "-l", "Budget", good], "stdout"),
+            ("grep on a refused input", ["grep", "x", bad], "stderr"),
         ]
         for what, args, stream in cases:
             with self.subTest(what):
@@ -457,6 +460,11 @@ class TerminalText(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertIn(b"]0;OWNED", result.stdout)
                 self.assertEqual(terminal_faults(result.stdout, raw_letters=encoding == "raw"), [])
+                # grep's lines show the text, its controls written \\xHH.
+                found = subprocess.run([SC5VIEW, "grep", "--encoding", encoding, "OWNED", path],
+                                       capture_output=True)
+                self.assertIn(b"\\x1b]0;OWNED", found.stdout)
+                self.assertEqual(terminal_faults(found.stdout), [])
 
 
 class Views(unittest.TestCase):
