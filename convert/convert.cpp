@@ -184,8 +184,8 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
         sc5host::shownColumns(measure.sheet, job.write.range, measure.extent);
     const int32_t columns = shown.end - shown.first;
     text +=
-        shownName + ": sheet " + std::to_string(sheet + 1) + ": " +
-        std::to_string(columns) + " columns" +
+        shownName + ": sheet " + std::to_string(sheet + 1) + ": " + std::to_string(columns) +
+        " columns" +
         (columns > 0 ? " (" + columnHeading(shown.first) + ":" + columnHeading(shown.end - 1) + ")"
                      : std::string()) +
         ", " + std::to_string(measure.extent.rows) + " rows, " +

@@ -109,11 +109,11 @@ void convertTo(const sc5convert::FormatInfo& format, const std::vector<uint8_t>&
   // A workbook is read back as its readers read it; the grid is checked
   // for what a terminal may be sent.
   std::string kept;
-  Counter counter{0, kAllowance + kBytesPerInputByte * file.size(), format.name,
-                  format.format == sc5convert::Format::Xlsx ||
-                          format.format == sc5convert::Format::Grid
-                      ? &kept
-                      : nullptr};
+  Counter counter{
+      0, kAllowance + kBytesPerInputByte * file.size(), format.name,
+      format.format == sc5convert::Format::Xlsx || format.format == sc5convert::Format::Grid
+          ? &kept
+          : nullptr};
   const cookie_io_functions_t counting{nullptr, &countWrite, nullptr, nullptr};
   std::unique_ptr<sc5convert::Output> output =
       sc5convert::Output::stream(fopencookie(&counter, "w", counting), format.name);

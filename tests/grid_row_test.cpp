@@ -70,8 +70,14 @@ TEST(grid_row, glyphs_show_no_control_raw) {
   } cases[] = {
       {"letters", "a\xc3\xa9\xe2\x82\xac", {"a", "\xc3\xa9", "\xe2\x82\xac"}},
       {"escape, bell and DEL", "\x1b]\x07\x7f", {"?", "]", "?", "?"}},
-      {"C1 as UTF-8", "\xc2\x9b" "2J", {"?", "2", "J"}},
-      {"a one-byte CSI after a letter", "a\x9b" "2J", {"a", "?", "2", "J"}},
+      {"C1 as UTF-8",
+       "\xc2\x9b"
+       "2J",
+       {"?", "2", "J"}},
+      {"a one-byte CSI after a letter",
+       "a\x9b"
+       "2J",
+       {"a", "?", "2", "J"}},
       {"raw Latin-1 letters", "caf\xe9\xa0\xff", {"c", "a", "f", "\xe9", "\xa0", "\xff"}},
       {"a raw lead byte before a C1 byte", "\xc2\x9b\xc2", {"?", "\xc2"}},
   };

@@ -17,13 +17,14 @@ TEST(terminal_text, controls_and_bad_bytes_are_written_escaped) {
   };
   const Case cases[] = {
       {"plain", "budget 1987.sc5", "budget 1987.sc5"},
-      {"a title and a clear-screen",
-       "\x1b]0;OWNED\x07\x1b[2J.sc5", "\\x1b]0;OWNED\\x07\\x1b[2J.sc5"},
+      {"a title and a clear-screen", "\x1b]0;OWNED\x07\x1b[2J.sc5",
+       "\\x1b]0;OWNED\\x07\\x1b[2J.sc5"},
       {"tab, line feed, carriage return and NUL", std::string_view("a\tb\nc\rd\0e", 9),
        "a\\x09b\\x0ac\\x0dd\\x00e"},
       {"DEL", "a\x7f", "a\\x7f"},
-      {"a one-byte CSI", "a\x9b"
-                         "2J",
+      {"a one-byte CSI",
+       "a\x9b"
+       "2J",
        "a\\x9b2J"},
       {"C1 controls as UTF-8", "\xc2\x80\xc2\x9b\xc2\x9f", "\\xc2\\x80\\xc2\\x9b\\xc2\\x9f"},
       {"the first character past C1 as it is", "\xc2\xa0", "\xc2\xa0"},
