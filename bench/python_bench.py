@@ -2,7 +2,14 @@
 
 1. sc5filter.read_sheet on one generated file (1 M cells unless --cells)
    against the pair a user would otherwise run, `sc5view -t csv` into a
-   file and pandas.read_csv of it; medians of interleaved rounds.
+   file and pandas.read_csv of it, and against pandas.read_csv alone of
+   that CSV (made once); medians of interleaved rounds.
+1b. The archive readers over --archive-files copies of a generated file
+   (64 of 200 000 cells): sc5filter.dask.read_sheets (the long shape) and
+   sc5filter.dask.read_sheet (the wide frames), each computed on threads,
+   and the long shape's partitions computed apart (without their joining),
+   against a loop of sc5filter.read_sheet over the same files; medians of
+   interleaved rounds.
 2. sc5filter.batch converting a folder of generated files to CSV on a
    LocalCluster of --workers processes against `sc5view -j WORKERS` on the
    same folder, as files a second (the cluster's start included), at two
@@ -106,6 +113,50 @@ def compare_batch(sc5view, generate, d, label, files, cells, workers, rounds):
           f"{1000 * view * workers / files:.1f} ms a file a thread")
 
 
+def compare_readers(generate, d, files, cells, rounds):
+    """The archive readers on threads against a loop of read_sheet."""
+    import dask
+
+    import sc5filter
+    import sc5filter.dask
+
+    folder = os.path.join(d, "readers")
+    archive(folder, generate, files, cells)
+    paths = sorted(os.path.join(folder, n) for n in os.listdir(folder))
+    per_file = sc5filter.open(paths[0]).info["cells"]
+
+    def loop():
+        for path in paths:
+            sc5filter.read_sheet(path)
+
+    def long():
+        sc5filter.dask.read_sheets(folder).compute(scheduler="threads")
+
+    def wide():
+        sc5filter.dask.read_sheet(folder).compute(scheduler="threads")
+
+    def long_parts():
+        # The partitions alone, without Dask's joining them into one frame.
+        dask.compute(*sc5filter.dask.read_sheets(folder).to_delayed(), scheduler="threads")
+
+    readers = [("read_sheets (long)", long), ("read_sheets, its partitions alone", long_parts)]
+    if hasattr(sc5filter.dask, "read_sheet"):
+        readers.append(("read_sheet (wide)", wide))
+    times = {label: [] for label, _ in readers}
+    looped = []
+    with dask.config.set(num_workers=len(os.sched_getaffinity(0))):
+        for _ in range(rounds):
+            looped.append(timed(loop))
+            for label, action in readers:
+                times[label].append(timed(action))
+    base = statistics.median(looped)
+    print(f"archive of {files} files of {per_file} cells: a loop of read_sheet {base:.3f} s")
+    for label, seconds in times.items():
+        a = statistics.median(seconds)
+        print(f"  sc5filter.dask.{label} on threads: {a:.3f} s, {a / base:.2f}x the loop")
+    shutil.rmtree(folder)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", help="the build directory (sc5view, bench/generate)")
@@ -116,6 +167,10 @@ def main():
     parser.add_argument("--small-files", type=int, default=64)
     parser.add_argument("--small-cells", type=int, default=200_000)
     parser.add_argument("--workers", type=int, default=4)
+    parser.add_argument("--archive-files", type=int, default=64)
+    parser.add_argument("--archive-cells", type=int, default=200_000)
+    parser.add_argument("--readers-only", action="store_true",
+                        help="only the readers (1 and 1b), not the batch")
     parser.add_argument("--batch-rounds", type=int, default=3)
     args = parser.parse_args()
 
@@ -137,17 +192,25 @@ def main():
             subprocess.run([sc5view, "-q", "-t", "csv", "-o", csv, path], check=True)
             pandas.read_csv(csv, header=None, low_memory=False)
 
-        ours, theirs = [], []
+        subprocess.run([sc5view, "-q", "-t", "csv", "-o", csv, path], check=True)
+        ours, theirs, csv_only = [], [], []
         for _ in range(args.rounds):
             ours.append(timed(lambda: sc5filter.read_sheet(path)))
             theirs.append(timed(pair))
-        a, b = statistics.median(ours), statistics.median(theirs)
+            csv_only.append(timed(lambda: pandas.read_csv(csv, header=None, low_memory=False)))
+        a, b, c = (statistics.median(t) for t in (ours, theirs, csv_only))
         print(f"read_sheet, {cells} stored cells ({args.cells} asked): {a:.3f} s, "
               f"{cells / a / 1e6:.2f} M cells/s")
         print(f"sc5view -t csv + pandas.read_csv: {b:.3f} s, {cells / b / 1e6:.2f} M cells/s")
-        print(f"ratio: read_sheet is {b / a:.2f}x the pair")
+        print(f"pandas.read_csv of that CSV alone: {c:.3f} s, {cells / c / 1e6:.2f} M cells/s")
+        print(f"ratio: read_sheet is {b / a:.2f}x the pair; its time is {a / c:.2f}x "
+              f"pandas.read_csv's")
         os.unlink(path)
         os.unlink(csv)
+
+        compare_readers(generate, d, args.archive_files, args.archive_cells, args.rounds)
+        if args.readers_only:
+            return 0
 
         compare_batch(sc5view, generate, d, "archive", args.files, args.file_cells,
                       args.workers, args.batch_rounds)

@@ -127,8 +127,13 @@ class XlsxWriter : public XlsxSheetWriter {
  public:
   XlsxWriter(Output& output, const WriteOptions& options)
       : XlsxSheetWriter(output, options), zip_(output, !output.direct()) {
-    // First, as readers that sniff a file's type look for it.
-    zip_.addEntry("_rels/.rels", rootRelationshipsPart(), options_.compression);
+    // The parts known before any sheet come first, the package's
+    // relationships before all: readers that sniff a file's type take it
+    // for a workbook when the first entry names the package's parts and
+    // the second or third one after it lies under xl/ (here the first
+    // sheet), each found within a few kilobytes of the one before.
+    zip_.addEntry("_rels/.rels", rootRelationshipsPart(), options_.compression, true);
+    zip_.addEntry("docProps/core.xml", corePropertiesPart(options_.created), options_.compression);
   }
 
   void sheetStart(const sc5host::SheetStart& sheet) override {
@@ -209,7 +214,6 @@ class XlsxWriter : public XlsxSheetWriter {
                   compression);
     zip_.addEntry("xl/styles.xml", stylesPart(state_.taken), compression);
     zip_.addEntry("docProps/app.xml", appPropertiesPart(names_), compression);
-    zip_.addEntry("docProps/core.xml", corePropertiesPart(options_.created), compression);
     zip_.addEntry("[Content_Types].xml", contentTypesPart(names_.size()), compression);
     zip_.finish();
     return output_->complete(error);

@@ -12,6 +12,10 @@ constexpr uint32_t kZip64End = 0x06064b50;
 constexpr uint32_t kZip64Locator = 0x07064b50;
 constexpr uint32_t kEnd = 0x06054b50;
 constexpr uint16_t kZip64Extra = 0x0001;
+constexpr uint16_t kTimestampExtra = 0x5455;  // extended timestamp ("UT")
+constexpr uint8_t kTimestampModified = 1;     // its flags: the modification time follows
+// The entries' date as seconds since 1970 (UTC), for the extended timestamp.
+constexpr uint32_t kUnixTime1980 = 315532800;
 
 constexpr uint16_t kDescriptorFlag = 1 << 3;  // CRC and sizes follow the entry's bytes
 constexpr uint16_t kDeflated = 8;
@@ -58,9 +62,31 @@ bool ZipWriter::needsZip64(const Entry& entry) const {
 
 // An entry's sizes, when known at its header, are there (in a ZIP64 record
 // past the limit); an entry whose bytes are still to come has zeros, filled
-// in or followed by a descriptor at its end.
+// in at its end on an output that can seek.  On one that cannot, its sizes
+// follow in a descriptor, and the header announces ZIP64 with a ZIP64 extra
+// field whose sizes are zero, as the sizes may pass 4 GiB.
+//
+// An extended timestamp (the same date as the DOS fields) makes the first
+// entry's header 9 bytes longer.  Readers that sniff a workbook's type look
+// for the second entry from the first one's data end plus the length of a
+// 19-character name; with the 11 characters of "_rels/.rels" alone they
+// would start past the second header and take the third entry for the
+// second.
 void ZipWriter::localHeader(const Entry& entry) {
-  const bool zip64 = needsZip64(entry);
+  const bool zip64 = needsZip64(entry) || entry.announced;
+  std::string extra;
+  if (zip64) {
+    u16(extra, kZip64Extra);
+    u16(extra, 16);
+    u64(extra, entry.announced ? 0 : entry.stream.length);
+    u64(extra, entry.announced ? 0 : entry.stream.compressed);
+  }
+  if (entry.stamped) {
+    u16(extra, kTimestampExtra);
+    u16(extra, 5);
+    extra += static_cast<char>(kTimestampModified);
+    u32(extra, kUnixTime1980);
+  }
   std::string header;
   u32(header, kLocalHeader);
   u16(header, zip64 ? kVersionZip64 : kVersion);
@@ -72,18 +98,14 @@ void ZipWriter::localHeader(const Entry& entry) {
   u32(header, zip64 ? kUnknown32 : static_cast<uint32_t>(entry.stream.compressed));
   u32(header, zip64 ? kUnknown32 : static_cast<uint32_t>(entry.stream.length));
   u16(header, static_cast<uint16_t>(entry.name.size()));
-  u16(header, zip64 ? 20 : 0);
+  u16(header, static_cast<uint16_t>(extra.size()));
   header += entry.name;
-  if (zip64) {
-    u16(header, kZip64Extra);
-    u16(header, 16);
-    u64(header, entry.stream.length);
-    u64(header, entry.stream.compressed);
-  }
+  header += extra;
   put(header);
 }
 
-void ZipWriter::addEntry(std::string_view name, std::string_view bytes, Compression compression) {
+void ZipWriter::addEntry(std::string_view name, std::string_view bytes, Compression compression,
+                         bool stamped) {
   piece_.clear();
   uint32_t crc = 0;
   deflatePiece(bytes, compression, piece_, crc);
@@ -92,6 +114,7 @@ void ZipWriter::addEntry(std::string_view name, std::string_view bytes, Compress
   entry.name = name;
   entry.offset = written_;
   entry.stream = {crc, bytes.size(), piece_.size()};
+  entry.stamped = stamped;
   localHeader(entry);
   put(piece_);
 }
@@ -101,6 +124,7 @@ void ZipWriter::beginEntry(std::string_view name) {
   entry.name = name;
   entry.offset = written_;
   entry.flags = seekable_ ? 0 : kDescriptorFlag;
+  entry.announced = !seekable_;
   localHeader(entry);
 }
 
@@ -132,7 +156,7 @@ void ZipWriter::endEntry(DeflatedStream stream) {
   std::string descriptor;
   u32(descriptor, kDataDescriptor);
   u32(descriptor, stream.crc);
-  if (zip64) {
+  if (zip64 || entry.announced) {
     u64(descriptor, stream.compressed);
     u64(descriptor, stream.length);
   } else {

@@ -23,12 +23,17 @@ class ZipWriter {
   // 32-bit maximum only for tests of the ZIP64 records on small files).
   ZipWriter(Output& output, bool seekable, uint64_t limit = 0xFFFFFFFE);
 
-  // A whole entry, deflated here in one piece.
-  void addEntry(std::string_view name, std::string_view bytes, Compression compression);
+  // A whole entry, deflated here in one piece.  `stamped`: its local header
+  // carries an extended timestamp (see localHeader).
+  void addEntry(std::string_view name, std::string_view bytes, Compression compression,
+                bool stamped = false);
 
   // An entry whose deflated pieces come one after another: its header, the
   // pieces (each counted by the caller's stream), and its end, which
-  // writes the final block.
+  // writes the final block.  On an output that cannot seek its sizes are
+  // unknown at its header, which therefore announces ZIP64 (a ZIP64 extra
+  // field with zero sizes): the entry may pass 4 GiB, and a reader that
+  // reads the stream in order then knows its descriptor holds 64-bit sizes.
   void beginEntry(std::string_view name);
   void write(std::string_view deflated);
   void endEntry(DeflatedStream stream);
@@ -47,6 +52,8 @@ class ZipWriter {
     std::string name;
     uint64_t offset = 0;  // of the local header
     uint16_t flags = 0;
+    bool stamped = false;    // an extended timestamp in the local header
+    bool announced = false;  // ZIP64 announced in the local header, sizes unknown
     DeflatedStream stream;
   };
   bool needsZip64(const Entry& entry) const;

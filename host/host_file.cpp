@@ -27,7 +27,17 @@ bool fill(InputFile& f, uint64_t want) {
   if (f.position >= f.size) return true;
   f.bufferOffset = f.position;
   f.bufferFill = 0;
-  while (f.bufferFill < f.bytes.size()) {
+  while (f.bufferFill < f.bytes.size() && f.readAt) {
+    const int64_t n = f.readAt(f.bufferOffset + f.bufferFill, f.bytes.data() + f.bufferFill,
+                               f.bytes.size() - f.bufferFill, f.failure);
+    if (n < 0) {
+      f.failed = true;
+      return false;
+    }
+    if (n == 0) break;
+    f.bufferFill += static_cast<uint64_t>(n);
+  }
+  while (f.bufferFill < f.bytes.size() && !f.readAt) {
     const ssize_t n = pread(f.fd, f.bytes.data() + f.bufferFill, f.bytes.size() - f.bufferFill,
                             static_cast<off_t>(f.origin + f.bufferOffset + f.bufferFill));
     if (n < 0 && errno == EINTR) continue;
@@ -250,8 +260,22 @@ std::unique_ptr<InputFile> openInput(const std::string& path, Failure& error) {
   return inputOf(fd, true, error);
 }
 
+std::unique_ptr<InputFile> streamInput(
+    uint64_t size, std::function<int64_t(uint64_t, uint8_t*, size_t, Failure&)> readAt,
+    Failure& error) {
+  if (size > kLargestInput) {
+    error = tooLarge();
+    return nullptr;
+  }
+  auto input = std::make_unique<InputFile>();
+  input->size = size;
+  input->readAt = std::move(readAt);
+  input->bytes.resize(std::min<uint64_t>(kBufferSize, std::max<uint64_t>(size, 512)));
+  return input;
+}
+
 std::unique_ptr<InputFile> sameInput(const InputFile& input, Failure& error) {
-  if (input.inMemory) return nullptr;
+  if (input.inMemory || input.readAt) return nullptr;
   const int fd = fcntl(input.fd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {
     error = systemError("cannot open: ");

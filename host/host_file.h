@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ struct InputFile {
   bool failed = false;       // a system read failed
   bool readPastEnd = false;  // a read asked for bytes at or past the end
   Failure failure;           // the read's failure: a system error, "read error: ..."
+  // Reads up to `size` bytes at input offset `at` into `into` in place of
+  // the descriptor (an input that is not a local file): the count, fewer
+  // only at the end, or -1 with `failure` set.
+  std::function<int64_t(uint64_t at, uint8_t* into, size_t size, Failure& failure)> readAt;
 
   InputFile();
   ~InputFile();
@@ -42,11 +47,16 @@ struct InputFile {
 // Returns null with `error` set: a system error with its errno (a
 // directory is EISDIR), or a file too large.
 std::unique_ptr<InputFile> openInput(const std::string& path, Failure& error);
+// An input of `size` bytes read through `readAt`, a buffer at a time.
+std::unique_ptr<InputFile> streamInput(
+    uint64_t size, std::function<int64_t(uint64_t, uint8_t*, size_t, Failure&)> readAt,
+    Failure& error);
 // An input over bytes already in memory.
 std::unique_ptr<InputFile> memoryInput(std::vector<uint8_t> bytes);
 // A second input over the same file as `input`, with a buffer and a
 // position of its own, for a reader beside the first; null for an input in
-// memory, or with `error` when the descriptor cannot be duplicated.
+// memory or one read through `readAt` (its reads go one way), or with
+// `error` when the descriptor cannot be duplicated.
 std::unique_ptr<InputFile> sameInput(const InputFile& input, Failure& error);
 
 }  // namespace sc5host

@@ -103,7 +103,7 @@ bool loadModule(const std::string& explicitPath, Module& module, std::string& er
       refuse(candidate, dlerror());
       continue;
     }
-    auto getRtns = reinterpret_cast<decltype(&FxGetRtns)>(dlsym(handle, "FxGetRtns"));
+    auto getRtns = reinterpret_cast<FxGetRtnsRtn>(dlsym(handle, "FxGetRtns"));
     if (getRtns == nullptr) {
       refuse(candidate, "no FxGetRtns");
       dlclose(handle);

@@ -13,20 +13,20 @@ namespace sc5host {
 // The module's routines as a host holds them: from the routine table that
 // FxGetRtns fills, or (in tests) the linked routines themselves.
 struct Routines {
-  decltype(&FxStreamOpen) streamOpen = nullptr;
-  decltype(&FxStreamSection) streamSection = nullptr;
-  decltype(&FxStreamRead) streamRead = nullptr;
-  decltype(&FxStreamTell) streamTell = nullptr;
-  decltype(&FxStreamSeek) streamSeek = nullptr;
-  decltype(&FxGetInfo) getInfo = nullptr;
-  decltype(&FxGetData) getData = nullptr;
-  decltype(&FxSetData) setData = nullptr;
-  decltype(&FxLocalUp) localUp = nullptr;
-  decltype(&FxLocalDown) localDown = nullptr;
-  decltype(&FxAllocProc) allocProc = nullptr;
-  decltype(&FxFreeProc) freeProc = nullptr;
-  decltype(&FxSetUser) setUser = nullptr;
-  decltype(&FxSetSoRtn) setSoRtn = nullptr;
+  FxStreamOpenRtn streamOpen = nullptr;
+  FxStreamSectionRtn streamSection = nullptr;
+  FxStreamReadRtn streamRead = nullptr;
+  FxStreamTellRtn streamTell = nullptr;
+  FxStreamSeekRtn streamSeek = nullptr;
+  FxGetInfoRtn getInfo = nullptr;
+  FxGetDataRtn getData = nullptr;
+  FxSetDataRtn setData = nullptr;
+  FxLocalUpRtn localUp = nullptr;
+  FxLocalDownRtn localDown = nullptr;
+  FxAllocProcRtn allocProc = nullptr;
+  FxFreeProcRtn freeProc = nullptr;
+  FxSetUserRtn setUser = nullptr;
+  FxSetSoRtnRtn setSoRtn = nullptr;
 };
 
 // The interface version whose routine table has every slot.

@@ -349,6 +349,28 @@ enum FxInfoItem {
 
 /* ---- Exported routines --------------------------------------------------- */
 
+/* A pointer type for each exported routine, for a host that looks the
+ * routines up by name (dlsym) or takes them from the routine table: cast
+ * the address to the routine's type once, then call it as declared below.
+ * FxNoOpRtn is the type of the no-op routine under its five names. */
+typedef int16_t (*FxStreamOpenRtn)(LocalBlock* local, uint32_t unused1, uint32_t unused2,
+                                   OpenInfoRecord* info, ProcBlock* proc);
+typedef int16_t (*FxStreamSectionRtn)(LocalBlock* local, ProcBlock* proc);
+typedef int16_t (*FxStreamReadRtn)(LocalBlock* local, ProcBlock* proc);
+typedef int16_t (*FxStreamTellRtn)(LocalBlock* local, ProcBlock* proc);
+typedef int16_t (*FxStreamSeekRtn)(LocalBlock* local, ProcBlock* proc);
+typedef uint32_t (*FxGetInfoRtn)(void* area, uint16_t item);
+typedef void (*FxGetDataRtn)(void* area, ProcBlock* proc);
+typedef void (*FxSetDataRtn)(const void* area, ProcBlock* proc);
+typedef void (*FxLocalUpRtn)(HostFile* file, LocalBlock** local, ProcBlock* proc);
+typedef HostFile* (*FxLocalDownRtn)(LocalBlock* local, HostFile** file);
+typedef ProcBlock* (*FxAllocProcRtn)(void);
+typedef void (*FxFreeProcRtn)(ProcBlock* proc);
+typedef void (*FxSetUserRtn)(uint32_t user1, uint32_t user2, ProcBlock* proc);
+typedef FxRoutine (*FxSetSoRtnRtn)(int16_t id, FxRoutine routine, ProcBlock* proc);
+typedef void (*FxGetRtnsRtn)(FxRoutine* table, uint16_t version);
+typedef uint32_t (*FxNoOpRtn)(void);
+
 /* Opens the file carried by `local` on `proc`: fills `info` (may be null)
  * first, also for a refused file, then reads the file's global part from
  * offset 0 and prepares sheet 0.  The two middle arguments are never read.

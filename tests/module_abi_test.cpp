@@ -59,7 +59,7 @@ TEST(module_abi, exports_exactly_the_twenty_names) {
 TEST(module_abi, no_op_names_share_one_address_with_the_table_slots) {
   const sc5host::Module& m = loaded().module;
   ASSERT_NE(m.handle, nullptr) << loaded().error;
-  auto getRtns = reinterpret_cast<decltype(&FxGetRtns)>(dlsym(m.handle, "FxGetRtns"));
+  auto getRtns = reinterpret_cast<FxGetRtnsRtn>(dlsym(m.handle, "FxGetRtns"));
   ASSERT_NE(getRtns, nullptr);
   FxRoutine table[FxRtnSlotCount] = {};
   getRtns(table, 22);

@@ -127,27 +127,20 @@ int main(int argc, char** argv) {
     fprintf(stderr, "%s\n", dlerror());
     return 1;
   }
-  void (*getRtns)(FxRoutine*, uint16_t);
+  FxGetRtnsRtn getRtns;
   *(void**)&getRtns = dlsym(module, "FxGetRtns");
   if (getRtns == NULL) return 1;
   FxRoutine t[FxRtnSlotCount] = {0};
   getRtns(t, FxRtnSlotCount);
-  ProcBlock* (*allocProc)(void) = (ProcBlock * (*)(void)) t[FxRtnAllocProc];
-  void (*freeProc)(ProcBlock*) = (void (*)(ProcBlock*))t[FxRtnFreeProc];
-  void (*localUp)(HostFile*, LocalBlock**, ProcBlock*) =
-      (void (*)(HostFile*, LocalBlock**, ProcBlock*))t[FxRtnLocalUp];
-  HostFile* (*localDown)(LocalBlock*, HostFile**) =
-      (HostFile * (*)(LocalBlock*, HostFile**)) t[FxRtnLocalDown];
-  void (*setUser)(uint32_t, uint32_t, ProcBlock*) =
-      (void (*)(uint32_t, uint32_t, ProcBlock*))t[FxRtnSetUser];
-  FxRoutine (*setSoRtn)(int16_t, FxRoutine, ProcBlock*) =
-      (FxRoutine(*)(int16_t, FxRoutine, ProcBlock*))t[FxRtnSetSoRtn];
-  int16_t (*streamOpen)(LocalBlock*, uint32_t, uint32_t, OpenInfoRecord*, ProcBlock*) =
-      (int16_t(*)(LocalBlock*, uint32_t, uint32_t, OpenInfoRecord*, ProcBlock*))t[FxRtnStreamOpen];
-  int16_t (*streamSection)(LocalBlock*, ProcBlock*) =
-      (int16_t(*)(LocalBlock*, ProcBlock*))t[FxRtnStreamSection];
-  int16_t (*streamRead)(LocalBlock*, ProcBlock*) =
-      (int16_t(*)(LocalBlock*, ProcBlock*))t[FxRtnStreamRead];
+  FxAllocProcRtn allocProc = (FxAllocProcRtn)t[FxRtnAllocProc];
+  FxFreeProcRtn freeProc = (FxFreeProcRtn)t[FxRtnFreeProc];
+  FxLocalUpRtn localUp = (FxLocalUpRtn)t[FxRtnLocalUp];
+  FxLocalDownRtn localDown = (FxLocalDownRtn)t[FxRtnLocalDown];
+  FxSetUserRtn setUser = (FxSetUserRtn)t[FxRtnSetUser];
+  FxSetSoRtnRtn setSoRtn = (FxSetSoRtnRtn)t[FxRtnSetSoRtn];
+  FxStreamOpenRtn streamOpen = (FxStreamOpenRtn)t[FxRtnStreamOpen];
+  FxStreamSectionRtn streamSection = (FxStreamSectionRtn)t[FxRtnStreamSection];
+  FxStreamReadRtn streamRead = (FxStreamReadRtn)t[FxRtnStreamRead];
 
   StdioFile file = {{NULL, fileRead, NULL, fileSeek}, fopen(argv[2], "rb")};
   if (file.stream == NULL) {

@@ -51,8 +51,10 @@ from typing import TYPE_CHECKING as _TYPE_CHECKING
 from typing import overload as _overload
 
 from ._sc5filter import __version__  # the module header's SC5FILTER_VERSION_STRING
+from . import _sc5filter
 from ._workbook import (Cell, Column, Format, NotSuperCalc5Error, Sheet, TruncatedFileError,
                         TruncatedFileWarning, Workbook, open)
+from ._workbook import open_source as _open_source
 
 if _TYPE_CHECKING:
     from typing import Optional, Union
@@ -95,34 +97,41 @@ def _by_sheet_name(book: Workbook, key: SheetKey) -> Sheet:
 
 
 @_overload
-def read_sheet(source: Union[Source, Workbook], sheet: Optional[SheetKey] = None, *,
-               sheet_name: SheetKey = 0, header: Optional[int] = None, usecols: Usecols = None,
-               nrows: Optional[int] = None, skiprows: Skiprows = None, index_col: IndexCol = None,
-               dtype: Dtype = None, raw: bool = False, encoding: str = "cp437",
-               module: Module = None, strict: bool = True) -> pandas.DataFrame: ...
+def read_sheet(source: Union[Source, Workbook], named: Optional[str] = None, /, *,
+               sheet: Optional[SheetKey] = None, sheet_name: SheetKey = 0,
+               header: Optional[int] = None, usecols: Usecols = None, nrows: Optional[int] = None,
+               skiprows: Skiprows = None, index_col: IndexCol = None, dtype: Dtype = None,
+               raw: bool = False, encoding: str = "cp437", module: Module = None,
+               strict: bool = True) -> pandas.DataFrame: ...
 
 
 @_overload
-def read_sheet(source: Union[Source, Workbook], sheet: None = None, *, sheet_name: SheetNames,
+def read_sheet(source: Union[Source, Workbook], named: None = None, /, *,
+               sheet: None = None, sheet_name: SheetNames,
                header: Optional[int] = None, usecols: Usecols = None, nrows: Optional[int] = None,
                skiprows: Skiprows = None, index_col: IndexCol = None, dtype: Dtype = None,
                raw: bool = False, encoding: str = "cp437", module: Module = None,
                strict: bool = True) -> dict[SheetKey, pandas.DataFrame]: ...
 
 
-def read_sheet(source: Union[Source, Workbook], sheet: Optional[SheetKey] = None, *,
-               sheet_name: Union[SheetKey, SheetNames] = 0, header: Optional[int] = None,
-               usecols: Usecols = None, nrows: Optional[int] = None, skiprows: Skiprows = None,
+def read_sheet(source: Union[Source, Workbook], named: Optional[str] = None, /, *,
+               sheet: Optional[SheetKey] = None, sheet_name: Union[SheetKey, SheetNames] = 0,
+               header: Optional[int] = None, usecols: Usecols = None, nrows: Optional[int] = None,
+               skiprows: Skiprows = None,
                index_col: IndexCol = None, dtype: Dtype = None, raw: bool = False,
                encoding: str = "cp437", module: Module = None,
                strict: bool = True) -> Union[pandas.DataFrame, dict[SheetKey, pandas.DataFrame]]:
     """A sheet as a pandas DataFrame, with read_excel's parameters.
 
-    The sheet: `sheet` counts from 1 as sc5view's --sheet does, or names
-    it ("Sheet2"); else `sheet_name` as read_excel takes it: a number from
-    0 (the first sheet by default), a name, or a list of either, or None
+    The sheet: by position a name ("Sheet2"); `sheet` counts from 1 as
+    sc5view's --sheet does, or names it; else `sheet_name` as read_excel
+    takes it: a number from 0 (the first sheet by default), a name, or a list of either, or None
     for every sheet; a list or None gives a dict of frames, keyed by name
-    for None, by the keys given for a list.
+    for None, by the keys given for a list.  A number given by position
+    (read_sheet(f, 1)) raises TypeError, since read_excel counts it from 0
+    and sc5view from 1: name it sheet_name= or sheet=.  One sheet asked
+    for is the only one measured and read: the sheets before it are read
+    through, none after it, so a file cut short after it reads whole.
 
     The frame: one column per sheet column up to the last one holding a
     cell (declared columns past it are left out, as read_excel leaves them
@@ -160,13 +169,32 @@ def read_sheet(source: Union[Source, Workbook], sheet: Optional[SheetKey] = None
     "sheet_name"."""
     from ._frames import sheet_frame
 
+    if named is not None:
+        if not isinstance(named, str):
+            raise TypeError(
+                f"read_sheet(source, {named!r}): a sheet by its number is not taken by position, "
+                f"since read_excel counts it from 0 and sc5view's --sheet from 1: name the "
+                f"parameter, sheet_name={named!r} (from 0, as read_excel) or sheet={named!r} "
+                f"(from 1, as sc5view)")
+        if sheet is not None:
+            raise ValueError("give the sheet by position or as sheet=, not both")
+        sheet = named
     if sheet is not None and sheet_name != 0:
         raise ValueError("give the sheet as sheet (from 1) or as sheet_name (from 0), not both")
-    book = _open_book(source, encoding, module, strict)
 
     def frame(of: Sheet) -> pandas.DataFrame:
         return sheet_frame(of, raw, header, usecols, nrows, skiprows, index_col, dtype)
 
+    # One sheet of a file: that sheet alone is measured and read.
+    index = _one_sheet(sheet, sheet_name)
+    if index is not None and not isinstance(source, Workbook):
+        book = _open_source(source, encoding, module, strict, only=index)
+        if index < len(book.sheets):
+            return frame(book.sheets[index])
+        # Past the last sheet: every one was passed over, and the message
+        # below counts and names them.
+    else:
+        book = _open_book(source, encoding, module, strict)
     if sheet is not None:
         return frame(book.sheet(sheet))
     if sheet_name is None:
@@ -174,6 +202,23 @@ def read_sheet(source: Union[Source, Workbook], sheet: Optional[SheetKey] = None
     if isinstance(sheet_name, list):
         return {key: frame(_by_sheet_name(book, key)) for key in sheet_name}
     return frame(_by_sheet_name(book, sheet_name))
+
+
+def _one_sheet(sheet: Optional[SheetKey], sheet_name: Union[SheetKey, SheetNames]) -> Optional[int]:
+    """The index (from 0) of the one sheet asked for, or None for several or
+    for a name that names none."""
+    if sheet is not None:
+        index = sheet - 1 if isinstance(sheet, int) else _sc5filter.sheet_index(sheet)
+        return index if index is not None and index >= 0 else None
+    if isinstance(sheet_name, bool):
+        return None
+    if isinstance(sheet_name, int):
+        return sheet_name if sheet_name >= 0 else None
+    if isinstance(sheet_name, str):
+        index = _sc5filter.sheet_index(sheet_name)
+        if index is not None and index >= 0 and _sc5filter.sheet_name(index) == sheet_name:
+            return index
+    return None
 
 
 def read_sheets(source: Union[Source, Workbook], sheet_name: SheetNames = None, *,

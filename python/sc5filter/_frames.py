@@ -52,8 +52,8 @@ def _date(days: float, serial_offset: int) -> object:
 
 def _object_column(column: numpy.ndarray, kinds: numpy.ndarray,
                    serial_offset: int) -> numpy.ndarray:
-    """A column of mixed cells: its dates and times made values."""
-    column = column.copy()
+    """A column of mixed cells (an array of this read's own, changed in
+    place): its dates and times made values."""
     for row in numpy.flatnonzero(kinds == DATE):
         column[row] = _date(column[row], serial_offset)
     for row in numpy.flatnonzero(kinds == TIME):
@@ -107,15 +107,15 @@ def _rows(count: int, header: Optional[int], skiprows: Skiprows,
     return header_row, kept
 
 
-def _header_name(values: numpy.ndarray, kinds: numpy.ndarray, objects: list, row: int,
+def _header_name(values: numpy.ndarray, kinds: numpy.ndarray, text: Any, row: int,
                  column: int, heading: str, serial_offset: int) -> Hashable:
     """A column's name from its cell in the header row, as read_excel names
     it: the text, the number (an int when whole) or the date; an empty or
     special cell leaves the column its heading."""
-    kind = kinds[row, column]
+    kind = kinds[column, row]
     if kind == TEXT:
-        return objects[column][row]
-    value = float(values[row, column])
+        return text
+    value = float(values[column, row])
     if kind == NUMBER:
         return int(value) if value.is_integer() else value
     if kind == DATE:
@@ -201,56 +201,63 @@ def sheet_frame(sheet: Sheet, raw: bool = False, header: Optional[int] = None,
     if failure is not None:
         _raise(failure, name)
     assert arrays is not None
-    values, kinds, objects, specials = arrays
+    # Column buffers, columns x rows; the columns holding texts or special
+    # values also as objects, one row of `objects` each.
+    values, kinds, mixed, objects, specials = arrays
+    slot = {column: i for i, column in enumerate(mixed)}
     serial_offset = sheet.date_base - _SERIAL_61 - _UNIX_EPOCH_JULIAN_DAY
     # The declared columns past the last one holding a cell are left out.
-    stored = numpy.flatnonzero((kinds != EMPTY).any(axis=0))
+    stored = numpy.flatnonzero((kinds != EMPTY).any(axis=1))
     width = int(stored[-1]) + 1 if stored.size else 0
+    count = values.shape[1]
     headings = [column.heading for column in sheet.columns]
     try:
-        header_row, kept = _rows(values.shape[0], header, skiprows, nrows)
+        header_row, kept = _rows(count, header, skiprows, nrows)
         names: list[Hashable] = list(headings[:width])
         if header_row is not None:
-            names = _unique([_header_name(values, kinds, objects, header_row, j, headings[j],
+            names = _unique([_header_name(values, kinds, objects[slot[j], header_row]
+                                          if j in slot else None, header_row, j, headings[j],
                                           serial_offset) for j in range(width)])
         picked = _columns(usecols, names, headings, width)
     except ValueError as error:
         raise ValueError(f"{name}: sheet {sheet.number}: {error}") from None
-    # Contiguous rows are a view, not a copy.
+    # Contiguous rows are a view of the buffers, not a copy.
     rows: Union[slice, numpy.ndarray] = kept
     if kept.size and kept[-1] - kept[0] + 1 == kept.size:
         rows = slice(int(kept[0]), int(kept[-1]) + 1)
     elif not kept.size:
         rows = slice(0, 0)
     # Which kinds each column holds, as bits, in one pass over the sheet.
-    chosen = kinds[rows]
-    present = numpy.bitwise_or.reduce(numpy.left_shift(numpy.uint16(1), chosen), axis=0) \
-        if chosen.shape[0] else numpy.zeros(values.shape[1], dtype=numpy.uint16)
+    chosen = kinds[:, rows]
+    present = numpy.bitwise_or.reduce(numpy.left_shift(numpy.uint16(1), chosen), axis=1) \
+        if chosen.shape[1] else numpy.zeros(values.shape[0], dtype=numpy.uint16)
     numeric = (1 << EMPTY) | (1 << NUMBER) | (1 << ERROR) | (1 << INFINITY) | (1 << NAN)
     dates = (1 << EMPTY) | (1 << DATE) | (1 << ERROR) | (1 << INFINITY) | (1 << NAN)
+    times = (1 << DATE) | (1 << TIME)
     data: dict[Hashable, Any] = {}
     for j in picked:
         bits = int(present[j])
-        v, k = values[rows, j], kinds[rows, j]
         if bits & ~numeric == 0:
-            data[names[j]] = pandas.Series(v, dtype="float64", copy=False)
+            data[names[j]] = values[j, rows]
             continue
         if bits & ~dates == 0:
-            converted = _dates(numpy.where(k == DATE, v, numpy.nan))
+            converted = _dates(numpy.where(kinds[j, rows] == DATE, values[j, rows], numpy.nan))
             if converted is not None:
-                data[names[j]] = pandas.Series(converted)
+                data[names[j]] = converted
                 continue
-        mixed = objects[j]
-        column = mixed[rows] if mixed is not None else v.astype(object)
-        data[names[j]] = pandas.Series(_object_column(column, k, serial_offset), dtype=object)
-    frame = pandas.DataFrame(data, columns=[names[j] for j in picked], copy=False)
-    frame.index = pandas.RangeIndex(rows.start + 1, rows.stop + 1, name="row") \
+        column = objects[slot[j], rows] if j in slot else values[j, rows].astype(object)
+        if bits & times:
+            column = _object_column(column, kinds[j, rows], serial_offset)
+        data[names[j]] = column
+    index = pandas.RangeIndex(rows.start + 1, rows.stop + 1, name="row") \
         if isinstance(rows, slice) else pandas.Index(kept + 1, name="row")
+    # Arrays, not Series: the frame takes them under its index as they are.
+    frame = pandas.DataFrame(data, index=index, columns=[names[j] for j in picked], copy=False)
     if dtype is not None:
         frame = _apply_dtype(frame, dtype, name, sheet.number)
     if index_col is not None:
         frame = frame.set_index(_index_names(index_col, list(frame.columns), name, sheet.number))
-    in_rows = numpy.zeros(values.shape[0], dtype=numpy.bool_)
+    in_rows = numpy.zeros(count, dtype=numpy.bool_)
     in_rows[kept] = True
     in_columns = set(picked)
     frame.attrs["sheet"] = sheet.number

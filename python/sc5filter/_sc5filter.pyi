@@ -1,5 +1,5 @@
 # The compiled half of sc5filter; the package's public names wrap it.
-from typing import Any, Optional
+from typing import IO, Any, Callable, Optional
 
 import numpy
 
@@ -15,9 +15,9 @@ FAILURES: list[str]  # "format", "too-large", "truncated", "system", "memory"
 __version__: str
 
 class _Workbook:
-    # (index, [(heading, width)], rows, cells, date base)
+    # (index, [(heading, width)], rows, cells, date base, measured)
     @property
-    def sheets(self) -> list[tuple[int, list[tuple[str, int]], int, int, int]]: ...
+    def sheets(self) -> list[tuple[int, list[tuple[str, int]], int, int, int, bool]]: ...
     @property
     def truncated_sheet(self) -> int: ...
 
@@ -25,19 +25,24 @@ class _Rows:
     def next(self, count: int) -> list[tuple[CellFields, ...]]: ...
 
 # KeyboardInterrupt (or what a signal handler raises) stops the reading.
-def open_workbook(path: str | bytes, encoding: str,
-                  module: str) -> tuple[Optional[_Workbook], Optional[Failure]]: ...
+# only: that sheet alone (from 0) measured, those before it passed over; -1 for all.
+def open_workbook(path: str | bytes, encoding: str, module: str,
+                  only: int = -1) -> tuple[Optional[_Workbook], Optional[Failure]]: ...
+# The same through the binary file objects opener() returns, one a reader.
+def open_stream(opener: Callable[[], IO[bytes]], size: int, encoding: str, module: str,
+                only: int = -1) -> tuple[Optional[_Workbook], Optional[Failure]]: ...
 def open_rows(workbook: _Workbook, sheet: int,
               raw: bool) -> tuple[Optional[_Rows], Optional[Failure]]: ...
-# (values, kinds, each column's objects or None, [(row, column, marker)])
-SheetArrays = tuple[numpy.ndarray, numpy.ndarray, list[Optional[numpy.ndarray]],
+# (values, kinds: columns x rows; the columns holding texts or special values;
+# those columns' objects, one row each; [(row, column, marker)])
+SheetArrays = tuple[numpy.ndarray, numpy.ndarray, list[int], numpy.ndarray,
                     list[tuple[int, int, str]]]
 
 # KeyboardInterrupt (or what a signal handler raises) stops the reading.
 def sheet_columns(workbook: _Workbook, sheet: int,
                   raw: bool) -> tuple[Optional[SheetArrays], Optional[Failure]]: ...
-# A sheet's stored cells: (rows, columns, kinds, values as stored, texts).
-SheetCells = tuple[numpy.ndarray, numpy.ndarray, numpy.ndarray, numpy.ndarray, list[str]]
+# A sheet's stored cells: (rows, columns, kinds, values as stored, texts as objects).
+SheetCells = tuple[numpy.ndarray, numpy.ndarray, numpy.ndarray, numpy.ndarray, numpy.ndarray]
 
 # KeyboardInterrupt (or what a signal handler raises) stops the reading.
 def sheet_cells(workbook: _Workbook, sheet: int,

@@ -11,7 +11,7 @@ from typing import Any, Callable, Iterator, NamedTuple, Optional, Union
 
 from . import _sc5filter
 from ._module import module_path as _module_path
-from ._sources import TOO_LARGE, MemoryFile, Source, TooLarge, fs_path, in_memory
+from ._sources import LARGEST_INPUT, TOO_LARGE, MemoryFile, Source, TooLarge, fs_path, in_memory
 
 SheetKey = Union[int, str]
 Module = Union[None, str, "os.PathLike[str]"]
@@ -193,9 +193,12 @@ class Workbook:
         # code page and the module asked for.
         self._path: Optional[bytes] = None
         self._memory: Optional[MemoryFile] = None
+        self._fs: Optional[tuple[Any, str]] = None  # (fsspec file system, path)
         self._encoding = "cp437"
         self._module: Optional[str] = None
-        self.sheets: list[Sheet] = [Sheet(self, *fields) for fields in book.sheets]
+        # A sheet passed over on the way to the one a read asked for has no
+        # sizes; the compiled half refuses to read it.
+        self.sheets: list[Sheet] = [Sheet(self, *fields[:5]) for fields in book.sheets]
         truncated = book.truncated_sheet
         self.truncated_sheet: Optional[int] = None if truncated < 0 else truncated + 1
         self.info: dict[str, object] = {
@@ -226,6 +229,9 @@ class Workbook:
         return None
 
     def __reduce__(self) -> tuple[Callable[..., Workbook], tuple[Any, ...]]:
+        if self._fs is not None:
+            return (_reopen_fs, (self._fs[0], self._fs[1], self.name, self._encoding,
+                                 self._module))
         data = self._path if self._memory is None else self._memory.read()
         return (_reopen, (data, self._memory is not None, self.name, self._encoding,
                           self._module))
@@ -245,6 +251,34 @@ def _reopen(data: bytes, in_memory: bool, name: str, encoding: str,
     return book
 
 
+def _reopen_fs(fs: Any, path: str, name: str, encoding: str, module: Optional[str]) -> Workbook:
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", TruncatedFileWarning)
+        return open_fs(fs, path, name, encoding, module=module, strict=False)
+
+
+def open_fs(fs: Any, path: str, name: str, encoding: str = "cp437", *, module: Module = None,
+            strict: bool = True, only: int = -1) -> Workbook:
+    """A file of an fsspec file system, read through the file objects it
+    opens, a buffer at a time (never copied whole); each reader of the
+    workbook opens one of its own.  `only` as for _open."""
+    if not isinstance(encoding, str) or encoding.lower() not in ENCODINGS:
+        raise ValueError(f"unknown encoding {encoding!r} (one of {', '.join(ENCODINGS)})")
+    if module is not None:
+        module = os.path.abspath(module)
+    module_path = _module_path(module)
+    try:
+        size = int(fs.size(path))
+    except FileNotFoundError as error:
+        raise FileNotFoundError(error.errno or 2, "No such file", name) from None
+    if size > LARGEST_INPUT:
+        raise NotSuperCalc5Error(f"{name}: {TOO_LARGE}")
+    book, failure = _sc5filter.open_stream(lambda: fs.open(path, "rb"), size, encoding.lower(),
+                                           module_path, only)
+    return _made(book, failure, name, encoding, module, module_path, strict, None, None,
+                 (fs, path))
+
+
 def open(source: Source, encoding: str = "cp437", *, module: Module = None,
          strict: bool = True) -> Workbook:
     """Opens a SuperCalc 5 file and measures its sheets (one pass).
@@ -260,20 +294,29 @@ def open(source: Source, encoding: str = "cp437", *, module: Module = None,
     replacement).  A file cut short raises TruncatedFileError unless
     strict=False, which warns and keeps what it holds.  Ctrl-C stops the
     measuring within a moment (KeyboardInterrupt)."""
+    return open_source(source, encoding, module, strict)
+
+
+def open_source(source: Source, encoding: str, module: Module, strict: bool,
+                only: int = -1) -> Workbook:
+    """open(), and with `only` at 0 or more that sheet alone, as _open."""
     name = _name(source)
     if not isinstance(encoding, str) or encoding.lower() not in ENCODINGS:
         raise ValueError(f"unknown encoding {encoding!r} (one of {', '.join(ENCODINGS)})")
     if module is not None:
         module = os.path.abspath(module)
     if isinstance(source, (str, os.PathLike)):
-        return _open(None, fs_path(source), name, encoding, module, strict)
+        return _open(None, fs_path(source), name, encoding, module, strict, only)
     if isinstance(source, (bytes, bytearray, memoryview)) or hasattr(source, "read"):
-        return _open(source, None, name, encoding, module, strict)
+        return _open(source, None, name, encoding, module, strict, only)
     raise TypeError(f"cannot read a SuperCalc 5 file from {type(source).__name__}")
 
 
 def _open(memory_source: Any, path: Optional[bytes], name: str, encoding: str,
-          module: Optional[str], strict: bool) -> Workbook:
+          module: Optional[str], strict: bool, only: int = -1) -> Workbook:
+    """The workbook, every sheet measured; with `only` at 0 or more, that
+    sheet alone (those before it passed over, none after it read), for a
+    read of one sheet."""
     memory = None
     target: Union[str, bytes]
     if path is None:
@@ -287,17 +330,24 @@ def _open(memory_source: Any, path: Optional[bytes], name: str, encoding: str,
     else:
         target = path
     module_path = _module_path(module)
-    book, failure = _sc5filter.open_workbook(target, encoding.lower(), module_path)
+    book, failure = _sc5filter.open_workbook(target, encoding.lower(), module_path, only)
+    return _made(book, failure, name, encoding, module, module_path, strict, path, memory, None)
+
+
+def _made(book: Optional[_sc5filter._Workbook], failure: Optional[_sc5filter.Failure], name: str,
+          encoding: str, module: Optional[str], module_path: str, strict: bool,
+          path: Optional[bytes], memory: Optional[MemoryFile],
+          fs: Optional[tuple[Any, str]]) -> Workbook:
     if failure is not None:
         _raise(failure, name)
     assert book is not None
     workbook = Workbook(book, name, module_path)
-    workbook._path, workbook._memory = path, memory
+    workbook._path, workbook._memory, workbook._fs = path, memory, fs
     workbook._encoding, workbook._module = encoding, module
     if workbook.truncated_sheet is not None:
         message = f"truncated inside sheet {workbook.truncated_sheet}"
         if strict:
             _raise(("truncated", 0, message), name)
         warnings.warn(f"{name}: {message}; what it holds is read", TruncatedFileWarning,
-                      stacklevel=2)
+                      stacklevel=3)
     return workbook

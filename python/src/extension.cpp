@@ -8,7 +8,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -101,24 +103,107 @@ py::object cellTuple(const sc5py::CellValue& cell) {
                         sc5host::alignmentName(cell.alignment), cell.value);
 }
 
-py::tuple openWorkbook(const std::string& path, const std::string& encoding,
-                       const std::string& modulePath) {
+// Opens the workbook as `workbook.path` or `.opener` has it (only the
+// sheet `only` when it is 0 or more); (workbook, None) or (None, failure).
+py::tuple openBook(std::shared_ptr<PyWorkbook> workbook, const std::string& encoding,
+                   const std::string& modulePath, int only) {
   sc5host::Encoding code = sc5host::Encoding::Cp437;
   if (!sc5host::encodingByName(encoding, code))
     throw py::value_error("unknown encoding: " + encoding);
   const sc5host::Module& module = moduleFor(modulePath);
-  auto workbook = std::make_shared<PyWorkbook>();
   sc5host::Failure error;
   Interruptible interruptible;
   bool opened = false;
   {
     py::gil_scoped_release unlocked;
     opened =
-        sc5py::openWorkbook(module, path, code, workbook->book, error, std::ref(interruptible));
+        sc5py::openWorkbook(module, code, workbook->book, error, std::ref(interruptible), only);
   }
   interruptible.raiseIfInterrupted();
   if (!opened) return py::make_tuple(py::none(), failureOf(error));
   return py::make_tuple(workbook, py::none());
+}
+
+py::tuple openWorkbook(const std::string& path, const std::string& encoding,
+                       const std::string& modulePath, int only) {
+  auto workbook = std::make_shared<PyWorkbook>();
+  workbook->book.path = path;
+  return openBook(std::move(workbook), encoding, modulePath, only);
+}
+
+// A Python object held by C++ code that may drop it without the
+// interpreter lock: the lock is taken to let it go.
+struct HeldObject {
+  py::object object;
+  bool close;  // a file object, closed when let go
+  explicit HeldObject(py::object held, bool file = false) : object(std::move(held)), close(file) {}
+  ~HeldObject() {
+    py::gil_scoped_acquire locked;
+    if (close) {
+      try {
+        object.attr("close")();
+      } catch (py::error_already_set&) {
+        // A file that cannot close was read to the end already.
+      }
+    }
+    object = py::object();
+  }
+  HeldObject(const HeldObject&) = delete;
+  HeldObject& operator=(const HeldObject&) = delete;
+};
+
+// Reads of a binary file object of Python's (an fsspec file, say), a
+// buffer at a time with the interpreter lock taken for each: seek, then
+// readinto the buffer.  A Python exception is a read error; the file is
+// closed when the input is done with.
+int64_t readFileObject(HeldObject& file, uint64_t at, uint8_t* into, size_t size,
+                       sc5host::Failure& failure) {
+  py::gil_scoped_acquire locked;
+  try {
+    file.object.attr("seek")(at);
+    size_t got = 0;
+    while (got < size) {
+      auto view = py::memoryview::from_memory(into + got, static_cast<py::ssize_t>(size - got));
+      py::object n = file.object.attr("readinto")(view);
+      const auto count = n.is_none() ? 0 : n.cast<int64_t>();
+      if (count <= 0) break;
+      got += static_cast<size_t>(count);
+    }
+    return static_cast<int64_t>(got);
+  } catch (py::error_already_set& raised) {
+    failure = {sc5host::FailureCode::System, EIO,
+               "read error: " + py::str(raised.value()).cast<std::string>()};
+    return -1;
+  }
+}
+
+// A workbook read through the file objects `opener()` returns (one a
+// reader), of `size` bytes, named `name` in messages.
+py::tuple openStream(const py::object& opener, uint64_t size, const std::string& encoding,
+                     const std::string& modulePath, int only) {
+  auto workbook = std::make_shared<PyWorkbook>();
+  auto held = std::make_shared<HeldObject>(opener);
+  workbook->book.opener = [held,
+                           size](sc5host::Failure& error) -> std::unique_ptr<sc5host::InputFile> {
+    std::shared_ptr<HeldObject> file;
+    {
+      py::gil_scoped_acquire locked;
+      try {
+        file = std::make_shared<HeldObject>(held->object(), true);
+      } catch (py::error_already_set& raised) {
+        error = {sc5host::FailureCode::System, EIO,
+                 "cannot open: " + py::str(raised.value()).cast<std::string>()};
+        return nullptr;
+      }
+    }
+    return sc5host::streamInput(
+        size,
+        [file](uint64_t at, uint8_t* into, size_t count, sc5host::Failure& failure) {
+          return readFileObject(*file, at, into, count, failure);
+        },
+        error);
+  };
+  return openBook(std::move(workbook), encoding, modulePath, only);
 }
 
 py::list sheetsOf(const PyWorkbook& workbook) {
@@ -127,7 +212,8 @@ py::list sheetsOf(const PyWorkbook& workbook) {
     py::list columns;
     for (const sc5host::Column& column : sheet.columns)
       columns.append(py::make_tuple(column.heading, column.width));
-    sheets.append(py::make_tuple(sheet.index, columns, sheet.rows, sheet.cells, sheet.dateBase));
+    sheets.append(py::make_tuple(sheet.index, columns, sheet.rows, sheet.cells, sheet.dateBase,
+                                 sheet.measured));
   }
   return sheets;
 }
@@ -164,78 +250,111 @@ py::list nextRows(PyRows& rows, size_t count) {
   return out;
 }
 
+// A UTF-8 text as a str: a text of ASCII alone is copied straight into
+// the str's one-byte storage, skipping the decoder.
+PyObject* strOf(const std::string& text) {
+  const auto size = static_cast<py::ssize_t>(text.size());
+  bool ascii = true;
+  for (const char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (!ascii) {
+    PyObject* str = PyUnicode_DecodeUTF8(text.data(), size, "replace");
+    if (str == nullptr) throw py::error_already_set();
+    return str;
+  }
+  PyObject* str = PyUnicode_New(size, 127);
+  if (str == nullptr) throw py::error_already_set();
+  std::memcpy(PyUnicode_1BYTE_DATA(str), text.data(), text.size());
+  return str;
+}
+
+// A vector's bytes handed to NumPy without a copy: the array owns the
+// vector through a capsule.
+template <typename T>
+py::array_t<T> arrayOf(std::vector<T>&& data, std::vector<py::ssize_t> shape) {
+  auto* owned = new std::vector<T>(std::move(data));
+  py::capsule free(owned, [](void* p) { delete static_cast<std::vector<T>*>(p); });
+  return py::array_t<T>(std::move(shape), owned->data(), free);
+}
+
+// A sheet as column buffers: values and kinds (columns x rows, each
+// column one run), the columns that hold texts or special values, and
+// those columns again as one object array (mixed columns x rows):
+// numbers (and date and time serials) as floats, texts as str, the rest
+// NaN.  Special values' markers are listed apart.
 py::tuple sheetColumns(const std::shared_ptr<PyWorkbook>& workbook, int sheet, bool raw) {
-  if (sheet < 0 || sheet >= static_cast<int>(workbook->book.sheets.size()))
+  if (sheet < 0 || sheet >= static_cast<int>(workbook->book.sheets.size()) ||
+      !workbook->book.sheets[static_cast<size_t>(sheet)].measured)
     throw py::index_error("no such sheet");
-  auto columns = std::make_unique<sc5py::SheetColumns>();
+  sc5py::SheetColumns columns;
   sc5host::Failure error;
   Interruptible interruptible;
   bool read = false;
   {
     py::gil_scoped_release unlocked;
-    read = sc5py::readColumns(workbook->book, sheet, raw, *columns, error, std::ref(interruptible));
+    read = sc5py::readColumns(workbook->book, sheet, raw, columns, error, std::ref(interruptible));
   }
   interruptible.raiseIfInterrupted();
   if (!read) return py::make_tuple(py::none(), failureOf(error));
-  const auto shape = std::vector<py::ssize_t>{columns->rows, columns->columns};
-  py::array_t<double> values(shape, columns->values.data());
-  py::array_t<uint8_t> kinds(shape, columns->kinds.data());
-  // A column holding texts or special values is also an object array:
-  // numbers (and date and time serials) as floats, texts as str, the rest
-  // NaN; special values' markers are listed apart.
-  const auto rows = static_cast<size_t>(columns->rows);
-  const auto width = static_cast<size_t>(columns->columns);
-  std::vector<bool> mixed(width, false);
-  for (const auto& text : columns->texts) mixed[static_cast<size_t>(text.column)] = true;
-  std::vector<std::vector<PyObject*>> cells(width);
-  const py::float_ nan(std::numeric_limits<double>::quiet_NaN());
+  const auto rows = static_cast<size_t>(columns.rows);
+  const auto width = static_cast<size_t>(columns.columns);
+  // Each mixed column's place among the object array's rows, or -1.
+  std::vector<py::ssize_t> slot(width, -1);
+  py::list mixed;
+  for (const auto& text : columns.texts) slot[static_cast<size_t>(text.column)] = 0;
+  py::ssize_t count = 0;
+  for (size_t c = 0; c < width; ++c)
+    if (slot[c] == 0) {
+      slot[c] = count++;
+      mixed.append(c);
+    }
+  py::array objects(py::dtype("O"), std::vector<py::ssize_t>{count, columns.rows});
+  auto** cells = static_cast<PyObject**>(objects.mutable_data());
+  PyObject* nan = PyFloat_FromDouble(std::numeric_limits<double>::quiet_NaN());
+  if (nan == nullptr) throw py::error_already_set();
   for (size_t c = 0; c < width; ++c) {
-    if (!mixed[c]) continue;
-    cells[c].resize(rows);
+    if (slot[c] < 0) continue;
+    PyObject** column = cells + static_cast<size_t>(slot[c]) * rows;
+    const double* values = columns.values.data() + c * rows;
+    const uint8_t* kinds = columns.kinds.data() + c * rows;
     for (size_t r = 0; r < rows; ++r) {
-      const size_t at = r * width + c;
-      const auto kind = static_cast<sc5py::Kind>(columns->kinds[at]);
+      const auto kind = static_cast<sc5py::Kind>(kinds[r]);
       const bool number =
           kind == sc5py::Kind::Number || kind == sc5py::Kind::Date || kind == sc5py::Kind::Time;
-      cells[c][r] = number ? PyFloat_FromDouble(columns->values[at]) : nan.inc_ref().ptr();
+      PyObject* cell = number ? PyFloat_FromDouble(values[r]) : (Py_INCREF(nan), nan);
+      if (cell == nullptr) {
+        Py_DECREF(nan);
+        throw py::error_already_set();
+      }
+      Py_XDECREF(column[r]);
+      column[r] = cell;  // the array takes the reference
     }
   }
+  Py_DECREF(nan);
   py::list specials;
-  for (const auto& text : columns->texts) {
-    PyObject*& cell = cells[static_cast<size_t>(text.column)][static_cast<size_t>(text.row)];
-    const auto kind = static_cast<sc5py::Kind>(
-        columns->kinds[static_cast<size_t>(text.row) * width + static_cast<size_t>(text.column)]);
-    if (kind != sc5py::Kind::Text) {
+  for (const auto& text : columns.texts) {
+    const auto c = static_cast<size_t>(text.column);
+    const auto r = static_cast<size_t>(text.row);
+    if (static_cast<sc5py::Kind>(columns.kinds[c * rows + r]) != sc5py::Kind::Text) {
       specials.append(py::make_tuple(text.row, text.column, text.text));
       continue;
     }
-    PyObject* str = PyUnicode_DecodeUTF8(text.text.data(),
-                                         static_cast<py::ssize_t>(text.text.size()), "replace");
-    if (str == nullptr) throw py::error_already_set();
+    PyObject*& cell = cells[static_cast<size_t>(slot[c]) * rows + r];
+    PyObject* str = strOf(text.text);
     Py_DECREF(cell);
     cell = str;
   }
-  py::list objects;
-  for (size_t c = 0; c < width; ++c) {
-    if (!mixed[c]) {
-      objects.append(py::none());
-      continue;
-    }
-    py::array column(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(rows)});
-    auto** slots = static_cast<PyObject**>(column.mutable_data());
-    for (size_t r = 0; r < rows; ++r) {
-      Py_XDECREF(slots[r]);
-      slots[r] = cells[c][r];  // the array takes the reference
-    }
-    objects.append(std::move(column));
-  }
-  return py::make_tuple(py::make_tuple(values, kinds, objects, specials), py::none());
+  const std::vector<py::ssize_t> shape{columns.columns, columns.rows};
+  return py::make_tuple(
+      py::make_tuple(arrayOf(std::move(columns.values), shape),
+                     arrayOf(std::move(columns.kinds), shape), mixed, objects, specials),
+      py::none());
 }
 
 // A sheet's stored cells as arrays: rows and columns from 0, kinds,
-// values as stored, and the texts as a list of str.
+// values as stored, and the texts as an object array of str.
 py::tuple sheetCells(const std::shared_ptr<PyWorkbook>& workbook, int sheet, bool raw) {
-  if (sheet < 0 || sheet >= static_cast<int>(workbook->book.sheets.size()))
+  if (sheet < 0 || sheet >= static_cast<int>(workbook->book.sheets.size()) ||
+      !workbook->book.sheets[static_cast<size_t>(sheet)].measured)
     throw py::index_error("no such sheet");
   sc5py::SheetCells cells;
   sc5host::Failure error;
@@ -248,18 +367,17 @@ py::tuple sheetCells(const std::shared_ptr<PyWorkbook>& workbook, int sheet, boo
   interruptible.raiseIfInterrupted();
   if (!read) return py::make_tuple(py::none(), failureOf(error));
   const auto count = static_cast<py::ssize_t>(cells.rows.size());
-  py::list texts(count);
+  py::array texts(py::dtype("O"), std::vector<py::ssize_t>{count});
+  auto** slots = static_cast<PyObject**>(texts.mutable_data());
   for (py::ssize_t i = 0; i < count; ++i) {
-    const std::string& text = cells.texts[static_cast<size_t>(i)];
-    PyObject* str =
-        PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "replace");
-    if (str == nullptr) throw py::error_already_set();
-    PyList_SET_ITEM(texts.ptr(), i, str);  // the list takes the reference
+    PyObject* str = strOf(cells.texts[static_cast<size_t>(i)]);
+    Py_XDECREF(slots[i]);
+    slots[i] = str;  // the array takes the reference
   }
-  return py::make_tuple(py::make_tuple(py::array_t<int32_t>(count, cells.rows.data()),
-                                       py::array_t<int16_t>(count, cells.columns.data()),
-                                       py::array_t<uint8_t>(count, cells.kinds.data()),
-                                       py::array_t<double>(count, cells.values.data()), texts),
+  return py::make_tuple(py::make_tuple(arrayOf(std::move(cells.rows), {count}),
+                                       arrayOf(std::move(cells.columns), {count}),
+                                       arrayOf(std::move(cells.kinds), {count}),
+                                       arrayOf(std::move(cells.values), {count}), texts),
                         py::none());
 }
 
@@ -353,7 +471,10 @@ PYBIND11_MODULE(_sc5filter, m) {
       .def_property_readonly("truncated_sheet",
                              [](const PyWorkbook& w) { return w.book.truncatedSheet; });
   py::class_<PyRows, std::shared_ptr<PyRows>>(m, "_Rows").def("next", &nextRows);
-  m.def("open_workbook", &openWorkbook);
+  m.def("open_workbook", &openWorkbook, py::arg("path"), py::arg("encoding"), py::arg("module"),
+        py::arg("only") = -1);
+  m.def("open_stream", &openStream, py::arg("opener"), py::arg("size"), py::arg("encoding"),
+        py::arg("module"), py::arg("only") = -1);
   m.def("open_rows", &openRows);
   m.def("sheet_columns", &sheetColumns);
   m.def("sheet_cells", &sheetCells);

@@ -76,10 +76,14 @@ CellValue valueOf(const sc5host::Cell& cell, int32_t dateBase, sc5host::Encoding
   return out;
 }
 
+std::unique_ptr<sc5host::InputFile> inputOf(const Workbook& workbook, sc5host::Failure& error) {
+  return workbook.opener ? workbook.opener(error) : sc5host::openInput(workbook.path, error);
+}
+
 // A reader of the workbook's file, at the start of `sheet`.
 std::unique_ptr<sc5host::Reader> readerAt(const Workbook& workbook, int sheet,
                                           sc5host::Failure& error) {
-  auto input = sc5host::openInput(workbook.path, error);
+  auto input = inputOf(workbook, error);
   if (!input) return nullptr;
   auto reader = std::make_unique<sc5host::Reader>(*workbook.module, std::move(input));
   if (!reader->open(error)) return nullptr;
@@ -101,16 +105,29 @@ struct MeasureInSteps : sc5host::ExtentSink {
   sc5host::SinkNeeds needs() const override { return kStoredCellsInSteps; }
 };
 
+// Takes a sheet's cells and keeps nothing: the sheets before the one asked
+// for are read through to reach it, as the module reaches a sheet.
+struct PassOver : sc5host::CellSink {
+  Steps steps;
+  int index = 0;
+  int32_t dateBase = 0;
+  void sheetStart(const sc5host::SheetStart& sheet) override {
+    index = sheet.index;
+    dateBase = sheet.dateBase;
+  }
+  bool pause() override { return steps.due(); }
+  sc5host::SinkNeeds needs() const override { return kStoredCellsInSteps; }
+};
+
 }  // namespace
 
-bool openWorkbook(const sc5host::Module& module, const std::string& path,
-                  sc5host::Encoding encoding, Workbook& workbook, sc5host::Failure& error,
-                  const KeepGoing& keepGoing) {
-  workbook = {};
+bool openWorkbook(const sc5host::Module& module, sc5host::Encoding encoding, Workbook& workbook,
+                  sc5host::Failure& error, const KeepGoing& keepGoing, int only) {
   workbook.module = &module;
-  workbook.path = path;
   workbook.encoding = encoding;
-  auto input = sc5host::openInput(path, error);
+  workbook.sheets.clear();
+  workbook.truncatedSheet = -1;
+  auto input = inputOf(workbook, error);
   if (!input) return false;
   sc5host::Reader reader(module, std::move(input));
   if (!reader.open(error)) return false;
@@ -118,6 +135,15 @@ bool openWorkbook(const sc5host::Module& module, const std::string& path,
   for (;;) {
     SheetInfo info;
     info.place = reader.place();
+    if (only >= 0 && static_cast<int>(workbook.sheets.size()) < only) {
+      PassOver skip;
+      if (!readSheetInSteps(reader, skip, keepGoing, stopped)) break;
+      info.index = skip.index;
+      info.dateBase = skip.dateBase;
+      info.measured = false;
+      workbook.sheets.push_back(std::move(info));
+      continue;
+    }
     MeasureInSteps measure;
     if (!readSheetInSteps(reader, measure, keepGoing, stopped)) break;
     const sc5host::ShownColumns shown = sc5host::shownColumns(measure.sheet, {}, measure.extent);
@@ -132,6 +158,7 @@ bool openWorkbook(const sc5host::Module& module, const std::string& path,
     info.cells = measure.extent.cells;
     info.dateBase = measure.sheet.dateBase;
     workbook.sheets.push_back(std::move(info));
+    if (only >= 0) break;
   }
   if (stopped) return false;
   if (reader.inputFailed()) {
@@ -242,8 +269,8 @@ struct ColumnSink : sc5host::CellSink {
     const int32_t index = cell.column - sheet.firstColumn;
     if (cell.kind == CellKind::Empty || cell.row >= out.rows || index < 0 || index >= out.columns)
       return;
-    const size_t at = static_cast<size_t>(cell.row) * static_cast<size_t>(out.columns) +
-                      static_cast<size_t>(index);
+    const size_t at =
+        static_cast<size_t>(index) * static_cast<size_t>(out.rows) + static_cast<size_t>(cell.row);
     switch (cell.kind) {
       case CellKind::Text:
         out.kinds[at] = static_cast<uint8_t>(Kind::Text);

@@ -33,23 +33,31 @@ struct SheetInfo {
   int64_t cells = 0;
   int32_t dateBase = 0;
   sc5host::Reader::Place place;  // before the sheet
+  bool measured = true;          // false: passed over, its place alone known
 };
 
+// Opens the workbook's input afresh for one reader; null with `error` set.
+using InputOpener = std::function<std::unique_ptr<sc5host::InputFile>(sc5host::Failure& error)>;
+
 // A workbook's file, read by path; bytes in memory reach it as a memory
-// file the Python half writes them into once.
+// file the Python half writes them into once; a file of another file
+// system through `opener`, a buffer at a time.
 struct Workbook {
   const sc5host::Module* module = nullptr;
   std::string path;
+  InputOpener opener;  // when set, in place of opening `path`
   sc5host::Encoding encoding = sc5host::Encoding::Cp437;
   std::vector<SheetInfo> sheets;
   int truncatedSheet = -1;  // the first sheet cut short, or -1
 };
 
 // Opens and measures a workbook; false with `error` set, or with no error
-// when `keepGoing` said to stop.
-bool openWorkbook(const sc5host::Module& module, const std::string& path,
-                  sc5host::Encoding encoding, Workbook& workbook, sc5host::Failure& error,
-                  const KeepGoing& keepGoing);
+// when `keepGoing` said to stop.  With `only` at 0 or more, the sheets
+// before that one are passed over unmeasured and reading stops after it:
+// `sheets` then ends with it, or holds every sheet when the file has
+// fewer.  `workbook.path` and `workbook.opener` are taken as set.
+bool openWorkbook(const sc5host::Module& module, sc5host::Encoding encoding, Workbook& workbook,
+                  sc5host::Failure& error, const KeepGoing& keepGoing, int only = -1);
 
 using Kind = sc5host::ValueKind;
 
@@ -86,7 +94,8 @@ class RowReader {
 
 // A whole sheet as columns: for each cell its kind, and for numbers, dates
 // and times the value (dates and times as days from 1970), NaN elsewhere;
-// the texts apart.  Row-major, rows x columns.
+// the texts apart.  Column-major (columns x rows), so that each column is
+// one run of memory, as a data frame's column is.
 struct SheetColumns {
   int32_t rows = 0;
   int32_t columns = 0;

@@ -8,6 +8,9 @@
 #   check_abi.sh MODULE INCLUDE_DIR BASELINE_DUMP   compare
 #   check_abi.sh MODULE INCLUDE_DIR -o NEW_DUMP     write the dump (a release's baseline)
 set -euo pipefail
+for tool in abi-dumper abi-compliance-checker; do
+  command -v "$tool" >/dev/null || { echo "check_abi.sh: $tool is not installed"; exit 1; }
+done
 module=$(realpath "$1")
 include=$(realpath "$2")
 scratch=$(mktemp -d)

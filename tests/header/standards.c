@@ -47,6 +47,46 @@ static const uint32_t kConstants[] = {FX_FLAGS_SEPARATED,
                                       SC5FILTER_VERSION_PATCH};
 static const char kFormatName[] = SC5_FORMAT_NAME;
 
+/* Each routine's pointer type holds the routine as declared: a type that
+ * differs from its declaration does not convert (an error with
+ * -pedantic-errors in C, always in C++). */
+struct Sc5HeaderRoutines {
+  FxStreamOpenRtn streamOpen;
+  FxStreamSectionRtn streamSection;
+  FxStreamReadRtn streamRead;
+  FxStreamTellRtn streamTell;
+  FxStreamSeekRtn streamSeek;
+  FxGetInfoRtn getInfo;
+  FxGetDataRtn getData;
+  FxSetDataRtn setData;
+  FxLocalUpRtn localUp;
+  FxLocalDownRtn localDown;
+  FxAllocProcRtn allocProc;
+  FxFreeProcRtn freeProc;
+  FxSetUserRtn setUser;
+  FxSetSoRtnRtn setSoRtn;
+  FxGetRtnsRtn getRtns;
+  FxNoOpRtn noOps[5];
+};
+extern const struct Sc5HeaderRoutines sc5HeaderRoutines;
+const struct Sc5HeaderRoutines sc5HeaderRoutines = {
+    &FxStreamOpen,
+    &FxStreamSection,
+    &FxStreamRead,
+    &FxStreamTell,
+    &FxStreamSeek,
+    &FxGetInfo,
+    &FxGetData,
+    &FxSetData,
+    &FxLocalUp,
+    &FxLocalDown,
+    &FxAllocProc,
+    &FxFreeProc,
+    &FxSetUser,
+    &FxSetSoRtn,
+    &FxGetRtns,
+    {&FxDoSpecial, &FxGetSectionData, &FxSetSectionData, &FxStreamClose, &FxStreamReadRecord}};
+
 /* What a host does with the routine tables, as a compiler sees it. */
 int sc5HeaderUse(FxRoutine* table) {
   static const char version[] = SC5FILTER_VERSION_STRING;
@@ -55,7 +95,7 @@ int sc5HeaderUse(FxRoutine* table) {
   FxRoutine generic = (FxRoutine)onBreak;
   HostFile file;
   CellRecord cell;
-  uint32_t (*getInfo)(void*, uint16_t) = (uint32_t(*)(void*, uint16_t))table[FxRtnGetInfo];
+  FxGetInfoRtn getInfo = (FxGetInfoRtn)table[FxRtnGetInfo];
   uint16_t positionSize = 0;
   file.read = 0;
   file.seek = 0;

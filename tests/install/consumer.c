@@ -8,12 +8,12 @@ int main(void) {
   void* module = dlopen(MODULE, RTLD_NOW);
   if (module == NULL) return 1;
   FxRoutine table[FxRtnSlotCount] = {0};
-  void (*getRtns)(FxRoutine*, uint16_t);
+  FxGetRtnsRtn getRtns;
   *(void**)&getRtns = dlsym(module, "FxGetRtns");
   if (getRtns == NULL) return 1;
   getRtns(table, 22);
   uint16_t type = 0;
-  uint32_t (*getInfo)(void*, uint16_t) = (uint32_t(*)(void*, uint16_t))table[FxRtnGetInfo];
+  FxGetInfoRtn getInfo = (FxGetInfoRtn)table[FxRtnGetInfo];
   if (getInfo(&type, FxInfoFileTypes) != 1 || type != SC5_FILE_TYPE) return 1;
   puts("loaded " MODULE);
   return 0;

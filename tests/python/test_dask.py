@@ -121,6 +121,14 @@ def test_a_scheduler_and_workers_of_their_own(archive, scheduler):
         records = client.compute(bag).result()
         assert pandas.DataFrame(records)[list(frame.columns)].astype(str).values.tolist() \
             == frame.astype(str).values.tolist()
+        # The wide frames, one partition a file, are read_sheet's there too.
+        wide = sc5filter.dask.read_sheet(paths, usecols="A:B", dtype=object,
+                                         include_path_column=True)
+        got = client.compute(wide).result()
+        for path in paths:
+            mine = got[got.path == path].drop(columns="path")
+            pandas.testing.assert_frame_equal(
+                mine, sc5filter.read_sheet(path, usecols="A:B", dtype=object))
 
 
 def test_no_files_is_an_empty_frame(tmp_path):
@@ -132,4 +140,7 @@ def test_no_files_is_an_empty_frame(tmp_path):
 def test_a_bad_file_is_named_before_any_work(tmp_path):
     (tmp_path / "bad.sc5").write_bytes(b"not a spreadsheet")
     with pytest.raises(sc5filter.NotSuperCalc5Error, match="bad.sc5: not a SuperCalc 5 file"):
-        sc5filter.dask.read_sheets(tmp_path)
+        sc5filter.dask.read_sheets(tmp_path, errors="raise")
+    # By default it is said as data, and the archive reads on.
+    assert sc5filter.dask.read_sheets(tmp_path).attrs["failures"].values.tolist() == [
+        [str(tmp_path / "bad.sc5"), "format", "not a SuperCalc 5 file"]]

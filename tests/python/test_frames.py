@@ -133,13 +133,36 @@ def test_parameters_read_as_read_excel_reads_our_xlsx(workbooks, what, name, opt
         assert_same(ours, theirs, options.get("header"), options.get("index_col"))
 
 
+def test_one_sheet_is_read_without_the_sheets_after_it(tmp_path):
+    # Cut inside its second sheet: the first reads whole, strict as it is,
+    # and the second is refused as a cut one.
+    whole = generate(tmp_path / "two.sc5", 20000, 2)
+    data = open(whole, "rb").read()
+    cut = tmp_path / "cut.sc5"
+    cut.write_bytes(data[:len(data) * 3 // 4])
+    with pytest.warns(sc5filter.TruncatedFileWarning):
+        assert sc5filter.open(cut, strict=False).truncated_sheet == 2
+    first = sc5filter.read_sheet(whole)
+    for same in (sc5filter.read_sheet(cut), sc5filter.read_sheet(cut, sheet_name="Sheet1"),
+                 sc5filter.read_sheet(cut, sheet=1)):
+        pandas.testing.assert_frame_equal(same, first)
+    with pytest.raises(sc5filter.TruncatedFileError, match="truncated inside sheet 2"):
+        sc5filter.read_sheet(cut, sheet_name=1)
+    # A sheet past the last is said with the count of them all.
+    with pytest.raises(ValueError, match="worksheet index 5 is invalid, 2 worksheets found"):
+        sc5filter.read_sheet(whole, sheet_name=5)
+    with pytest.raises(IndexError, match="has no sheet 6 \\(it has 2\\)"):
+        sc5filter.read_sheet(whole, sheet=6)
+
+
 def test_sheets_by_number_and_name():
     path = os.path.join(EXAMPLES, "quarters.sc5")
     book = sc5filter.open(path)
     assert [s.name for s in book.sheets] == ["Sheet1", "Sheet2", "Sheet3"]
     assert book.sheet("Sheet2") is book.sheet(2) is book.sheets[1]
     second = sc5filter.read_sheet(path, sheet_name=1)
-    for same in (sc5filter.read_sheet(path, 2), sc5filter.read_sheet(path, sheet="Sheet2"),
+    for same in (sc5filter.read_sheet(path, sheet=2), sc5filter.read_sheet(path, sheet="Sheet2"),
+                 sc5filter.read_sheet(path, "Sheet2"),
                  sc5filter.read_sheet(path, sheet_name="Sheet2"),
                  sc5filter.read_sheets(path)["Sheet2"], sc5filter.read_sheet(book, sheet_name=[1])[1]):
         pandas.testing.assert_frame_equal(same, second)
@@ -151,6 +174,10 @@ def test_sheets_by_number_and_name():
                          (dict(sheet_name=1.0), TypeError)]:
         with pytest.raises(error, match="quarters.sc5|sheet"):
             sc5filter.read_sheet(path, **wrong)
+    # A number by position means another sheet to read_excel (from 0) than
+    # to sc5view (from 1): it is refused with both ways of naming it.
+    with pytest.raises(TypeError, match=r"sheet_name=1 \(from 0, as read_excel\) or sheet=1"):
+        sc5filter.read_sheet(path, 1)
 
 
 def test_declared_empty_columns_are_left_out_as_read_excel_leaves_them(workbooks):

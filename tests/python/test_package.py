@@ -112,7 +112,7 @@ def test_frames_have_the_sheets_shape_types_and_values(ledger):
     book = sc5filter.open(ledger)
     raw = jsonl(ledger, "--raw")
     for sheet in book.sheets:
-        frame = sc5filter.read_sheet(book, sheet.number)
+        frame = sc5filter.read_sheet(book, sheet=sheet.number)
         last = max(c for (s, r, c) in raw if s == sheet.number)
         assert frame.shape == (sheet.nrows, last)
         assert list(frame.columns) == [c.heading for c in sheet.columns][:last]
@@ -163,7 +163,7 @@ def test_sheets_by_number_or_by_name():
     for name in (2, "2", "Sheet2", "sheet2"):
         assert book.sheet(name) is book.sheets[1]
     pandas.testing.assert_frame_equal(sc5filter.read_sheet(path, "Sheet3"),
-                                      sc5filter.read_sheet(path, 3))
+                                      sc5filter.read_sheet(path, sheet=3))
     with pytest.raises(IndexError, match="has no sheet 9"):
         book.sheet("Sheet9")
     with pytest.raises(ValueError, match="not a sheet's number or name: 'Q1'"):

@@ -117,8 +117,8 @@ def test_workbooks_and_sheets_pickle(tmp_path):
         assert (again.name, again.info, again._encoding) == (book.name, book.info, book._encoding)
         for sheet, copy in zip(book.sheets, again.sheets):
             assert list(sheet.rows()) == list(copy.rows())
-            pandas.testing.assert_frame_equal(sc5filter.read_sheet(again, copy.number),
-                                              sc5filter.read_sheet(book, sheet.number))
+            pandas.testing.assert_frame_equal(sc5filter.read_sheet(again, sheet=copy.number),
+                                              sc5filter.read_sheet(book, sheet=sheet.number))
         sheet = pickle.loads(pickle.dumps(book.sheets[-1]))
         assert sheet.name == book.sheets[-1].name and sheet.workbook.name == book.name
         assert list(sheet.rows()) == list(book.sheets[-1].rows())

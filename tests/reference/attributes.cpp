@@ -20,7 +20,8 @@ Holder holderOf(State& s, uint8_t target, uint16_t column) {
   }
 }
 
-// Byte form: kind byte and added decimal count by bit 5 and bits 0-2.
+// The byte form's table, indexed [bit 5][bits 0-2] of the format byte:
+// the kind byte it gives, and the decimal count it adds to the detail.
 struct ByteFormRow {
   uint8_t kind;
   uint8_t decimals;
@@ -90,8 +91,10 @@ void decodeAttributes(State& s, uint8_t mode, uint8_t formatByte, uint8_t second
 }
 
 void inheritAttributes(State& s) {
-  // Row, then the column being delivered, then the sheet.  A column beyond
-  // the 256-entry tables has no holder: its step is passed over.
+  // The three holders asked in turn for each unset field: the row's pair,
+  // the pair of the column at the walk's position, the sheet's.  Past
+  // column 255 no column pair exists, so that holder has nothing set.  (A
+  // choice of this reading, taken over from the module.)
   const bool inTables = s.gridColumn < 256;
   const uint8_t kinds[3] = {s.rowKind, inTables ? s.columnKinds[s.gridColumn] : uint8_t{0},
                             s.sheetKind};

@@ -7,7 +7,8 @@ namespace sc5ref {
 
 namespace {
 
-// Ids map to slots by ranges, in slot order.
+// The slot of each output routine id: runs of consecutive ids fill runs
+// of consecutive slots, listed here by their first slot.
 struct IdRange {
   int firstSlot;
   int lastSlot;
@@ -40,7 +41,8 @@ int slotForId(int id) {
 }
 
 // A slot left at the no-op routine answers 0 and does nothing, so it is not
-// called at all.
+// called at all: a host that registers no SoBreak never pauses.  (A choice
+// of this reading, taken over from the module.)
 int16_t callBreak(Proc& p, int32_t kind) {
   if (isNoOp(p, SoBreak)) return 0;
   return slotOf<SoBreakProc>(p, SoBreak)(kind, 0, p.userValue1, p.userValue2);

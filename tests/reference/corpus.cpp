@@ -76,6 +76,25 @@ std::vector<Script> corpusScripts(const std::vector<uint8_t>& file) {
     s.pause = Script::Pause::FreshBlock;
     scripts.push_back(s);
   }
+  // Hosts that answer a break with other values than 0 and 1: only a 1
+  // after a cell ends the call, whatever the high byte says; the answers
+  // after a sheet's end count for nothing.
+  {
+    Script s;
+    s.breakAnswers = {0x0101};
+    scripts.push_back(s);
+    s.breakAnswers = {0xFF01, 0x0100, 0x8001, 0x0201, 1, 0xFFFF};
+    s.pause = Script::Pause::FreshBlock;
+    scripts.push_back(s);
+  }
+  // A host that goes on reading after the last sheet: each call reads a
+  // record header past the end of the file, until the reading stands more
+  // than 16384 bytes past it.
+  {
+    Script s;
+    s.readsAfterLastSheet = 6000;
+    scripts.push_back(s);
+  }
   struct Range {
     uint16_t first, last;
   };

@@ -25,6 +25,7 @@ struct Recorder {
   std::vector<Event> events;
   int32_t endKind = 0;
   uint32_t cellBreaks = 0;
+  size_t breaks = 0;
   bool budgetSpent = false;
   const char* firstPiece = nullptr;
 
@@ -63,7 +64,10 @@ int32_t recordedSeek(HostFile* host, uint32_t origin, int32_t offset) {
 
 int16_t onBreak(int32_t kind, int32_t zero, uint32_t u1, uint32_t u2) {
   Recorder& r = recorder(u1, u2);
+  const std::vector<uint16_t>& answers = r.script.breakAnswers;
   int16_t answer = 0;
+  if (!answers.empty()) answer = static_cast<int16_t>(answers[r.breaks % answers.size()]);
+  ++r.breaks;
   if (kind == FxBreakCell) {
     ++r.cellBreaks;
     if (r.events.size() > r.script.eventBudget) r.budgetSpent = true;
@@ -177,9 +181,11 @@ void readAll(Binding& b, Recorder& r, const Script& script) {
     api.getData(position, b.proc);
     r.add({Event::Position, 0, 0, 0, 0, bytesOf(position, 20)});
     if (r.budgetSpent) return;
-    // One read more after the last sheet's end: nothing moves.  An empty
+    // One read more after the last sheet's end (or as many as the script
+    // asks for): nothing moves but the reading past the end.  An empty
     // range ends every read at once and never moves the sheet on.
-    if (r.endKind == FxBreakLastSheetEnd && ++lastSheetEnds > 1) return;
+    if (r.endKind == FxBreakLastSheetEnd && ++lastSheetEnds > 1 + script.readsAfterLastSheet)
+      return;
     if (r.endKind != 0 && emptyRange) return;
     if (r.endKind == FxBreakSheetEnd) sectionDue = true;
     if (script.pause == Script::Pause::None) continue;

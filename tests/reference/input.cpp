@@ -7,6 +7,9 @@
 
 namespace sc5ref {
 
+// The window is used up: pass over it, position the host file at the
+// offset after it, and ask for the next 512 bytes.  No bytes (the end of
+// the file, or a read that failed) leave the window empty and give -1.
 int16_t refill(State& s) {
   s.windowOffset = add32(s.windowOffset, s.windowFill);
   HostFile* file = s.stream->hostFile;
@@ -17,22 +20,27 @@ int16_t refill(State& s) {
     std::fprintf(stderr, "reference: the host delivered %u bytes for 512\n", count);
     std::abort();
   }
-  s.windowFill = static_cast<int16_t>(count & 0xFFFF);
-  if (result != 0) s.windowFill = 0;
-  if (s.windowFill == 0) return -1;
-  s.windowLeft = static_cast<int16_t>(s.windowFill - 1);
-  s.cursor = 1;
-  return s.window[0];
+  s.windowFill = result != 0 ? int16_t{0} : static_cast<int16_t>(count & 0xFFFF);
+  if (s.windowFill != 0) {
+    s.windowLeft = static_cast<int16_t>(s.windowFill - 1);
+    s.cursor = 1;
+    return s.window[0];
+  }
+  // windowLeft counts one below zero for every byte asked for past the
+  // end.  Once it is deeper than 16384 those bytes move over into
+  // windowOffset (the position stays what it was) and the count starts at
+  // 0 again, so that it never wraps round to a positive 16-bit number.
+  // The next refill then positions the host file at the moved offset.
+  // (A choice of this reading, taken over from the module.)
+  if (s.windowLeft < -16384) {
+    s.windowOffset = add32(s.windowOffset, -static_cast<int32_t>(s.windowLeft));
+    s.windowLeft = 0;
+  }
+  return -1;
 }
 
+// One byte: from the window while it has any left, else by a refill.
 int16_t readByte(State& s) {
-  // Reads past the end count windowLeft down.  The module folds a deep
-  // overrun into the window offset long before the 16-bit count could wrap;
-  // no host script here reads that far, and this reader does not model it.
-  if (s.windowLeft <= -16384) {
-    std::fprintf(stderr, "reference: more than 16384 reads past the end of the file\n");
-    std::abort();
-  }
   s.windowLeft = static_cast<int16_t>(s.windowLeft - 1);
   if (s.windowLeft < 0) return refill(s);
   const uint8_t byte = s.window[s.cursor];

@@ -16,7 +16,8 @@ int16_t lastRowOf(uint16_t count) {
 }
 
 // The column tables end at 255 (IV): a count that declares more columns,
-// or reads as negative, gives the last column of the tables.
+// or reads as negative, gives the last column of the tables.  (A choice of
+// this reading, taken over from the module.)
 uint16_t lastColumnOf(uint16_t count) {
   const auto index = static_cast<uint16_t>(lastRowOf(count));
   return index > 255 ? uint16_t{255} : index;
@@ -84,10 +85,11 @@ int16_t streamOpen(State& s, OpenInfoRecord* info) {
 }
 
 int16_t loadSheetLayout(State& s, int16_t sheet) {
-  // Reset first.  recordRow is the walk's own count and stays as it is, so
-  // that a position restored into a block with another sheet loaded keeps
-  // the row it was taken in (the walk sets -1 itself when it moves to a new
-  // sheet).
+  // Reset first, all but recordRow: it is the walk's own count and stays,
+  // so that a position restored into a block with another sheet loaded
+  // keeps the row it was taken in; the walk sets -1 itself when it moves
+  // on to a new sheet.  (A choice of this reading, taken over from the
+  // module.)
   s.lastRow = s.fileLastRow;
   s.lastColumn = s.fileLastColumn;
   s.sheetKind = 0;
@@ -100,7 +102,8 @@ int16_t loadSheetLayout(State& s, int16_t sheet) {
   }
   uint8_t secondary = 0;
   // A sheet index outside the directory, which only a restored position
-  // record brings, has no layout to read: the defaults stay.
+  // record brings, has no layout to read: the defaults stay.  (A choice of
+  // this reading, taken over from the module.)
   if (sheet < 0 || sheet > s.lastSheet) return 0;
   reposition(s, static_cast<int32_t>(s.sheetOffsets[sheet]), 0);
 

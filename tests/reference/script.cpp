@@ -24,6 +24,16 @@ std::string Script::describe() const {
   if (refuseSeeksPastEnd) out += " seeks-past-end-refused";
   if (answerRange) out += " range=" + std::to_string(first) + ".." + std::to_string(last);
   if (breakEvery != 0) out += " break-every=" + std::to_string(breakEvery);
+  if (!breakAnswers.empty()) {
+    out += " break-answers=";
+    for (size_t i = 0; i < breakAnswers.size(); ++i) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%s%04x", i == 0 ? "" : ",", breakAnswers[i]);
+      out += hex;
+    }
+  }
+  if (readsAfterLastSheet != 0)
+    out += " reads-after-last-sheet=" + std::to_string(readsAfterLastSheet);
   if (pause == Pause::SameBlock) out += " pause=same-block";
   if (pause == Pause::FreshBlock) out += " pause=fresh-block";
   if (sectionAfterPause) out += " section-after-pause";
@@ -81,6 +91,19 @@ size_t scriptFromBytes(const uint8_t* data, size_t size, Script& s) {
   s.breakEvery = c[9] & 7;
   s.pause = static_cast<Script::Pause>((c[9] >> 3) % 3);
   s.sectionAfterPause = (c[9] & 0x80) != 0;
+  // The host's other answers to a break: one of a few sets, each with
+  // values whose low byte is 0 or 1; and at times thousands of reads more
+  // after the last sheet.
+  static const std::vector<uint16_t> kAnswerSets[] = {{},
+                                                      {0x0101},
+                                                      {0xFF01, 0x0100},
+                                                      {0x0201, 2, 0xFFFF, 0x8000, 1},
+                                                      {0x0100, 0x0001},
+                                                      {0x7F01, 0x0101, 0x0301, 0xFF00},
+                                                      {0xFFFE, 0x8001},
+                                                      {0x0101, 0x0101, 1}};
+  s.breakAnswers = kAnswerSets[(c[10] >> 4) & 7];
+  if ((c[10] & 0xF0) == 0xF0) s.readsAfterLastSheet = 6000;
   size_t used = kControl;
   if ((c[10] & 0x0F) == 1 && size >= kControl + 20) {
     s.rawPosition = true;

@@ -27,9 +27,20 @@ struct Script {
   uint16_t last = 0xFFFF;
 
   int breakEvery = 0;  // answer 1 to every Nth SoBreak(4); 0 never
+  // What the host answers to every other break of any kind, in turn (the
+  // list starts again when it runs out); empty: 0.  A host may answer any
+  // 16-bit value: only 1 after a cell ends the call, so 0x0101 or 0xFF01
+  // must read on.
+  std::vector<uint16_t> breakAnswers;
   enum class Pause : uint8_t { None, SameBlock, FreshBlock };
   Pause pause = Pause::None;       // at every return of FxStreamRead
   bool sectionAfterPause = false;  // announce the section again after restoring
+
+  // How many more FxStreamRead calls the host makes once the last sheet has
+  // ended and one more read changed nothing: each reads a record header
+  // past the end of the file, so a few thousand take the reading more than
+  // 16384 bytes past it.
+  int readsAfterLastSheet = 0;
 
   bool rawPosition = false;  // put `position` in with FxSetData after the open
   uint8_t position[20] = {};

@@ -274,6 +274,72 @@ class Outputs(unittest.TestCase):
                 kind = subprocess.run(["file", "-b", name], capture_output=True, text=True).stdout
                 self.assertIn("Excel 2007", kind, name)
 
+    @unittest.skipUnless(shutil.which("file"), "file is not installed")
+    def test_file_takes_every_workbook_for_a_workbook_small_or_large_in_a_file_or_a_pipe(self):
+        # A sheet of 2000 rows deflates to far more than the few kilobytes
+        # within which the type sniffer looks for each next entry.
+        description = os.path.join(self.dir, "large.txt")
+        with open(description, "w") as f:
+            f.write("file 2000 8\nsheet\n")
+            for row in range(1, 2001):
+                f.write(f"row {row}\n" + "".join(f"{c} number {row * 7919 + i}\n"
+                                                 for i, c in enumerate("ABCDEFGH")))
+        large = os.path.join(self.dir, "large.sc5")
+        subprocess.run([SC5MAKE, description, large], check=True)
+        sources = [large] + sorted(os.path.join(EXAMPLES, n) for n in os.listdir(EXAMPLES)
+                                   if n.endswith(".sc5"))
+        for source in sources:
+            path = os.path.join(self.dir, "out.xlsx")
+            self.assertEqual(run("-o", path, source).returncode, 0)
+            if source == large:
+                self.assertGreater(os.path.getsize(path), 60000)
+            piped = os.path.join(self.dir, "piped.xlsx")
+            with open(piped, "wb") as f:
+                f.write(run("-t", "xlsx", source).stdout)
+            for name in (path, piped):
+                with self.subTest(source=os.path.basename(source), output=os.path.basename(name)):
+                    kind = subprocess.run(["file", "-b", "--mime-type", name], capture_output=True,
+                                          text=True).stdout.strip()
+                    self.assertEqual(
+                        kind, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")
+                    self.assertEqual(openpyxl.load_workbook(name).sheetnames[0], "Sheet1")
+
+    def test_a_streamed_sheet_announces_zip64_in_its_local_header(self):
+        # On a pipe a sheet's sizes come after it in a descriptor, and may
+        # pass 4 GiB: its local header says ZIP64 (sizes 0xFFFFFFFF, a ZIP64
+        # extra field with zero sizes) and the descriptor holds 64-bit
+        # sizes.  In a file the sizes are in the header, with no ZIP64.
+        source = os.path.join(EXAMPLES, "quarters.sc5")
+        piped = run("-t", "xlsx", source).stdout
+        path = os.path.join(self.dir, "q.xlsx")
+        self.assertEqual(run("-o", path, source).returncode, 0)
+        with open(path, "rb") as f:
+            in_file = f.read()
+
+        def local_header(data, name):
+            with zipfile.ZipFile(io.BytesIO(data)) as z:
+                info = z.getinfo(name)
+            at = info.header_offset
+            version, flags, _, _, _, crc, compressed, length, name_length, extra_length = \
+                struct.unpack_from("<HHHHHIIIHH", data, at + 4)
+            extra = data[at + 30 + name_length:at + 30 + name_length + extra_length]
+            end = at + 30 + name_length + extra_length + info.compress_size
+            return (version, flags, crc, compressed, length, extra), info, data[end:end + 24]
+
+        (version, flags, crc, compressed, length, extra), info, after = \
+            local_header(piped, "xl/worksheets/sheet1.xml")
+        self.assertEqual((version, flags & 8, crc, compressed, length), (45, 8, 0, 0xFFFFFFFF, 0xFFFFFFFF))
+        self.assertEqual(extra, struct.pack("<HHQQ", 1, 16, 0, 0))
+        self.assertEqual(after, struct.pack("<IIQQ", 0x08074B50, info.CRC, info.compress_size,
+                                            info.file_size))
+        (version, flags, _, compressed, _, extra), _, _ = local_header(in_file, "xl/worksheets/sheet1.xml")
+        self.assertEqual((version, flags & 8, extra), (20, 0, b""))
+        self.assertNotEqual(compressed, 0)
+        if shutil.which("bsdtar"):  # a reader that takes the stream in order
+            listed = subprocess.run(["bsdtar", "-tf", "-"], input=piped, capture_output=True)
+            self.assertEqual(listed.returncode, 0, listed.stderr)
+            self.assertIn(b"xl/worksheets/sheet1.xml", listed.stdout)
+
     def test_each_sheets_range_is_its_own(self):
         # A sheet after a wider one, and an empty one after that: each
         # sheet's range is that of its own cells, on one thread and on
