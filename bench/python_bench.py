@@ -12,21 +12,27 @@
    interleaved rounds.
 2. sc5filter.batch converting a folder of generated files to CSV on a
    LocalCluster of --workers processes against `sc5view -j WORKERS` on the
-   same folder, as files a second (the cluster's start included), at two
-   scales: --files files of --file-cells cells (1 000 of 50 000), and
-   --small-files of --small-cells (64 of 200 000).  Each batch runs in a
-   process of its own, as `python3 -m sc5filter.batch` does, and its time
+   same folder, as files a second (the cluster's start included), at three
+   scales: --files files of --file-cells cells (1 000 of 50 000),
+   --small-files of --small-cells (64 of 200 000) and --many-files of
+   --many-cells (10 000 of 2 000, where the cluster's start is paid once
+   for many small files); and the first folder again on a cluster that is
+   already running (a `dask scheduler` and --workers `dask worker`
+   processes of one thread, started before the rounds).  Each batch runs in
+   a process of its own, as `python3 -m sc5filter.batch` does, and its time
    is taken apart: Python with its imports and exit, planning with loading
-   Dask and starting the scheduler, the conversions' own seconds (per
-   worker), and all but the conversions.
+   Dask and starting the scheduler (or connecting to it), the conversions'
+   own seconds (per worker), and all but the conversions.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py build
 """
 
 import argparse
+import contextlib
 import json
 import os
 import shutil
+import socket
 import statistics
 import subprocess
 import sys
@@ -60,6 +66,7 @@ if __name__ == "__main__":
     ran = time.perf_counter()
     up, work = [], []
     counts = batch.run([sys.argv[1]], sys.argv[2], ["csv"], workers=int(sys.argv[3]),
+                       scheduler=sys.argv[4] or None,
                        started=lambda dashboard: up.append(time.perf_counter()),
                        report=lambda entry, counts: work.append(entry["seconds"] or 0.0))
     ended = time.perf_counter()
@@ -69,11 +76,11 @@ if __name__ == "__main__":
 """
 
 
-def batch_round(folder, out, workers):
+def batch_round(folder, out, workers, scheduler):
     """One batch run: (seconds of the whole process, the parts)."""
     shutil.rmtree(out, ignore_errors=True)
     began = time.perf_counter()
-    done = subprocess.run([sys.executable, "-c", DRIVER, folder, out, str(workers)],
+    done = subprocess.run([sys.executable, "-c", DRIVER, folder, out, str(workers), scheduler or ""],
                           capture_output=True, text=True, check=True)
     seconds = time.perf_counter() - began
     return seconds, json.loads(done.stdout.splitlines()[-1])
@@ -86,27 +93,72 @@ def sc5view_round(sc5view, folder, out, workers):
                                          "-o", out + "/", *inputs], check=True))
 
 
-def compare_batch(sc5view, generate, d, label, files, cells, workers, rounds):
+@contextlib.contextmanager
+def running_cluster(d, workers):
+    """A `dask scheduler` and `workers` `dask worker` processes of one
+    thread on 127.0.0.1, up before the rounds begin; its address."""
+    from dask.distributed import Client
+
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+    address = f"tcp://127.0.0.1:{port}"
+    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    started = [subprocess.Popen(["dask", "scheduler", "--host", "127.0.0.1", "--port", str(port),
+                                 "--no-dashboard"], **quiet)]
+    try:
+        started += [subprocess.Popen(["dask", "worker", address, "--nthreads", "1",
+                                      "--no-dashboard", "--local-directory",
+                                      os.path.join(d, "workers")], **quiet)
+                    for _ in range(workers)]
+        deadline = time.monotonic() + 60
+        while True:
+            try:
+                with Client(address, timeout=5) as client:
+                    if len(client.nthreads()) == workers:
+                        break
+            except OSError:
+                pass
+            if time.monotonic() > deadline:
+                raise RuntimeError("the cluster's workers did not come up")
+            time.sleep(0.5)
+        yield address
+    finally:
+        for process in reversed(started):
+            process.terminate()
+        for process in started:
+            process.wait(timeout=30)
+
+
+def compare_batch(sc5view, generate, d, label, files, cells, workers, rounds, scheduler=None,
+                  keep=False):
     folder = os.path.join(d, label)
-    first = archive(folder, generate, files, cells)
+    if not os.path.exists(folder):
+        archive(folder, generate, files, cells)
+    first = os.path.join(folder, sorted(os.listdir(folder))[0])
     import sc5filter
 
     per_file = sc5filter.open(first).info["cells"]
     ours, theirs = [], []
     out = os.path.join(d, label + "-out")
     for _ in range(rounds):
-        ours.append(batch_round(folder, out, workers))
+        ours.append(batch_round(folder, out, workers, scheduler))
         theirs.append(sc5view_round(sc5view, folder, out, workers))
     shutil.rmtree(out, ignore_errors=True)
-    shutil.rmtree(folder)
+    if not keep:
+        shutil.rmtree(folder)
     seconds, parts = sorted(ours, key=lambda r: r[0])[len(ours) // 2]  # the median round
     view = statistics.median(theirs)
     a_worker = parts["work"] / workers
-    print(f"batch, {files} files of {per_file} cells to CSV, {workers} workers: {seconds:.2f} s "
+    where = "on a running cluster of" if scheduler else "on a LocalCluster of"
+    print(f"batch, {files} files of {per_file} cells to CSV, {where} {workers} workers: {seconds:.2f} s "
           f"({files / seconds:.1f} files/s); sc5view -j {workers}: {view:.2f} s "
-          f"({files / view:.1f} files/s); ratio {view / seconds:.2f}x sc5view's files/s")
+          f"({files / view:.1f} files/s); ratio {view / seconds:.2f}x sc5view's files/s "
+          f"(rounds: batch {', '.join(f'{r[0]:.2f}' for r in ours)}; sc5view "
+          f"{', '.join(f'{t:.2f}' for t in theirs)})")
     print(f"  the batch's process: Python, its imports and exit {seconds - parts['run']:.2f} s; "
-          f"the run {parts['run']:.2f} s, of which planning, loading Dask and starting the "
+          f"the run {parts['run']:.2f} s, of which planning, loading Dask and "
+          f"{'connecting to' if scheduler else 'starting'} the "
           f"scheduler {parts['up']:.2f} s (the workers join after); conversions "
           f"{a_worker:.2f} s a worker ({1000 * parts['work'] / files:.1f} ms a file); all but "
           f"the conversions {seconds - a_worker:.2f} s; sc5view "
@@ -166,6 +218,8 @@ def main():
     parser.add_argument("--file-cells", type=int, default=50_000)
     parser.add_argument("--small-files", type=int, default=64)
     parser.add_argument("--small-cells", type=int, default=200_000)
+    parser.add_argument("--many-files", type=int, default=10_000)
+    parser.add_argument("--many-cells", type=int, default=2_000)
     parser.add_argument("--workers", type=int, default=4)
     parser.add_argument("--archive-files", type=int, default=64)
     parser.add_argument("--archive-cells", type=int, default=200_000)
@@ -212,9 +266,14 @@ def main():
         if args.readers_only:
             return 0
 
+        with running_cluster(d, args.workers) as scheduler:
+            compare_batch(sc5view, generate, d, "archive", args.files, args.file_cells,
+                          args.workers, args.batch_rounds, scheduler=scheduler, keep=True)
         compare_batch(sc5view, generate, d, "archive", args.files, args.file_cells,
                       args.workers, args.batch_rounds)
         compare_batch(sc5view, generate, d, "small", args.small_files, args.small_cells,
+                      args.workers, args.batch_rounds)
+        compare_batch(sc5view, generate, d, "many", args.many_files, args.many_cells,
                       args.workers, args.batch_rounds)
         print(f"machine after: load {os.getloadavg()[0]:.2f}")
     return 0

@@ -15,11 +15,11 @@
 #include <random>
 #include <vector>
 
+#include "column_summary.h"
 #include "file_view.h"
 #include "host_file.h"
 #include "module.h"
-#include "sc5view/view/column_summary.h"
-#include "sc5view/view/range_totals.h"
+#include "range_totals.h"
 
 namespace {
 
@@ -103,16 +103,16 @@ int main(int argc, char** argv) {
   const int32_t lastColumn = view.lastColumnSeen();
   for (const bool wide : {false, true}) {
     Times totalled;
-    sc5view::Totals totals;
+    sc5host::Totals totals;
     for (int i = 0; i < kSelections; ++i) {
       const auto top =
           static_cast<int32_t>(random() % static_cast<unsigned>(lastRow + 2 - kSelectedRows));
       const int32_t column = 2 + static_cast<int32_t>(random() % 8);
-      const sc5view::Range range{top, wide ? 0 : column, top + kSelectedRows - 1,
+      const sc5host::Range range{top, wide ? 0 : column, top + kSelectedRows - 1,
                                  wide ? lastColumn : column};
       totals = {};
       start = Clock::now();
-      sc5view::addRange(view, range, totals);
+      sc5host::addRange(view, range, totals);
       totalled.add(millisecondsSince(start));
     }
     std::printf(
@@ -129,13 +129,13 @@ int main(int argc, char** argv) {
     Times grown;
     const auto top =
         static_cast<int32_t>(random() % static_cast<unsigned>(lastRow + 2 - kSelectedRows));
-    sc5view::Range range{top, 3, top, 3};
-    sc5view::Totals totals;
-    sc5view::addRange(view, range, totals);
+    sc5host::Range range{top, 3, top, 3};
+    sc5host::Totals totals;
+    sc5host::addRange(view, range, totals);
     for (int32_t step = 1; step < kSelectedRows; ++step) {
-      const sc5view::Range next{range.top, range.left, range.bottom + 1, range.right};
+      const sc5host::Range next{range.top, range.left, range.bottom + 1, range.right};
       start = Clock::now();
-      sc5view::addRange(view, *sc5view::difference(range, next), totals);
+      sc5host::addRange(view, *sc5host::difference(range, next), totals);
       grown.add(millisecondsSince(start));
       range = next;
     }
@@ -146,10 +146,10 @@ int main(int argc, char** argv) {
   // The summary of a column, over the whole sheet.
   {
     Times summed;
-    sc5view::ColumnSummary summary;
+    sc5host::ColumnSummary summary;
     for (int i = 0; i < 7; ++i) {
       start = Clock::now();
-      sc5view::summarizeColumn(view, 2 + i, summary);
+      sc5host::summarizeColumn(view, 2 + i, summary);
       summed.add(millisecondsSince(start));
     }
     std::printf(

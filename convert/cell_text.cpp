@@ -1,4 +1,4 @@
-// Cell values as text, and widths, for every text format.
+// Cell values as text for every text format.
 #include <algorithm>
 #include <string>
 
@@ -23,13 +23,6 @@ std::string cellText(const sc5host::Cell& cell, int32_t dateBase, const WriteOpt
   std::string text;
   appendCellText(text, cell, dateBase, options);
   return text;
-}
-
-size_t displayWidth(std::string_view utf8) {
-  size_t width = 0;
-  for (const char c : utf8)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
-  return width;
 }
 
 }  // namespace sc5convert

@@ -37,6 +37,103 @@ class NullSink : public sc5host::CellSink {
   sc5host::SinkNeeds needs() const override { return {false, false}; }
 };
 
+// The cells of rows first .. last of a sheet, moved up to begin at row 0,
+// to `to`; the reader is asked to pause every so many cells (so that the
+// job's keepGoing is asked), and once the rows are complete.
+class RowWindow : public sc5host::CellSink {
+ public:
+  RowWindow(sc5host::CellSink& to, const RowSpan& rows) : to_(to), rows_(rows) {}
+  void sheetStart(const sc5host::SheetStart& start) override { to_.sheetStart(start); }
+  void cell(const sc5host::Cell& cell) override {
+    if (cell.row > rows_.last) {
+      complete_ = true;
+      return;
+    }
+    if (cell.row < rows_.first) return;
+    sc5host::Cell moved = cell;
+    moved.row = cell.row - rows_.first;
+    to_.cell(moved);
+  }
+  void sheetEnd() override { ended_ = true; }
+  bool pause() override { return complete_ || ++cells_ % kCellsBetweenPauses == 0; }
+  // Ends the sheet for the sink, the rest of it unread.
+  void finish() { to_.sheetEnd(); }
+  bool complete() const { return complete_ || ended_; }
+
+ private:
+  static constexpr int64_t kCellsBetweenPauses = 1 << 16;
+  sc5host::CellSink& to_;
+  RowSpan rows_;
+  int64_t cells_ = 0;
+  bool complete_ = false;
+  bool ended_ = false;
+};
+
+// A job's reading in steps: its rows, and what it asks between them.
+struct Steps {
+  RowSpan rows;
+  const std::function<bool(double)>& keepGoing;
+  const sc5host::ReadProgress& read;
+  double size;  // the input's bytes, at least 1
+};
+
+// What reading a sheet into a sink came to.
+enum class SheetEnd { Read, NoMore, Stopped };
+
+// One reading of the next sheet's rows into `sink`, in steps.
+SheetEnd readInSteps(sc5host::Reader& reader, sc5host::CellSink& sink, const Steps& steps) {
+  RowWindow window(sink, steps.rows);
+  if (!reader.startSheet(window)) return SheetEnd::NoMore;
+  while (!window.complete() && reader.continueSheet())
+    if (steps.keepGoing &&
+        !steps.keepGoing(static_cast<double>(steps.read.bytes.load()) / steps.size))
+      return SheetEnd::Stopped;
+  window.finish();
+  return SheetEnd::Read;
+}
+
+// The next sheet into `writer`, as writeSheet reads it, or in steps when
+// `steps` is given.
+SheetEnd writeSheetOf(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst,
+                      const Steps* steps, const PipelineShape* shape = nullptr) {
+  if (measureFirst) {
+    sc5host::ExtentSink measure;
+    reader.markSheet();
+    const SheetEnd end = steps != nullptr            ? readInSteps(reader, measure, *steps)
+                         : reader.readSheet(measure) ? SheetEnd::Read
+                                                     : SheetEnd::NoMore;
+    if (end != SheetEnd::Read) return end;
+    reader.returnToMark();
+    writer.setExtent(measure.extent);
+  }
+  for (;;) {
+    if (steps != nullptr) {
+      if (const SheetEnd end = readInSteps(reader, writer, *steps); end != SheetEnd::Read)
+        return end;
+    } else {
+      const int threads = writer.options().threads;
+      PipelineShape own{threads - 1};
+      if (const size_t cells = writer.cellsPerRun(); cells > 0) own.cellsPerBlock = cells;
+      // A large sheet is read in pieces by half the threads, the renderers and
+      // the writer keeping up with them; a writer whose runs have a fixed size
+      // has its blocks cut at that size, which pieces' seams would move.
+      PieceShape pieces;
+      if (writer.cellsPerRun() == 0) pieces.readers = std::max(1, threads / 2);
+      pieces.blocksInFlight = own.blocksInFlight;
+      pieces.cellsPerBlock = own.cellsPerBlock;
+      const bool more = shape != nullptr ? readSheetPipelined(reader, writer, *shape)
+                        : threads > 1 && writer.rendersCells()
+                            ? readSheetPipelined(reader, writer, own, pieces)
+                            : reader.readSheet(writer);
+      if (!more) return SheetEnd::NoMore;
+    }
+    // A writer that shows a sheet in parts (the grid's column bands) reads
+    // it again from the mark for each.
+    if (!measureFirst || !writer.anotherPass()) return SheetEnd::Read;
+    reader.returnToMark();
+  }
+}
+
 std::string displayName(const std::string& input) {
   return input == "-" ? "(standard input)" : input;
 }
@@ -90,7 +187,7 @@ bool openOutput(const Job& job, const std::string& path, const std::string& inpu
       complain(displayName(input), "refusing to write over an input: " + path);
       return false;
     }
-    opened.output = Output::file(path, error);
+    opened.output = Output::file(path, error, job.temporaryTag);
     if (!opened.output) {
       complain(path, error);
       return false;
@@ -107,7 +204,7 @@ bool openOutput(const Job& job, const std::string& path, const std::string& inpu
         error = "refusing to write over an input";
         return std::unique_ptr<Output>();
       }
-      return Output::file(page, error);
+      return Output::file(page, error, job.temporaryTag);
     };
   }
   opened.writer = formatInfo(job.format).makeWriter(*opened.output, options);
@@ -223,14 +320,16 @@ void noteEmptyRange(const Job& job, const std::string& input, int sheet, int64_t
 
 // What one input's sheets came to.
 struct SheetsRead {
-  bool ok = true;  // every output written so far
-  int sheets = 0;  // sheets met
+  bool ok = true;        // every output written so far
+  int sheets = 0;        // sheets met
+  bool stopped = false;  // the job's keepGoing said stop
 };
 
 // Every selected sheet into one output, completed (not yet in place); a
 // format of one sheet per file takes the first selected sheet only.
 SheetsRead writeWholeFile(sc5host::Reader& reader, const Job& job, const std::string& input,
-                          const std::string& path, OpenedOutput& whole, const Complain& complain) {
+                          const std::string& path, OpenedOutput& whole, const Complain& complain,
+                          const Steps* steps) {
   SheetsRead result;
   if (!openOutput(job, path, input, whole, complain)) return {false, 0};
   const FormatInfo& format = formatInfo(job.format);
@@ -246,15 +345,19 @@ SheetsRead writeWholeFile(sc5host::Reader& reader, const Job& job, const std::st
     const bool wanted = selected(job, result.sheets) && !(format.sheetPerFile && written > 0);
     int64_t cellsBefore = reader.storedCells();
     const sc5host::Reader::Place sheetStart = reader.place();
-    bool more = wanted ? writeSheet(reader, *whole.writer, measure) : reader.readSheet(skip);
-    if (more && wanted && !measure && whole.writer->needsSheetAgain()) {
+    SheetEnd end = wanted ? writeSheetOf(reader, *whole.writer, measure, steps)
+                   : reader.readSheet(skip) ? SheetEnd::Read
+                                            : SheetEnd::NoMore;
+    if (end == SheetEnd::Read && wanted && !measure && whole.writer->needsSheetAgain()) {
       // The writer lost what it held back of the sheet, nothing of it
       // written: this sheet and the rest are measured first.
       reader.returnTo(sheetStart);
       measure = true;
       cellsBefore = reader.storedCells();
-      more = writeSheet(reader, *whole.writer, measure);
+      end = writeSheetOf(reader, *whole.writer, measure, steps);
     }
+    if (end == SheetEnd::Stopped) return {false, result.sheets + 1, true};
+    const bool more = end == SheetEnd::Read;
     if (more && !measure && whole.writer->needsMeasuring()) {
       whole.output->abandon();
       whole.writer.reset();  // its further pages are abandoned with it
@@ -274,6 +377,11 @@ SheetsRead writeWholeFile(sc5host::Reader& reader, const Job& job, const std::st
         noteEmptyRange(job, input, result.sheets, reader.storedCells() - cellsBefore, complain);
     }
     if (!writtenSoFar(whole, complain)) return {false, result.sheets + 1};
+    // A part of a sheet ends the reading (the rest of its sheet unread).
+    if (wanted && job.rows) {
+      ++result.sheets;
+      break;
+    }
   }
   if (format.sheetPerFile && job.sheets.empty() && result.sheets > 1)
     complain(displayName(input), "has " + std::to_string(result.sheets) +
@@ -286,7 +394,7 @@ SheetsRead writeWholeFile(sc5host::Reader& reader, const Job& job, const std::st
 // completed as its sheet ends.
 SheetsRead writeSheetPerFile(sc5host::Reader& reader, const Job& job, const std::string& input,
                              const std::string& base, std::vector<OpenedOutput>& outputs,
-                             const Complain& complain, int firstSheet = 0) {
+                             const Complain& complain, const Steps* steps, int firstSheet = 0) {
   SheetsRead result;
   result.sheets = firstSheet;
   const FormatInfo& format = formatInfo(job.format);
@@ -301,7 +409,9 @@ SheetsRead writeSheetPerFile(sc5host::Reader& reader, const Job& job, const std:
     if (!openOutput(job, sheetPath(base, sheet, format.extensions[0]), input, one, complain))
       return {false, sheet};
     const int64_t cellsBefore = reader.storedCells();
-    if (!writeSheet(reader, *one.writer, format.needsExtent)) {
+    const SheetEnd end = writeSheetOf(reader, *one.writer, format.needsExtent, steps);
+    if (end == SheetEnd::Stopped) return {false, sheet + 1, true};
+    if (end == SheetEnd::NoMore) {
       one.output->abandon();
       outputs.pop_back();
       break;
@@ -315,6 +425,11 @@ SheetsRead writeSheetPerFile(sc5host::Reader& reader, const Job& job, const std:
     if (outputs.size() > kOpenSheets &&
         !syncOutput(outputs[outputs.size() - 1 - kOpenSheets], complain))
       return {false, sheet + 1};
+    // A part of a sheet ends the reading (the rest of its sheet unread).
+    if (job.rows) {
+      ++result.sheets;
+      break;
+    }
   }
   return result;
 }
@@ -379,7 +494,7 @@ std::optional<SheetsRead> writeSheetsSideBySide(const sc5host::Module& module,
                                                 std::vector<OpenedOutput>& outputs,
                                                 const Complain& complain, int& truncatedSheet) {
   const int threads = job.write.threads;
-  if (threads < 2 || input == "-") return std::nullopt;
+  if (threads < 2 || input == "-" || job.rows || job.keepGoing) return std::nullopt;
   sc5host::Failure error;
   const std::unique_ptr<sc5host::InputFile> file = sc5host::openInput(input, error);
   if (!file) return std::nullopt;
@@ -477,7 +592,7 @@ std::optional<SheetsRead> writeSheetsSideBySide(const sc5host::Module& module,
   if (!result.ok || kept == sheets) return result;
   // On from the end of the last sheet kept, as one reader reads.
   reader.returnTo(slots[static_cast<size_t>(kept - 1)].ended);
-  SheetsRead rest = writeSheetPerFile(reader, job, input, base, outputs, complain, kept);
+  SheetsRead rest = writeSheetPerFile(reader, job, input, base, outputs, complain, nullptr, kept);
   if (reader.truncatedSheet() >= 0 && truncatedSheet < 0) truncatedSheet = reader.truncatedSheet();
   return rest;
 }
@@ -495,36 +610,9 @@ int64_t creationTime(const std::string& input) {
   return static_cast<int64_t>(std::time(nullptr));
 }
 
-// The position before the sheet is kept and returned to, so that a sheet is
-// measured without being held in memory.
-bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst) {
-  if (measureFirst) {
-    sc5host::ExtentSink measure;
-    reader.markSheet();
-    if (!reader.readSheet(measure)) return false;
-    reader.returnToMark();
-    writer.setExtent(measure.extent);
-  }
-  for (;;) {
-    const int threads = writer.options().threads;
-    PipelineShape shape{threads - 1};
-    if (const size_t cells = writer.cellsPerRun(); cells > 0) shape.cellsPerBlock = cells;
-    // A large sheet is read in pieces by half the threads, the renderers and
-    // the writer keeping up with them; a writer whose runs have a fixed size
-    // has its blocks cut at that size, which pieces' seams would move.
-    PieceShape pieces;
-    if (writer.cellsPerRun() == 0) pieces.readers = std::max(1, threads / 2);
-    pieces.blocksInFlight = shape.blocksInFlight;
-    pieces.cellsPerBlock = shape.cellsPerBlock;
-    const bool more = threads > 1 && writer.rendersCells()
-                          ? readSheetPipelined(reader, writer, shape, pieces)
-                          : reader.readSheet(writer);
-    if (!more) return false;
-    // A writer that shows a sheet in parts (the grid's column bands) reads
-    // it again from the mark for each.
-    if (!measureFirst || !writer.anotherPass()) return true;
-    reader.returnToMark();
-  }
+bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst,
+                const PipelineShape* shape) {
+  return writeSheetOf(reader, writer, measureFirst, nullptr, shape) == SheetEnd::Read;
 }
 
 std::unique_ptr<Output> openListing(const Job& job, std::string& error) {
@@ -539,27 +627,32 @@ std::string stemOf(const std::string& input) {
   return input == "-" ? std::string("stdin") : fs::path(input).stem().string();
 }
 
-bool convertFile(const sc5host::Module& module, const std::string& input, const Job& job,
-                 const Complain& complain, Committer* committer) {
+Converted convertInput(const sc5host::Module& module, const std::string& input, const Job& job,
+                       const Complain& complain, Committer* committer) {
+  const Converted failed;
   sc5host::Failure error;
   auto file = sc5host::openInput(input, error);
   if (!file) {
     complain(displayName(input), error.message);
-    return false;
+    return failed;
   }
-  sc5host::Reader reader(module, std::move(file), job.write.range, job.progress);
+  // The bytes read, for the share keepGoing is told.
+  sc5host::ReadProgress ownProgress;
+  sc5host::ReadProgress* progress =
+      job.progress != nullptr || !job.keepGoing ? job.progress : &ownProgress;
+  const Steps steps{job.rows.value_or(RowSpan{}), job.keepGoing, progress ? *progress : ownProgress,
+                    static_cast<double>(std::max<uint64_t>(file->size, 1))};
+  const Steps* stepped = job.rows || job.keepGoing ? &steps : nullptr;
+  sc5host::Reader reader(module, std::move(file), job.write.range, progress);
   if (!reader.open(error)) {
     complain(displayName(input), error.message);
-    return false;
+    return failed;
   }
   // The first sheet cut short, when sheets were read side by side.
   int truncatedSheet = -1;
-  const auto truncated = [&] {
-    const int cut = truncatedSheet >= 0 ? truncatedSheet : reader.truncatedSheet();
-    if (cut < 0) return false;
-    complain(displayName(input),
-             "truncated inside sheet " + std::to_string(cut + 1) + "; what it holds was converted");
-    return true;
+  const auto converted = [&] {
+    return Converted{Converted::End::Done,
+                     truncatedSheet >= 0 ? truncatedSheet : reader.truncatedSheet()};
   };
   if (job.listSheets) {
     if (!listSheets(reader, job, input)) {
@@ -567,9 +660,9 @@ bool convertFile(const sc5host::Module& module, const std::string& input, const 
                job.listing != nullptr
                    ? job.listing->failure()
                    : std::string("cannot write to standard output: ") + std::strerror(errno));
-      return false;
+      return failed;
     }
-    return !truncated();
+    return converted();
   }
 
   const FormatInfo& format = formatInfo(job.format);
@@ -584,35 +677,47 @@ bool convertFile(const sc5host::Module& module, const std::string& input, const 
   if (perSheet) {
     const std::optional<SheetsRead> sideBySide =
         writeSheetsSideBySide(module, reader, job, input, base, outputs, complain, truncatedSheet);
-    read =
-        sideBySide ? *sideBySide : writeSheetPerFile(reader, job, input, base, outputs, complain);
+    read = sideBySide ? *sideBySide
+                      : writeSheetPerFile(reader, job, input, base, outputs, complain, stepped);
   } else {
     const std::string path = job.destination == Destination::StandardOutput ? "-"
                              : job.destination == Destination::File         ? job.output
                                                                     : base + format.extensions[0];
-    read = writeWholeFile(reader, job, input, path, outputs.emplace_back(), complain);
+    read = writeWholeFile(reader, job, input, path, outputs.emplace_back(), complain, stepped);
     if (read.ok) read.ok = completeOutput(outputs.back(), complain);
   }
+  if (read.stopped) return {Converted::End::Stopped};
   if (reader.inputFailed()) {
     complain(displayName(input), reader.failure().message);
-    return false;
+    return failed;
   }
-  if (!read.ok) return false;
+  if (!read.ok) return failed;
   for (const int wanted : job.sheets)
     if (wanted >= read.sheets) {
       complain(displayName(input), "has no sheet " + std::to_string(wanted + 1) + " (it has " +
                                        std::to_string(read.sheets) + ")");
-      return false;
+      return failed;
     }
   InputOutputs commit{{}, staleSiblings(job, outputs, perSheet, base, read.sheets)};
   commit.outputs = std::move(outputs);
   if (committer != nullptr) {
     committer->hand(std::move(commit));
   } else if (!commitOutputs(commit, complain)) {
-    return false;
+    return failed;
   }
   // A cut file's outputs stay written: they hold what it holds.
-  return !truncated();
+  return converted();
+}
+
+bool convertFile(const sc5host::Module& module, const std::string& input, const Job& job,
+                 const Complain& complain, Committer* committer) {
+  const Converted converted = convertInput(module, input, job, complain, committer);
+  if (converted.end != Converted::End::Done) return false;
+  if (converted.truncatedSheet < 0) return true;
+  complain(displayName(input), "truncated inside sheet " +
+                                   std::to_string(converted.truncatedSheet + 1) +
+                                   "; what it holds was converted");
+  return false;
 }
 
 }  // namespace sc5convert

@@ -2,46 +2,38 @@
 // its outputs, and driving its sheets through a format writer.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
+#include "job.h"
 #include "module.h"
 #include "opened_output.h"
+#include "pipeline.h"
 #include "reader.h"
 #include "writer.h"
 
 namespace sc5convert {
 
-enum class Destination { StandardOutput, File, Directory };
-
-// What converts every input: made by planJob (plan.h), which checks it.
-struct Job {
-  Format format = Format::Grid;
-  Destination destination = Destination::StandardOutput;
-  std::string output;       // the file or directory
-  std::vector<int> sheets;  // 0-based; empty: every sheet
-  bool listSheets = false;
-  bool describe = false;  // with listSheets: a line about the file first (--info FILE)
-  WriteOptions write;
-  std::vector<std::string> inputs;  // every input, never to be written over
-  // The inputs' files as (device, inode), sorted, taken when planned: what
-  // an output must not be.  Empty when not taken: then each is looked at.
-  std::vector<std::pair<uint64_t, uint64_t>> inputFiles;
-  sc5host::ReadProgress* progress = nullptr;
-  Output* listing = nullptr;             // where listSheets writes; null: standard output
-  std::atomic<int>* streamed = nullptr;  // inputs begun on standard output so far
-};
-
 class Committer;
 
-// Converts `input`; false when it failed (after complaining, from the
-// input's own threads too when its sheets convert side by side).  Its
-// completed outputs are committed here, or by `committer` when given.
+// How converting an input ended: done, with the first sheet that was cut
+// short (-1 when none; what it holds was converted); stopped by the job's
+// keepGoing, with nothing put in place; or failed, after complaining.
+struct Converted {
+  enum class End { Done, Stopped, Failed };
+  End end = End::Failed;
+  int truncatedSheet = -1;
+};
+
+// Converts `input`, complaining about what fails (from the input's own
+// threads too when its sheets convert side by side).  Its completed
+// outputs are committed here, or by `committer` when given.
+Converted convertInput(const sc5host::Module& module, const std::string& input, const Job& job,
+                       const Complain& complain, Committer* committer = nullptr);
+
+// The same, true when it is done and nothing was cut short; a cut input is
+// complained about.
 bool convertFile(const sc5host::Module& module, const std::string& input, const Job& job,
                  const Complain& complain, Committer* committer = nullptr);
 
@@ -50,8 +42,12 @@ bool convertFile(const sc5host::Module& module, const std::string& input, const 
 std::unique_ptr<Output> openListing(const Job& job, std::string& error);
 
 // Reads the reader's next sheet into `writer`, measuring it first (a second
-// read from a saved position) when `measureFirst`; false after the last.
-bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst);
+// read from a saved position, returned to, so that a sheet is measured
+// without being held in memory) when `measureFirst`; false after the last.
+// Pipelined on the writer's threads when it has more than one and renders
+// its cells, or on `shape` when given.
+bool writeSheet(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst,
+                const PipelineShape* shape = nullptr);
 
 // The time a workbook made of `input` records as its creation:
 // SOURCE_DATE_EPOCH when set, else the input's modification time (now for

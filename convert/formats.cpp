@@ -13,6 +13,7 @@ std::unique_ptr<FormatWriter> makeJsonWriter(Output&, const WriteOptions&);
 std::unique_ptr<FormatWriter> makeJsonLinesWriter(Output&, const WriteOptions&);
 std::unique_ptr<FormatWriter> makeHtmlWriter(Output&, const WriteOptions&);
 std::unique_ptr<FormatWriter> makeXlsxWriter(Output&, const WriteOptions&);
+std::unique_ptr<FormatWriter> makeOdsWriter(Output&, const WriteOptions&);
 
 namespace {
 
@@ -35,6 +36,8 @@ constexpr FormatInfo kFormats[] = {
      kRendersText, &makeHtmlWriter},
     {Format::Xlsx,  "xlsx",  {".xlsx", nullptr},    false,     false, false, true,  true,  true,  false,
      kTakesCompression, &makeXlsxWriter},
+    {Format::Ods,   "ods",   {".ods", nullptr},     false,     false, false, true,  true,  true,  false,
+     kTakesCompression, &makeOdsWriter},
 };
 // clang-format on
 

@@ -85,7 +85,8 @@ std::unique_ptr<Output> Output::writtenDirectly(std::unique_ptr<Output> out, int
   return out;
 }
 
-std::unique_ptr<Output> Output::file(const std::string& path, std::string& error) {
+std::unique_ptr<Output> Output::file(const std::string& path, std::string& error,
+                                     const std::string& temporaryTag) {
   if (namesStandardOutput(path)) return standardOutput();
   std::unique_ptr<Output> out(new Output);
   out->path_ = path;
@@ -130,7 +131,9 @@ std::unique_ptr<Output> Output::file(const std::string& path, std::string& error
   // A short temporary name, so that any name the file system takes works.
   const fs::path target(out->target_);
   const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string pattern = (directory / ".sc5-XXXXXX").string();
+  std::string pattern =
+      (directory / (".sc5-" + (temporaryTag.empty() ? "" : temporaryTag + "-") + "XXXXXX"))
+          .string();
   const int fd = temporaryFiles().create(pattern);
   if (fd < 0) {
     error = systemError("cannot write: ");

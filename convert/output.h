@@ -27,8 +27,10 @@ class Output {
   static std::unique_ptr<Output> standardOutput();
   // Writes directly to `stream`, which it closes once complete.
   static std::unique_ptr<Output> stream(std::FILE* stream, const std::string& name);
-  // Opens `path` for writing as above; null with `error` set.
-  static std::unique_ptr<Output> file(const std::string& path, std::string& error);
+  // Opens `path` for writing as above; null with `error` set.  A
+  // `temporaryTag` goes into the temporary's name: .sc5-TAG-XXXXXX.
+  static std::unique_ptr<Output> file(const std::string& path, std::string& error,
+                                      const std::string& temporaryTag = {});
   // True when file(path) would write directly: a name of standard output
   // or of a descriptor, or an existing device, FIFO or socket.
   static bool writesDirectly(const std::string& path);

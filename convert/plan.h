@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "convert.h"
+#include "job.h"
 
 namespace sc5convert {
 

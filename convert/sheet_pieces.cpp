@@ -40,6 +40,7 @@ struct Piece {
   bool endedSheet = false;                   // its reading met the sheet's end
   Reader::Place end;                         // where its reading stopped
   int64_t cells = 0;                         // stored cells it delivered
+  bool readPastEnd = false;                  // its session read past the end of the file
   std::deque<std::unique_ptr<Block>> stage;  // its blocks, not yet handed on
 };
 
@@ -211,6 +212,7 @@ void readPieces(Shared& shared, const SheetToRead& sheet) {
     piece->endedSheet = !paused;
     piece->end = end;
     piece->cells = session->storedCells() - before;
+    piece->readPastEnd = session->input().readPastEnd;
     handOnPieces(shared);
     // Only once this reading is known right does its end say anything of the next.
     shared.toPiece.wait(hold, [&] {
@@ -252,7 +254,9 @@ void readPieces(Shared& shared, const SheetToRead& sheet) {
 }  // namespace
 
 bool readInPieces(Reader& reader, Shared& shared, const PieceShape& shape) {
-  if (shape.readers < 2 || reader.input().inMemory || reader.columns().first != 0) return false;
+  const sc5host::InputFile& input = reader.input();
+  if (shape.readers < 2 || input.inMemory || input.readAt || reader.columns().first != 0)
+    return false;
   const Reader::Place begin = reader.place();
   const auto positions = static_cast<int32_t>(shared.sheet->columns.size()) + 1;
   if (reader.columns().last < positions - 1) return false;
@@ -281,6 +285,12 @@ bool readInPieces(Reader& reader, Shared& shared, const PieceShape& shape) {
   reading.ahead = static_cast<size_t>(shape.readers) + 1;
   reading.blocksInFlight = shape.blocksInFlight;
 
+  // Sessions beside this one must open: where one does not (a descriptor
+  // limit, say), the sheet is read here.
+  {
+    sc5host::Failure error;
+    if (reader.sibling(error) == nullptr) return false;
+  }
   const SheetToRead sheet{reader, begin, std::max<size_t>(shape.cellsPerBlock, 1)};
   {
     std::lock_guard hold(shared.lock);
@@ -299,19 +309,23 @@ bool readInPieces(Reader& reader, Shared& shared, const PieceShape& shape) {
   for (std::thread& thread : threads) thread.join();
 
   int64_t cells = 0;
+  bool readPastEnd = false;
   Reader::Place ended;
   {
     std::lock_guard hold(shared.lock);
     shared.pieces = nullptr;
     if (shared.failure) return true;
-    for (size_t i = 0; i <= reading.lastPiece; ++i) cells += reading.pieces[i].cells;
+    for (size_t i = 0; i <= reading.lastPiece; ++i) {
+      cells += reading.pieces[i].cells;
+      readPastEnd = readPastEnd || reading.pieces[i].readPastEnd;
+    }
     ended = reading.pieces[reading.lastPiece].end;
     if (shape.tally != nullptr) {
       shape.tally->pieces += static_cast<int>(reading.lastPiece + 1);
       shape.tally->readAgain += reading.readAgain;
     }
   }
-  reader.finishSheet(ended, cells);
+  reader.finishSheet(ended, cells, readPastEnd);
   return true;
 }
 

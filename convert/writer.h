@@ -22,7 +22,7 @@
 
 namespace sc5convert {
 
-enum class Format { Grid, Csv, Tsv, Json, Jsonl, Html, Xlsx };
+enum class Format { Grid, Csv, Tsv, Json, Jsonl, Html, Xlsx, Ods };
 
 // Further pages of one output, for a format that splits a large output
 // into pages (HTML): `path(n)` is where page n (2, 3, ...) goes, and
@@ -154,9 +154,8 @@ class FormatWriter : public sc5host::CellSink {
 };
 
 using sc5host::columnHeading;
+using sc5host::displayWidth;
 using sc5host::reference;
 using sc5host::writeColumnHeading;
-// The number of characters of a UTF-8 text.
-size_t displayWidth(std::string_view utf8);
 
 }  // namespace sc5convert

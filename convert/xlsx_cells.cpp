@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "calendar.h"
+#include "cell_styles.h"
 #include "number_text.h"
 #include "sc5filter.h"
 #include "writer.h"
@@ -53,35 +54,6 @@ char* put(char* at, std::string_view text) {
   return at + text.size();
 }
 
-Horizontal textHorizontal(uint32_t alignment) {
-  switch (alignment) {
-    case FxAlignRight: return Horizontal::Right;
-    case FxAlignCentre: return Horizontal::Center;
-    case FxAlignRepeat: return Horizontal::Fill;
-    default: return Horizontal::Left;
-  }
-}
-
-Horizontal numberHorizontal(uint32_t alignment) {
-  switch (alignment) {
-    case FxAlignLeft: return Horizontal::Left;
-    case FxAlignCentre: return Horizontal::Center;
-    default: return Horizontal::Right;
-  }
-}
-
-// A number cell whose value a workbook cannot hold (an infinity or NaN
-// stored as a number) is shown by its special value's marker instead.
-bool holdsNumber(const sc5host::Cell& cell) {
-  return cell.kind == CellKind::Number && std::isfinite(cell.value);
-}
-
-const char* markerOf(const sc5host::Cell& cell) {
-  if (cell.kind != CellKind::Number) return sc5host::specialMarker(cell.kind, cell.value);
-  return sc5host::specialMarker(std::isnan(cell.value) ? CellKind::NotANumber : CellKind::Infinity,
-                                cell.value);
-}
-
 // The bytes a workbook text cannot hold as they are: markup, and the
 // control characters XML forbids (and carriage return, which XML readers
 // turn into a line feed), which are written _xHHHH_; and the underscore,
@@ -111,33 +83,6 @@ bool looksEscaped(std::string_view text) {
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
-
-uint32_t XlsxCells::styleCodeOf(const sc5host::Cell& cell) {
-  const bool number = holdsNumber(cell);
-  const sc5host::Display display = number ? cell.display : sc5host::Display{};
-  // What decides the style, in one word where it fits (else 0: worked out).
-  const bool packs = cell.alignment < 0x100 && display.kind < 0x100 && display.flags < 0x10000 &&
-                     display.param < 0x10000;
-  const uint64_t key = packs ? uint64_t{1} << 63 | uint64_t{static_cast<uint8_t>(cell.kind)} << 48 |
-                                   uint64_t{cell.alignment} << 40 | uint64_t{display.kind} << 32 |
-                                   uint64_t{display.flags} << 16 | display.param
-                             : 0;
-  size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 55) % kFoundSlots;
-  if (key != 0)
-    for (; found_[slot].key != 0; slot = (slot + 1) % kFoundSlots)
-      if (found_[slot].key == key) return found_[slot].code;
-  CellStyle style;
-  if (number) style.number = sc5host::numberFormat(cell.display);
-  style.horizontal = cell.kind == CellKind::Text ? textHorizontal(cell.alignment)
-                                                 : numberHorizontal(cell.alignment);
-  const uint32_t code = styleCode(style);
-  // The table is kept at most three quarters full, so that probes end soon.
-  if (key != 0 && foundCount_ < kFoundSlots * 3 / 4) {
-    found_[slot] = {key, code};
-    ++foundCount_;
-  }
-  return code;
-}
 
 void XlsxCells::endRow(std::string& xml, XlsxSheetState& state) {
   if (state.openRow < 0) return;
@@ -195,7 +140,7 @@ void XlsxCells::pass(const sc5host::Cell& cell, XlsxSheetState& state) {
 
 void XlsxCells::append(std::string& xml, const sc5host::Cell& cell, XlsxSheetState& state) {
   if (!takes(cell, state)) return;
-  const uint32_t code = styleCodeOf(cell);
+  const uint32_t code = styles_.of(cell);
   state.taken[code] = true;
   if (cell.row != rowOfText_) rowNumber(cell.row);
   if (cell.row != state.openRow) startRow(xml, cell.row, state);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cell.h"
+#include "cell_styles.h"
 #include "encoding.h"
 #include "xlsx_parts.h"
 
@@ -43,22 +44,13 @@ class XlsxCells {
   static std::string range(const XlsxSheetState& state);
 
  private:
-  uint32_t styleCodeOf(const sc5host::Cell& cell);
   void rowNumber(int32_t row);
   // Starts the row whose number rowNumber made.
   void startRow(std::string& xml, int32_t row, XlsxSheetState& state);
   void appendInline(std::string& xml, std::string_view utf8);
 
   sc5host::Encoding encoding_;
-  // The style codes found so far by the cell's kind, alignment and
-  // display, packed into one word (open addressing; 0 marks a free slot).
-  struct Found {
-    uint64_t key = 0;
-    uint32_t code = 0;
-  };
-  static constexpr size_t kFoundSlots = 512;
-  std::array<Found, kFoundSlots> found_{};
-  size_t foundCount_ = 0;
+  StyleCodes styles_;
   char rowText_[12] = {};  // the current row's number
   size_t rowLength_ = 0;
   int32_t rowOfText_ = -1;

@@ -25,16 +25,6 @@ constexpr std::string_view kOfficeType = "application/vnd.openxmlformats-officed
 // The first number format id a workbook may define (those below are built in).
 constexpr int kFirstCustomFormat = 164;
 
-void appendAttribute(std::string& out, std::string_view text) {
-  for (const char c : text) switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-}
-
 const char* horizontalName(Horizontal h) {
   switch (h) {
     case Horizontal::Center: return "center";
@@ -58,6 +48,18 @@ std::string storedWidth(uint32_t characters) {
   return std::string(text, end);
 }
 
+}  // namespace
+
+void appendAttribute(std::string& out, std::string_view text) {
+  for (const char c : text) switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+}
+
 std::string utcTime(int64_t seconds) {
   using namespace std::chrono;
   const sys_seconds time{std::chrono::seconds{seconds}};
@@ -71,8 +73,6 @@ std::string utcTime(int64_t seconds) {
                 static_cast<int>(clock.seconds().count()));
   return text;
 }
-
-}  // namespace
 
 std::string contentTypesPart(size_t sheets) {
   std::string out(kDeclaration);

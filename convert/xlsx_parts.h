@@ -40,6 +40,11 @@ std::string rootRelationshipsPart();
 std::string workbookPart(const std::vector<std::string>& sheetNames);
 std::string workbookRelationshipsPart(size_t sheets);
 std::string stylesPart(const std::bitset<kStyleCodes>& taken);
+// Appends `text` with the characters markup takes escaped, for a text or
+// an attribute's value.
+void appendAttribute(std::string& out, std::string_view text);
+// A time (seconds since 1970) as "2027-01-04T05:30:00Z".
+std::string utcTime(int64_t seconds);
 // Created and modified at `created` (seconds since 1970, UTC).
 std::string corePropertiesPart(int64_t created);
 std::string appPropertiesPart(const std::vector<std::string>& sheetNames);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "deflate_pieces.h"
+#include "deflated_run.h"
 #include "writer.h"
 #include "xlsx_cells.h"
 #include "xlsx_parts.h"
@@ -42,91 +43,15 @@ class XlsxSheetWriter : public FormatWriter {
   XlsxCells cells_;
 };
 
-// A run of a sheet's cells, rendered on a rendering thread: its XML, cut
-// where pieces end; a whole piece is deflated here too.
-class XlsxRun : public XlsxSheetWriter {
- public:
-  struct Part {
-    bool deflated = false;  // a whole piece, deflated; else XML of part of one
-    size_t begin = 0;       // in deflated_ or xml_
-    size_t end = 0;
-    bool endsPiece = false;
-    uint32_t crc = 0;     // of a deflated piece
-    uint64_t length = 0;  // its bytes before deflating
-  };
-
-  XlsxRun(Output& to, const WriteOptions& options, const XlsxSheetState& state)
-      : XlsxSheetWriter(to, options) {
-    state_ = state;
-    restart();
-  }
-
-  void takeState(const FormatWriter& from) override {
-    XlsxSheetWriter::takeState(from);
-    restart();
-  }
-
-  void cell(const sc5host::Cell& cell) override {
-    cells_.append(xml_, cell, state_);
-    if (state_.cells % kCellsPerPiece == 0) cut(true);
-  }
-
-  // The run's parts in order, the last one cut where the run ends.
-  const std::vector<Part>& parts() {
-    if (!ended_) cut(false);
-    ended_ = true;
-    return parts_;
-  }
-  const std::bitset<kStyleCodes>& taken() const { return state_.taken; }
-  std::string_view bytesOf(const Part& part) const {
-    return std::string_view(part.deflated ? deflated_ : xml_)
-        .substr(part.begin, part.end - part.begin);
-  }
-
- private:
-  void restart() {
-    xml_.clear();
-    deflated_.clear();
-    parts_.clear();
-    start_ = 0;
-    wholeStart_ = state_.cells % kCellsPerPiece == 0;
-    ended_ = false;
-  }
-
-  void cut(bool endsPiece) {
-    const std::string_view bytes = std::string_view(xml_).substr(start_);
-    if (endsPiece && wholeStart_) {
-      if (!bytes.empty()) {
-        Part& part = parts_.emplace_back();
-        part.deflated = part.endsPiece = true;
-        part.begin = deflated_.size();
-        part.length = bytes.size();
-        deflatePiece(bytes, options_.compression, deflated_, part.crc);
-        part.end = deflated_.size();
-      }
-    } else if (endsPiece || !bytes.empty()) {
-      parts_.push_back({false, start_, xml_.size(), endsPiece, 0, 0});
-    }
-    start_ = xml_.size();
-    wholeStart_ = true;
-  }
-
-  std::string xml_;
-  std::string deflated_;
-  std::vector<Part> parts_;
-  size_t start_ = 0;         // where the current part's XML starts
-  bool wholeStart_ = false;  // the current part starts a piece
-  bool ended_ = false;
-};
+using XlsxRun = DeflatedRun<XlsxSheetWriter, XlsxSheetState, kCellsPerPiece>;
 
 std::unique_ptr<FormatWriter> XlsxSheetWriter::runWriter(Output& to) const {
   return std::make_unique<XlsxRun>(to, options_, state_);
 }
 
-class XlsxWriter : public XlsxSheetWriter {
+class XlsxWriter : public DeflatedWriter<XlsxSheetWriter, XlsxSheetState, kCellsPerPiece> {
  public:
-  XlsxWriter(Output& output, const WriteOptions& options)
-      : XlsxSheetWriter(output, options), zip_(output, !output.direct()) {
+  XlsxWriter(Output& output, const WriteOptions& options) : DeflatedWriter(output, options) {
     // The parts known before any sheet come first, the package's
     // relationships before all: readers that sniff a file's type take it
     // for a workbook when the first entry names the package's parts and
@@ -162,32 +87,6 @@ class XlsxWriter : public XlsxSheetWriter {
     flushPiece();
   }
 
-  void cell(const sc5host::Cell& cell) override {
-    cells_.append(pending_, cell, state_);
-    if (state_.cells % kCellsPerPiece == 0) flushPiece();
-  }
-
-  // A run's state at its start is the tracker's, which takes no styles:
-  // the styles its cells took are the run's own, added here.
-  void takeState(const FormatWriter& from) override {
-    const std::bitset<kStyleCodes> taken = state_.taken;
-    XlsxSheetWriter::takeState(from);
-    state_.taken |= taken;
-  }
-
-  void appendRun(FormatWriter& run, Output& /*bytes*/) override {
-    auto& cells = static_cast<XlsxRun&>(run);
-    state_.taken |= cells.taken();
-    for (const XlsxRun::Part& part : cells.parts()) {
-      if (part.deflated) {
-        writePiece(cells.bytesOf(part), part.crc, part.length);
-        continue;
-      }
-      pending_ += cells.bytesOf(part);
-      if (part.endsPiece) flushPiece();
-    }
-  }
-
   void sheetEnd() override {
     XlsxCells::endRow(pending_, state_);
     pending_ += sheetTail();
@@ -220,27 +119,9 @@ class XlsxWriter : public XlsxSheetWriter {
   }
 
  private:
-  void flushPiece() {
-    if (pending_.empty()) return;
-    deflated_.clear();
-    uint32_t crc = 0;
-    deflatePiece(pending_, options_.compression, deflated_, crc);
-    writePiece(deflated_, crc, pending_.size());
-    pending_.clear();
-  }
-
-  void writePiece(std::string_view deflated, uint32_t crc, uint64_t length) {
-    zip_.write(deflated);
-    stream_.add(crc, length, deflated.size());
-  }
-
-  ZipWriter zip_;
   std::vector<std::string> names_;  // of the sheets written
-  DeflatedStream stream_;           // the current sheet's entry past its opening
   DeflatedStream opening_;          // a stored opening's (its CRC taken at the end)
   uint64_t openingAt_ = 0;          // where its bytes are in the file
-  std::string pending_;             // XML of the current piece not yet deflated
-  std::string deflated_;
 };
 
 }  // namespace

@@ -18,7 +18,7 @@ constexpr uint8_t kTimestampModified = 1;     // its flags: the modification tim
 constexpr uint32_t kUnixTime1980 = 315532800;
 
 constexpr uint16_t kDescriptorFlag = 1 << 3;  // CRC and sizes follow the entry's bytes
-constexpr uint16_t kDeflated = 8;
+constexpr uint16_t kStored = 0;
 constexpr uint16_t kVersion = 20;       // deflate
 constexpr uint16_t kVersionZip64 = 45;  // ZIP64 records
 // Every entry is dated 1 January 1980, 00:00 (the earliest date a zip
@@ -91,7 +91,7 @@ void ZipWriter::localHeader(const Entry& entry) {
   u32(header, kLocalHeader);
   u16(header, zip64 ? kVersionZip64 : kVersion);
   u16(header, entry.flags);
-  u16(header, kDeflated);
+  u16(header, entry.method);
   u16(header, kDosTime);
   u16(header, kDosDate);
   u32(header, entry.stream.crc);
@@ -117,6 +117,16 @@ void ZipWriter::addEntry(std::string_view name, std::string_view bytes, Compress
   entry.stamped = stamped;
   localHeader(entry);
   put(piece_);
+}
+
+void ZipWriter::addStoredEntry(std::string_view name, std::string_view bytes) {
+  Entry& entry = entries_.emplace_back();
+  entry.name = name;
+  entry.offset = written_;
+  entry.method = kStored;
+  entry.stream = {crc32Of(bytes), bytes.size(), bytes.size()};
+  localHeader(entry);
+  put(bytes);
 }
 
 void ZipWriter::beginEntry(std::string_view name) {
@@ -188,7 +198,7 @@ void ZipWriter::finish() {
     u16(record, kVersionZip64);  // made by: MS-DOS attributes, this version of the format
     u16(record, extra.empty() ? kVersion : kVersionZip64);
     u16(record, entry.flags);
-    u16(record, kDeflated);
+    u16(record, entry.method);
     u16(record, kDosTime);
     u16(record, kDosDate);
     u32(record, entry.stream.crc);

@@ -27,6 +27,9 @@ class ZipWriter {
   // carries an extended timestamp (see localHeader).
   void addEntry(std::string_view name, std::string_view bytes, Compression compression,
                 bool stamped = false);
+  // A whole entry stored as it is (not compressed), its sizes and CRC in
+  // its local header whatever the output.
+  void addStoredEntry(std::string_view name, std::string_view bytes);
 
   // An entry whose deflated pieces come one after another: its header, the
   // pieces (each counted by the caller's stream), and its end, which
@@ -54,6 +57,7 @@ class ZipWriter {
     uint16_t flags = 0;
     bool stamped = false;    // an extended timestamp in the local header
     bool announced = false;  // ZIP64 announced in the local header, sizes unknown
+    uint16_t method = 8;     // deflated; 0: stored
     DeflatedStream stream;
   };
   bool needsZip64(const Entry& entry) const;

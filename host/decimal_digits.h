@@ -44,6 +44,16 @@ void roundAt(Decimal& d, int lowest);
 // then rounds the shortest decimal itself.
 bool roundedExactly(double value, int decimals, uint64_t& rounded);
 
+// 10^0 .. 10^15 as doubles, each exact.
+inline constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// The doubles nearest 10^-6 .. 10^15, for the power of ten of a number's
+// first digit: kPlainPowers[p - kLowestPlainPower] for 10^p.
+inline constexpr double kPlainPowers[] = {1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1,
+                                          1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                          1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+inline constexpr int kLowestPlainPower = -6;
+
 // 10^0 .. 10^19, every power of ten a uint64_t holds.
 extern const uint64_t kWholePowersOfTen[20];
 

@@ -121,4 +121,11 @@ std::string toUtf8(std::string_view bytes, Encoding encoding) {
   return out;
 }
 
+size_t displayWidth(std::string_view utf8) {
+  size_t width = 0;
+  for (const char c : utf8)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
+  return width;
+}
+
 }  // namespace sc5host

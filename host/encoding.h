@@ -1,6 +1,8 @@
-// The 8-bit text of a file turned into UTF-8 by a code page.
+// The 8-bit text of a file turned into UTF-8 by a code page, and the width
+// of a UTF-8 text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,5 +28,8 @@ void appendUtf8(std::string& out, std::string_view bytes, Encoding encoding);
 // replaced by U+FFFD (a name from the file system, say).
 std::string validUtf8(std::string_view text);
 std::string toUtf8(std::string_view bytes, Encoding encoding);
+// The number of characters of a UTF-8 text: the columns it takes where
+// each character takes one.
+size_t displayWidth(std::string_view utf8);
 
 }  // namespace sc5host

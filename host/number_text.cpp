@@ -16,15 +16,6 @@ namespace sc5host {
 
 namespace {
 
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-// The doubles nearest 10^-6 .. 10^15, for the power of ten of a number's
-// first digit.
-constexpr double kPlainPowers[] = {1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1,
-                                   1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
-                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-constexpr int kLowestPlainPower = -6;
-
 void appendShortest(std::string& out, double value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -105,24 +96,10 @@ void appendFixed(std::string& out, double value, int decimals) {
 // A general number in plain notation from its rounded digits, without
 // finding its shortest decimal; false when that cannot be decided so.
 bool appendGeneralExactly(std::string& out, double value, const GeneralStyle& style) {
-  const double magnitude = std::fabs(value);
-  if (style.lowest < kLowestPlainPower || style.highest > 15 || style.digits > 15) return false;
-  if (!(magnitude >= kPlainPowers[style.lowest - kLowestPlainPower] &&
-        magnitude < kPlainPowers[style.highest - kLowestPlainPower]))
-    return false;
-  // The power of ten of the first digit: log10 of the binary exponent, or
-  // one more.
-  const int binary = static_cast<int>(std::bit_cast<uint64_t>(magnitude) >> 52) - 1022;
-  int power = std::max(((binary - 1) * 1233) >> 12, style.lowest);
-  if (power + 1 < style.highest && magnitude >= kPlainPowers[power + 1 - kLowestPlainPower])
-    ++power;
-  // The digits, rounded; a carry into one digit more (or a first digit
-  // placed wrong) goes the long way.
   uint64_t rounded = 0;
-  const int decimals = style.digits - 1 - power;
-  if (decimals < 0 || !roundedExactly(value, decimals, rounded)) return false;
-  if (rounded < kWholePowersOfTen[style.digits - 1] || rounded >= kWholePowersOfTen[style.digits])
-    return false;
+  int decimals = 0;
+  if (!generalDigitsExactly(value, style, rounded, decimals)) return false;
+  const int power = style.digits - 1 - decimals;
   char digits[24];
   int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, rounded).ptr - digits);
   while (count > 1 && digits[count - 1] == '0') --count;
@@ -144,6 +121,31 @@ bool appendGeneralExactly(std::string& out, double value, const GeneralStyle& st
   out.append(text, at);
   return true;
 }
+
+}  // namespace
+
+bool generalDigitsExactly(double value, const GeneralStyle& style, uint64_t& rounded,
+                          int& decimals) {
+  const double magnitude = std::fabs(value);
+  if (style.lowest < kLowestPlainPower || style.highest > 15 || style.digits > 15) return false;
+  if (!(magnitude >= kPlainPowers[style.lowest - kLowestPlainPower] &&
+        magnitude < kPlainPowers[style.highest - kLowestPlainPower]))
+    return false;
+  // The power of ten of the first digit: log10 of the binary exponent, or
+  // one more.
+  const int binary = static_cast<int>(std::bit_cast<uint64_t>(magnitude) >> 52) - 1022;
+  int power = std::max(((binary - 1) * 1233) >> 12, style.lowest);
+  if (power + 1 < style.highest && magnitude >= kPlainPowers[power + 1 - kLowestPlainPower])
+    ++power;
+  // The digits, rounded; a carry into one digit more (or a first digit
+  // placed wrong) goes the long way.
+  decimals = style.digits - 1 - power;
+  if (decimals < 0 || !roundedExactly(value, decimals, rounded)) return false;
+  return rounded >= kWholePowersOfTen[style.digits - 1] &&
+         rounded < kWholePowersOfTen[style.digits];
+}
+
+namespace {
 
 void appendGeneral(std::string& out, double value, const GeneralStyle& style) {
   if (!std::isfinite(value)) return appendShortest(out, value);

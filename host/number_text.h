@@ -57,6 +57,14 @@ char* writeShortestFast(char* out, double value);
 // A general number in `style` the same way, null where the fast paths
 // leave it to appendNumber (E notation among them).
 char* writeGeneralNumber(char* out, double value, const GeneralStyle& style);
+// The digits a general number in `style` shows in plain notation, as the
+// whole `rounded` over 10^`decimals`, rounded without finding its shortest
+// decimal; false when that cannot be decided so (the power of ten of its
+// first digit outside the plain ones, a rounding the double's bits leave
+// open, a carry into one digit more).  Both ways of rendering take their
+// exact digits from here.
+bool generalDigitsExactly(double value, const GeneralStyle& style, uint64_t& rounded,
+                          int& decimals);
 // appendNumber without the fast paths of writeNumber: the way every
 // number takes that those paths decline, and what they are checked
 // against.

@@ -21,14 +21,6 @@ namespace sc5host {
 
 namespace {
 
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-// The doubles nearest 10^-6 .. 10^15, for the power of ten of a number's
-// first digit.
-constexpr double kPlainPowers[] = {1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1,
-                                   1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
-                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-constexpr int kLowestPlainPower = -6;
 constexpr double kTwoTo50 = 1125899906842624.0;
 constexpr double kTwoTo52 = 4503599627370496.0;
 
@@ -118,22 +110,11 @@ char* writeFixed(char* out, double value, int decimals, bool thousands) {
   return nullptr;
 }
 
-// The general way's appendGeneralExactly.
+// The general way's appendGeneralExactly, on its digits.
 char* writeGeneralExactly(char* out, double value, const GeneralStyle& style) {
-  const double magnitude = std::fabs(value);
-  if (style.lowest < kLowestPlainPower || style.highest > 15 || style.digits > 15) return nullptr;
-  if (!(magnitude >= kPlainPowers[style.lowest - kLowestPlainPower] &&
-        magnitude < kPlainPowers[style.highest - kLowestPlainPower]))
-    return nullptr;
-  const int binary = static_cast<int>(std::bit_cast<uint64_t>(magnitude) >> 52) - 1022;
-  int power = std::max(((binary - 1) * 1233) >> 12, style.lowest);
-  if (power + 1 < style.highest && magnitude >= kPlainPowers[power + 1 - kLowestPlainPower])
-    ++power;
   uint64_t rounded = 0;
-  const int decimals = style.digits - 1 - power;
-  if (decimals < 0 || !roundedExactly(value, decimals, rounded)) return nullptr;
-  if (rounded < kWholePowersOfTen[style.digits - 1] || rounded >= kWholePowersOfTen[style.digits])
-    return nullptr;
+  int decimals = 0;
+  if (!generalDigitsExactly(value, style, rounded, decimals)) return nullptr;
   // rounded / 10^decimals in plain notation, its trailing zeros after the
   // point dropped.
   const int zeros = dropZeros(rounded, decimals);

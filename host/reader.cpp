@@ -390,9 +390,10 @@ std::unique_ptr<Reader> Reader::sibling(Failure& error) const {
 
 ColumnRange Reader::columns() const { return state_->range; }
 
-void Reader::finishSheet(const Place& ended, int64_t storedCells) {
+void Reader::finishSheet(const Place& ended, int64_t storedCells, bool readPastEnd) {
   State& s = *state_;
   if (s.sink == nullptr) return;
+  if (readPastEnd) s.input->readPastEnd = true;
   s.routines.setData(ended.record, s.proc);
   s.routines.streamSeek(s.local, s.proc);
   s.stored += storedCells;

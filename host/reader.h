@@ -88,9 +88,10 @@ class Reader {
   ColumnRange columns() const;
   // Ends the sheet this reader started as though it had read it through:
   // `ended` is where another reader of the same file stood after the
-  // sheet's end, and `storedCells` the stored cells the sheet delivered
-  // there.  The sink's sheetEnd follows; continueSheet then reads nothing.
-  void finishSheet(const Place& ended, int64_t storedCells);
+  // sheet's end, `storedCells` the stored cells the sheet delivered there,
+  // and `readPastEnd` whether that reading read past the end of the file.
+  // The sink's sheetEnd follows; continueSheet then reads nothing.
+  void finishSheet(const Place& ended, int64_t storedCells, bool readPastEnd);
   // The first sheet (0-based) inside which the module read past the end of
   // the file: the file is cut short there.  -1 when none.
   int truncatedSheet() const;

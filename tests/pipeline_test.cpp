@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 
+#include "convert.h"
 #include "formats.h"
 #include "host_file.h"
 #include "reader.h"
@@ -41,18 +42,7 @@ std::optional<std::string> convert(const Bytes& bytes, Format format,
     if (needsExtent && !measure) {
       EXPECT_TRUE(writer->writesInOnePass());
     }
-    measure = measure && needsExtent;
-    for (;;) {
-      if (measure) {
-        sc5host::ExtentSink extent;
-        reader.markSheet();
-        if (!reader.readSheet(extent)) break;
-        reader.returnToMark();
-        writer->setExtent(extent.extent);
-      }
-      const bool more = shape != nullptr ? sc5convert::readSheetPipelined(reader, *writer, *shape)
-                                         : reader.readSheet(*writer);
-      if (!more) break;
+    while (sc5convert::writeSheet(reader, *writer, measure && needsExtent, shape)) {
     }
     writer->endFile();
     std::string unwritten;
@@ -99,8 +89,8 @@ TEST(pipeline, every_shape_writes_the_bytes_one_thread_writes) {
   const sc5convert::PipelineShape shapes[] = {{1, 1, 1}, {2, 2, 1},  {3, 7, 1},
                                               {4, 3, 3}, {3, 64, 2}, {4, 4096, 8}};
   int compared = 0;
-  for (const Format format :
-       {Format::Csv, Format::Tsv, Format::Json, Format::Jsonl, Format::Html, Format::Xlsx}) {
+  for (const Format format : {Format::Csv, Format::Tsv, Format::Json, Format::Jsonl, Format::Html,
+                              Format::Xlsx, Format::Ods}) {
     for (size_t f = 0; f < files.size(); ++f) {
       const std::optional<std::string> expected = convert(files[f], format, nullptr);
       if (!expected) continue;
@@ -115,10 +105,10 @@ TEST(pipeline, every_shape_writes_the_bytes_one_thread_writes) {
   EXPECT_GT(compared, 200);
 }
 
-// A workbook's sheets are deflated in pieces of a fixed number of cells,
-// whole pieces on the rendering threads and the rest on the writing one:
-// sheets long enough to pass several piece boundaries, cut by blocks of
-// every size, give the bytes of one thread.
+// The sheets of a workbook and of an ODS spreadsheet are deflated in pieces
+// of a fixed number of cells, whole pieces on the rendering threads and the
+// rest on the writing one: sheets long enough to pass several piece
+// boundaries, cut by blocks of every size, give the bytes of one thread.
 TEST(pipeline, workbook_pieces_are_the_bytes_one_thread_writes) {
   sc5build::GeneratorOptions options;
   options.sheets = 2;
@@ -128,14 +118,16 @@ TEST(pipeline, workbook_pieces_are_the_bytes_one_thread_writes) {
   const Bytes cut(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(valid.size() * 2 / 3));
   const sc5convert::PipelineShape shapes[] = {{2, 1, 1},    {3, 7, 2},    {4, 1000, 3},
                                               {3, 4095, 2}, {4, 4096, 8}, {2, 8192, 1}};
-  for (const Bytes& file : {valid, cut}) {
-    const std::optional<std::string> expected = convert(file, Format::Xlsx, nullptr);
-    ASSERT_TRUE(expected);
-    EXPECT_GT(expected->size(), 100000u);  // many pieces a sheet
-    for (const sc5convert::PipelineShape& shape : shapes)
-      EXPECT_EQ(convert(file, Format::Xlsx, &shape), expected)
-          << "threads " << shape.threads << " cells " << shape.cellsPerBlock << " blocks "
-          << shape.blocksInFlight;
+  for (const Format format : {Format::Xlsx, Format::Ods}) {
+    for (const Bytes& file : {valid, cut}) {
+      const std::optional<std::string> expected = convert(file, format, nullptr);
+      ASSERT_TRUE(expected);
+      EXPECT_GT(expected->size(), 100000u);  // many pieces a sheet
+      for (const sc5convert::PipelineShape& shape : shapes)
+        EXPECT_EQ(convert(file, format, &shape), expected)
+            << sc5convert::formatInfo(format).name << " threads " << shape.threads << " cells "
+            << shape.cellsPerBlock << " blocks " << shape.blocksInFlight;
+    }
   }
 }
 

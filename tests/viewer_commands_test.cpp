@@ -18,6 +18,7 @@ namespace {
 
 using namespace viewer_test;
 using namespace sc5view;
+using sc5host::Range;
 
 struct Case {
   const char* command;

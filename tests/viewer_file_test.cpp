@@ -86,6 +86,27 @@ TEST_F(FileState, a_file_that_turned_unreadable_is_no_longer_shown) {
   EXPECT_EQ(press({'q'}), 1);
 }
 
+// With no file shown, a command the table marks as running without one
+// runs (the help, quitting); every other says what is wrong with the file.
+TEST_F(FileState, with_no_file_shown_only_the_commands_marked_so_run) {
+  EXPECT_TRUE(commandFor('?')->withoutFile);
+  EXPECT_TRUE(commandFor('q')->withoutFile);
+  for (const Command& command : commands()) {
+    SCOPED_TRACE(command.name);
+    show(ledger());
+    write(path("shown.sc5"), Bytes{'n', 'o', 't', ' ', 'a', ' ', 's', 'h', 'e', 'e', 't'});
+    press({kDown});
+    ASSERT_EQ(viewer_->file(), nullptr);
+    press({command.keys.front()});
+    if (command.withoutFile) {
+      EXPECT_TRUE(viewer_->quitting() || screen_->wasSeen("sc5view: keys"));
+    } else {
+      EXPECT_TRUE(says("changed on disk, cannot be read")) << viewer_->statusLine();
+      EXPECT_FALSE(viewer_->quitting());
+    }
+  }
+}
+
 TEST_F(FileState, a_removed_file_stays_shown_and_says_so) {
   show(ledger());
   std::filesystem::remove(path("shown.sc5"));
@@ -229,6 +250,34 @@ TEST_F(Saving, refuses_an_unknown_format_the_file_shown_and_asks_before_writing_
   EXPECT_TRUE(says("Cannot save missing/dir/x.csv")) << viewer_->statusLine();
 }
 
+// Saving reads the file no further than the part saved: a file cut after
+// the first sheet saves it whole and says nothing of the cut; a part of a
+// sheet that is itself cut is saved as far as it goes, and says so.
+TEST_F(Saving, reads_no_further_than_the_part_saved) {
+  const Bytes whole = ledger();
+  readAhead = true;
+  show(Bytes(whole.begin(), whole.end() - 8));
+  screen_->idle(20);
+  press(std::vector<Key>{});
+  ASSERT_EQ(viewer_->fileNote(false), "truncated inside sheet 3");
+  press(typed("gA1\n"));
+  press({kShiftDown, kShiftDown, kShiftRight});  // A1:B3
+  press(typed("spart.csv\n"));
+  EXPECT_TRUE(says("Saved A1:B3 to part.csv (csv)")) << viewer_->statusLine();
+  EXPECT_FALSE(says(", but")) << viewer_->statusLine();
+  EXPECT_EQ(read(path("part.csv")), "Region,Units\r\nNorth,1\r\nSouth,2\r\n");
+  press({kEscape});
+  press(typed("ssheet.csv\n"));
+  EXPECT_TRUE(says("Saved Sheet1 to sheet.csv (csv)")) << viewer_->statusLine();
+  EXPECT_FALSE(says(", but")) << viewer_->statusLine();
+
+  show(Bytes(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(whole.size() / 2)));
+  press(typed("sfirst.csv\n"));
+  EXPECT_TRUE(says("Saved Sheet1 to first.csv, but the file is truncated inside sheet 1"))
+      << viewer_->statusLine();
+  EXPECT_NE(read(path("first.csv")).find("North,1,$1.50"), std::string::npos);
+}
+
 TEST_F(Saving, a_range_is_saved_as_a_sheet_of_its_own_in_every_format) {
   show(ledger());
   press(typed("gB3\n"));
@@ -238,7 +287,7 @@ TEST_F(Saving, a_range_is_saved_as_a_sheet_of_its_own_in_every_format) {
   press(typed("sr.jsonl\n"));
   const std::string lines = read(path("r.jsonl"));
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
-  for (const char* name : {"r.tsv", "r.json", "r.html", "r.xlsx", "r.txt"}) {
+  for (const char* name : {"r.tsv", "r.json", "r.html", "r.xlsx", "r.ods", "r.txt"}) {
     SCOPED_TRACE(name);
     press(typed(std::string("s") + name + "\n"));
     EXPECT_TRUE(says(std::string("Saved B3:C4 to ") + name)) << viewer_->statusLine();

@@ -8,25 +8,26 @@
 #include <map>
 #include <random>
 
+#include "column_summary.h"
 #include "file_view.h"
 #include "grid_row.h"
 #include "host_file.h"
+#include "range_totals.h"
 #include "reader.h"
 #include "sc5build/builder.h"
 #include "sc5build/generator.h"
-#include "sc5view/view/column_summary.h"
-#include "sc5view/view/range_totals.h"
-#include "sc5view/view/search.h"
-#include "sc5view/view/shown.h"
 #include "sc5view/view/status_line.h"
+#include "search.h"
+#include "shown.h"
 #include "support/built_module.h"
 #include "writer.h"
 
 namespace {
 
+using namespace sc5host;
 using namespace sc5view;
 using sc5build::Bytes;
-using sc5convert::displayWidth;
+using sc5host::displayWidth;
 using sc5host::reference;
 
 TEST(status_line, fits_every_width_keeping_the_hint_and_shortening_in_order) {

@@ -24,7 +24,7 @@ _sc5view() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   case $prev in
     -t | --to)
-      mapfile -t COMPREPLY < <(compgen -W "grid csv tsv json jsonl html xlsx" -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W "grid csv tsv json jsonl html xlsx ods" -- "$cur")
       return ;;
     --encoding)
       mapfile -t COMPREPLY < <(compgen -W "cp437 cp850 latin1 raw" -- "$cur")

@@ -7,13 +7,12 @@ import logging
 import os
 import queue
 import urllib.request
-import uuid
 from typing import Any, Callable, Iterable, Optional
 
 from . import _sc5filter
 from ._ctrl_c import CtrlC
 from ._manifest import Record
-from ._tasks import Item, convert_items, described_again
+from ._tasks import Item, convert_items, described_again, told as told_before
 
 # Work of about this many input bytes makes one task: a task costs the
 # scheduler about as much as converting a small file.
@@ -37,6 +36,29 @@ def _chunks(items: list[tuple[Item, int]], workers: int) -> Iterable[list[Item]]
             chunk, size = [], 0
     if chunk:
         yield chunk
+
+
+class MissingPackage(ImportError):
+    """A package the batch needs is not installed for this Python; the
+    message names it and how to install it."""
+
+
+def need_dask() -> None:
+    """Raises MissingPackage unless Dask and its distributed scheduler can
+    be imported here (the batch runs on them)."""
+    import importlib.util
+    import sys
+
+    for name in ("dask", "distributed"):
+        try:
+            found = importlib.util.find_spec(name) is not None
+        except (ImportError, ValueError):
+            found = False
+        if not found:
+            raise MissingPackage(
+                f"the batch runs on Dask, and {sys.executable} has no {name!r} package: "
+                f"install python3-dask and python3-distributed, or "
+                f"pip install 'sc5filter[batch]'", name=name)
 
 
 def start_worker_server() -> None:
@@ -63,17 +85,19 @@ def _quiet_distributed() -> None:
 
 
 class Cluster:
-    """The client of the cluster a run uses: the scheduler named, or a
+    """The client of the cluster a run uses: the scheduler named (by its
+    address or the file a scheduler wrote), or a
     LocalCluster of `workers` processes, one thread each, whose workers
     leave Ctrl-C to the batch."""
 
-    def __init__(self, scheduler: Optional[str], workers: Optional[int]):
+    def __init__(self, scheduler: Optional[str], workers: Optional[int],
+                 scheduler_file: Optional[str] = None):
         import dask
         from dask.distributed import Client, LocalCluster
 
         self.cluster = None
-        if scheduler:
-            self.client = Client(scheduler)
+        if scheduler or scheduler_file:
+            self.client = Client(scheduler, scheduler_file=scheduler_file)
             self.count = self.workers()
             return
         self.count = workers or _sc5filter.usable_cpus()
@@ -126,8 +150,8 @@ def failed(path: str, error: str) -> Record:
 
 
 def convert_all(pending: list[tuple[Item, int]], *, scheduler: Optional[str],
-                workers: Optional[int], options: dict[str, Any], module: Optional[str],
-                retries: int, record: Callable[[Record], None],
+                scheduler_file: Optional[str] = None, workers: Optional[int], options: dict[str, Any], module: Optional[str],
+                retries: int, run_id: str, record: Callable[[Record], None],
                 started: Optional[Callable[[Optional[str]], None]], ctrl_c: CtrlC) -> int:
     """Converts every pending item on the cluster, recording each; returns
     the workers of the cluster (asked of a LocalCluster, found on a
@@ -136,12 +160,12 @@ def convert_all(pending: list[tuple[Item, int]], *, scheduler: Optional[str],
     _quiet_distributed()
     cluster = None
     try:
-        cluster = Cluster(scheduler, workers)
+        cluster = Cluster(scheduler, workers, scheduler_file)
         ctrl_c.check()
         if started is not None:
             started(cluster.dashboard())
-        _on_the_cluster(cluster.client, cluster.count, pending, options, module, retries, record,
-                        ctrl_c)
+        _on_the_cluster(cluster.client, cluster.count, pending, options, module, retries, run_id,
+                        record, ctrl_c)
         return cluster.count
     finally:
         if cluster is not None:
@@ -149,7 +173,7 @@ def convert_all(pending: list[tuple[Item, int]], *, scheduler: Optional[str],
 
 
 def _on_the_cluster(client: Any, workers: int, pending: list[tuple[Item, int]],
-                    options: dict[str, Any], module: Optional[str], retries: int,
+                    options: dict[str, Any], module: Optional[str], retries: int, run_id: str,
                     record: Callable[[Record], None], ctrl_c: CtrlC) -> None:
     """Runs the pending items in tasks, a bounded number in flight, so that
     a million inputs never sit on the scheduler at once.  A task lost with
@@ -157,7 +181,6 @@ def _on_the_cluster(client: Any, workers: int, pending: list[tuple[Item, int]],
     only what was not done; when it is given up, or Ctrl-C stops the run,
     the inputs its workers did are recorded from what they told the
     scheduler."""
-    run_id = uuid.uuid4().hex
     chunks = iter(enumerate(_chunks(pending, max(1, workers))))
     limit = max(16, 4 * workers)
     # Futures as they finish, told by Dask from a thread of its own.
@@ -169,8 +192,8 @@ def _on_the_cluster(client: Any, workers: int, pending: list[tuple[Item, int]],
         return f"sc5filter-batch-{run_id}-{number}"
 
     def submit(number: int, items: list[Item], attempt: int) -> None:
-        future = client.submit(convert_items, items, options, module, topic(number), pure=False,
-                               key=f"{topic(number)}-{attempt}")
+        future = client.submit(convert_items, items, options, module, topic(number), run_id,
+                               pure=False, key=f"{topic(number)}-{attempt}")
         submitted[future] = (number, items, attempt)
         future.add_done_callback(finished.put)
 
@@ -183,7 +206,7 @@ def _on_the_cluster(client: Any, workers: int, pending: list[tuple[Item, int]],
         """The records the workers of a task told the scheduler of."""
         try:
             return {index: described_again(marked, made_with)
-                    for _, (index, marked) in client.get_events(topic(number))}
+                    for index, marked in told_before(client.get_events(topic(number))).items()}
         except Exception:  # a scheduler gone takes them with it
             return {}
 

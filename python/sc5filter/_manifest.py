@@ -37,9 +37,19 @@ def left_by_a_run(manifest: str) -> list[str]:
     return [manifest, manifest + ".new", manifest + ".partial.new", manifest + ".partial"]
 
 
+class ManifestError(Exception):
+    """A manifest, or a file a run leaves beside it, that cannot be read or
+    written (a folder, say); the message names it and why."""
+
+
+def _refused(path: str, error: OSError) -> ManifestError:
+    return ManifestError(f"{path}: cannot use it as the manifest: {error.strerror or error}")
+
+
 def read(manifest: str) -> dict[str, Record]:
     """The latest record of every input in the files a run leaves; a line
-    cut short by a stop is passed over."""
+    cut short by a stop is passed over.  Raises ManifestError when one of
+    them is there but cannot be read."""
     records: dict[str, Record] = {}
     for path in left_by_a_run(manifest):
         try:
@@ -53,6 +63,8 @@ def read(manifest: str) -> dict[str, Record]:
                         records[record["input"]] = record
         except FileNotFoundError:
             pass
+        except OSError as error:
+            raise _refused(path, error) from None
     return records
 
 
@@ -65,23 +77,42 @@ def same_input(record: Optional[Record], identity: Optional[tuple[int, int, str]
 
 
 def outputs_made(record: Optional[Record], identity: Optional[tuple[int, int, str]], fmt: str,
-                 options: dict[str, Any]) -> Optional[list[Record]]:
+                 options: dict[str, Any], directory: str, stem: str,
+                 extensions: tuple[str, ...]) -> tuple[Optional[list[Record]], Optional[str]]:
     """The outputs in `fmt` that an earlier run made of this very input
     (size, modification time and SHA-256 alike) with these options, when
-    every one of them is still there at its size; else None."""
+    every one of them is still there as recorded, else None; and, when
+    an output recorded is not as the record says, why.
+
+    Each output is read again and its SHA-256 compared with the record's:
+    a byte changed at the same size and time is found, as is a record
+    edited (its hash, or a path that is not where this input's outputs go,
+    DIRECTORY/STEM.* with one of the format's extensions)."""
     if not same_input(record, identity):
-        return None
+        return None, None
     assert record is not None
     made = [o for o in record.get("outputs", ()) if isinstance(o, dict) and o.get("format") == fmt]
     if not made or any(o.get("options") != options for o in made):
-        return None
+        return None, None
     for output in made:
+        path = output.get("path")
+        if not isinstance(path, str):
+            return None, f"{record['input']}: an output of it in {fmt} has no path recorded"
+        name = os.path.basename(path)
+        if (os.path.dirname(path) != directory or not name.startswith(stem + ".")
+                or not name.endswith(extensions)):
+            return None, f"{path}: not where the outputs of {record['input']} go"
         try:
-            if os.stat(output["path"]).st_size != output.get("size"):
-                return None
-        except (OSError, KeyError, TypeError):
-            return None
-    return made
+            info = os.stat(path)
+            if info.st_size != output.get("size"):
+                return None, f"{path}: {info.st_size} bytes, not the {output.get('size')} recorded"
+            if sha256(path) != output.get("sha256"):
+                return None, f"{path}: its SHA-256 is not the one recorded"
+        except FileNotFoundError:
+            return None, f"{path}: no longer there"
+        except OSError as error:
+            return None, f"{path}: cannot read it: {error.strerror or error}"
+    return made, None
 
 
 class Journal:
@@ -91,9 +122,12 @@ class Journal:
     def __init__(self, manifest: str, earlier: dict[str, Record]):
         self.manifest = manifest
         self.records = dict(earlier)
-        os.makedirs(os.path.dirname(os.path.abspath(manifest)) or ".", exist_ok=True)
-        self._partial = open(manifest + ".partial", "a", encoding="utf-8",
-                             errors="surrogateescape")
+        try:
+            os.makedirs(os.path.dirname(os.path.abspath(manifest)) or ".", exist_ok=True)
+            self._partial = open(manifest + ".partial", "a", encoding="utf-8",
+                                 errors="surrogateescape")
+        except OSError as error:
+            raise _refused(error.filename or manifest, error) from None
 
     def add(self, record: Record) -> None:
         self.records[record["input"]] = record

@@ -3,10 +3,13 @@ each as `sc5view -t FORMAT -o DIR/` converts it, and described for the
 manifest with the fixity of its input and outputs.
 
 A worker that dies takes its task with it, and the scheduler gives the
-task to another worker.  So that an input is not converted twice, each
-one done is told to the scheduler as an event under the task's own topic;
-a task given again reads its topic first and describes the inputs done
-before from their outputs instead of converting them again."""
+task to another worker.  So that an input is not converted twice, the
+inputs done are told to the scheduler as events under the task's own
+topic, an event for those done in about EVENT_SECONDS (a scheduler event
+a small file would cost as much as its conversion); a task given again
+reads its topic first and describes the inputs done before from their
+outputs instead of converting them again.  A worker that dies loses at
+most the inputs done since its last event, which are converted again."""
 
 from __future__ import annotations
 
@@ -21,6 +24,10 @@ from ._module import module_path
 
 # One item of a task: input, output folder, formats.
 Item = tuple[str, str, list[str]]
+# The inputs done are told to the scheduler once this much time has passed
+# since it was last told, or once this many are untold.
+EVENT_SECONDS = 0.02
+EVENT_INPUTS = 32
 
 
 def _made(directory: str, stem: str, fmt: str,
@@ -90,7 +97,7 @@ def _sheet_numbers(options: dict[str, Any]) -> Optional[list[int]]:
 
 
 def convert_one(path: str, directory: str, formats: list[str], options: dict[str, Any],
-                module: Optional[str]) -> Record:
+                module: Optional[str], run_id: str = "") -> Record:
     """Converts one input to each format and describes what came of it;
     a bad file is described, never raised.  A conversion that fails yet put
     its outputs in place read a file cut short: its outputs hold what the
@@ -111,7 +118,8 @@ def convert_one(path: str, directory: str, formats: list[str], options: dict[str
         cut = False
         for fmt in formats:
             before = _made(directory, stem, fmt, sheets)
-            ok, said, cells = _sc5filter.convert(path, directory, fmt, module_path(module), options)
+            ok, said, cells = _sc5filter.convert(path, directory, fmt, module_path(module), options,
+                                                 run_id)
             errors += [message for message in said if message not in errors]
             made = [p for p, stamp in sorted(_made(directory, stem, fmt, sheets).items())
                     if before.get(p) != stamp]
@@ -151,27 +159,39 @@ def _worker_and_client() -> tuple[Any, Any]:
         return None, None
 
 
+def told(events: Any) -> dict[int, Record]:
+    """The inputs of a task done before, by index, from the events of its
+    topic (each a list of (index, record))."""
+    return {index: marked for _, batch in events for index, marked in batch}
+
+
 def convert_items(items: list[Item], options: dict[str, Any], module: Optional[str],
-                  topic: Optional[str]) -> list[Record]:
-    """Converts each item, telling the scheduler of each one done under
-    `topic` when on a worker; the items an earlier run of this task did are
-    described, not done again."""
+                  topic: Optional[str], run_id: str = "") -> list[Record]:
+    """Converts each item, telling the scheduler of those done under
+    `topic` when on a worker; the items an earlier run of this task did
+    (given again by the batch, or by the scheduler when its worker died)
+    are described, not done again.  The outputs' temporary files carry the
+    run's id in their names."""
     worker, client = _worker_and_client() if topic is not None else (None, None)
-    done: dict[int, Record] = {}
-    if client is not None:
-        for _, (index, marked) in client.get_events(topic):
-            done[index] = marked
+    done: dict[int, Record] = told(client.get_events(topic)) if client is not None else {}
     records = []
+    untold: list[tuple[int, Record]] = []
+    last_told = time.monotonic()
     for index, (path, directory, formats) in enumerate(items):
         if index in done:
             made_with = {key: value for key, value in options.items() if key != "threads"}
             records.append(described_again(done[index], made_with))
             continue
-        record = convert_one(path, directory, formats, options, module)
-        if worker is not None:
-            # What is needed to describe it again: its outputs' paths.
-            marked = dict(record, outputs=[{"format": o["format"], "path": o["path"]}
-                                           for o in record["outputs"]])
-            worker.log_event(topic, (index, marked))
+        record = convert_one(path, directory, formats, options, module, run_id)
         records.append(record)
+        if worker is None:
+            continue
+        # What is needed to describe it again: its outputs' paths.
+        untold.append((index, dict(record, outputs=[{"format": o["format"], "path": o["path"]}
+                                                    for o in record["outputs"]])))
+        now = time.monotonic()
+        if (now - last_told >= EVENT_SECONDS or len(untold) >= EVENT_INPUTS
+                or index == len(items) - 1):
+            worker.log_event(topic, untold)
+            untold, last_told = [], now
     return [_hashed(record) for record in records]

@@ -10,7 +10,9 @@ does), its outputs written under a temporary name and renamed into place
 once complete.  Inputs are folders (walked for *.sc5 in any case), glob
 patterns (** reaches into subfolders) or files, and with --list a file
 naming one input a line; links are followed once, a folder reached again
-(a loop) left out.  Outputs keep the inputs' folders below the output
+(a loop) left out.  A link named as an input (*.sc5) that leads nowhere or
+to itself, and a folder that cannot be read, are failed inputs with their
+reason.  Outputs keep the inputs' folders below the output
 folder, relative to the folder given or to the inputs' common folder.
 Two inputs whose outputs would take the same names are found before any
 work: the first keeps them, the other is refused, naming both.
@@ -21,10 +23,13 @@ line per input: input, size, mtime, sha256, sheets, cells, status
 ("converted", "truncated", "failed", "skipped"), error, seconds, and its
 outputs, each with its format, path, size, sha256 and the options it was
 made with.  A later run decides per output: an input is skipped only when
-every output this run asks for is there, made from the same input (size,
-modification time and SHA-256) with the same options; otherwise only the
-missing outputs are made.  Ctrl-C ends the run with one line, and the next
-run reads every record it left and goes on.
+every output this run asks for is there as recorded (where its outputs go,
+at its size, and read again to its SHA-256), made from the same input
+(size, modification time and SHA-256) with the same options; otherwise
+only the outputs missing or not as recorded are made, and the latter are
+said.  Each run names its temporary files by its own id (.sc5-ID-XXXXXX)
+and removes only those its workers left.  Ctrl-C ends the run with one
+line, and the next run reads every record it left and goes on.
 
 Without --scheduler (or DASK_SCHEDULER_ADDRESS) a LocalCluster of worker
 processes runs here: --workers of them, by default one for each CPU this
@@ -32,8 +37,10 @@ process may use (its affinity mask within its CPU quota, as sc5view counts
 them for -j).  On many
 machines: start `dask scheduler` on one, `dask worker tcp://HEAD:8786
 --nthreads 1` on each (with this package installed and the inputs and
-outputs on a shared file system), and point --scheduler at the scheduler.
+outputs on a shared file system), and point --scheduler at the scheduler
+(or --scheduler-file at the file `dask scheduler --scheduler-file` wrote).
 A worker that dies has its work given to another one, --retries times.
+Installed, the batch is also the command sc5filter-batch.
 """
 
 from __future__ import annotations
@@ -44,13 +51,14 @@ import os
 import re
 import sys
 import time
+import uuid
 from typing import Any, Callable, Iterable, Optional
 
 from . import _manifest, _sc5filter
 from ._ctrl_c import CtrlC
-from ._dispatch import convert_all, failed, start_worker_server
+from ._dispatch import MissingPackage, convert_all, failed, need_dask, start_worker_server
 from ._inputs import Input, find
-from ._manifest import Journal, Record
+from ._manifest import Journal, ManifestError, Record
 from ._tasks import Item
 
 # The options of a conversion as sc5view takes them, with their defaults.
@@ -58,9 +66,14 @@ CONVERSION_OPTIONS: dict[str, Any] = {
     "raw": False, "values": False, "encoding": "cp437", "date_format": "", "time_format": "",
     "sheets": [], "columns": "", "delimiter": ",", "bom": False, "safe_csv": False, "width": 0,
 }
-# The temporary files the conversion writes beside its outputs (mkstemp's
-# six characters after the project's prefix).
-TEMPORARY = re.compile(r"\.sc5-[A-Za-z0-9]{6}")
+
+
+def temporaries_of(run_id: str) -> re.Pattern[str]:
+    """The names of the temporary files a run's conversions write beside
+    their outputs: the project's prefix, the run's id, mkstemp's six
+    characters."""
+    return re.compile(rf"\.sc5-{re.escape(run_id)}-[A-Za-z0-9]{{6}}")
+
 Report = Callable[[Record, dict[str, int]], None]
 
 
@@ -102,15 +115,17 @@ def _identity(path: str, known: Optional[Record]) -> Optional[tuple[int, int, st
         return None
 
 
-def _sweep(folders: Iterable[str]) -> int:
-    """Removes the conversion's temporary files left in the folders (by a
-    worker that died while writing); how many."""
+def _sweep(folders: Iterable[str], run_id: str) -> int:
+    """Removes the temporary files this run's conversions left in the
+    folders (by a worker that died while writing); how many.  Those of
+    another run, which may be writing them now, are not this run's."""
     swept = 0
+    own = temporaries_of(run_id)
     for folder in folders:
         try:
             with os.scandir(folder) as listing:
                 for entry in listing:
-                    if TEMPORARY.fullmatch(entry.name) and entry.is_file(follow_symlinks=False):
+                    if own.fullmatch(entry.name) and entry.is_file(follow_symlinks=False):
                         os.unlink(entry.path)
                         swept += 1
         except OSError:
@@ -120,7 +135,7 @@ def _sweep(folders: Iterable[str]) -> int:
 
 def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), *,
         lists: Iterable[str] = (), scheduler: Optional[str] = None,
-        workers: Optional[int] = None, retries: int = 3, manifest: Optional[str] = None,
+        scheduler_file: Optional[str] = None, workers: Optional[int] = None, retries: int = 3, manifest: Optional[str] = None,
         module: Optional[str] = None, threads: int = 1, report: Optional[Report] = None,
         started: Optional[Callable[[Optional[str]], None]] = None,
         **options: Any) -> dict[str, Any]:
@@ -128,6 +143,10 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
     with "inputs", "workers" (of the cluster, 0 when every input was made
     before), "swept" (temporary files removed) and "seconds".  options: sc5view's
     conversion options by their Python names (CONVERSION_OPTIONS).
+    The cluster is the scheduler at `scheduler` or named in `scheduler_file`
+    (as `dask scheduler --scheduler-file` writes it), else a LocalCluster.
+    An earlier output found not as recorded is made again, and the record
+    says why under "mismatch"; "mismatched" counts them.
     `report` is told of each input as it is recorded, `started` of the
     dashboard's address (or None) once the cluster is up.  Ctrl-C raises
     Interrupted once the manifest holds every record."""
@@ -139,23 +158,31 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
     formats = list(dict.fromkeys(formats))
     check(formats, output, dict(conversion, threads=threads))
     module = os.path.abspath(module) if module else None
-    scheduler = scheduler or os.environ.get("DASK_SCHEDULER_ADDRESS") or None
+    if not scheduler_file:
+        scheduler = scheduler or os.environ.get("DASK_SCHEDULER_ADDRESS") or None
     clock = time.monotonic()
-    if not scheduler:
-        start_worker_server()
+    run_id = uuid.uuid4().hex[:16]  # names its tasks and its temporary files
     root = os.path.abspath(output)
     manifest = manifest or os.path.join(root, "MANIFEST.jsonl")
+    need_dask()
     earlier = _manifest.read(manifest)
+    if not scheduler and not scheduler_file:
+        start_worker_server()
     inputs = find(sources, lists)
     journal = Journal(manifest, earlier)
     counts: dict[str, Any] = dict.fromkeys(_manifest.STATUSES, 0)
-    counts.update(inputs=len(inputs), workers=0)
+    counts.update(inputs=len(inputs), workers=0, mismatched=0)
     carried: dict[str, list[Record]] = {}
+    # Why an earlier output of an input is made again: not as recorded.
+    mismatched: dict[str, list[str]] = {}
 
     def record(entry: Record) -> None:
         kept = carried.get(entry["input"])
         if kept:
             entry = dict(entry, outputs=kept + entry["outputs"])
+        if entry["input"] in mismatched:
+            entry = dict(entry, mismatch=mismatched[entry["input"]])
+            counts["mismatched"] += 1
         journal.add(entry)
         counts[entry["status"]] += 1
         if report is not None:
@@ -166,21 +193,32 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
     folders: dict[str, str] = {}
     for found in inputs:
         folders[found.path] = os.path.normpath(os.path.join(root, found.folder))
+    # What could not be read while looking for inputs failed already.
+    refused: dict[str, str] = {found.path: found.error for found in inputs
+                               if found.error is not None}
+    readable = [found for found in inputs if found.error is None]
     owners = _sc5filter.name_owners(
-        [os.path.join(folders[found.path], _stem(found.path)) for found in inputs], formats)
-    refused: dict[str, str] = {
+        [os.path.join(folders[found.path], _stem(found.path)) for found in readable], formats)
+    refused.update({
         found.path: f"{found.path}: its outputs would take the names of those of "
-                    f"{inputs[owner].path}"
-        for found, owner in zip(inputs, owners) if owner >= 0}
+                    f"{readable[owner].path}"
+        for found, owner in zip(readable, owners) if owner >= 0})
 
-    # What each input still needs: the formats whose outputs are not there,
-    # made from it as it is with these options.
+    # What each input still needs: the formats whose outputs are not there
+    # as recorded, made from it as it is with these options.
     def needs(found: Input) -> tuple[Input, Optional[tuple[int, int, str]], list[str],
                                      list[Record]]:
         known = earlier.get(found.path)
         identity = _identity(found.path, known)
-        wanted = [fmt for fmt in formats
-                  if _manifest.outputs_made(known, identity, fmt, conversion) is None]
+        wanted = []
+        for fmt in formats:
+            made, mismatch = _manifest.outputs_made(known, identity, fmt, conversion,
+                                                    folders[found.path], _stem(found.path),
+                                                    _sc5filter.FORMATS[fmt])
+            if made is None:
+                wanted.append(fmt)
+            if mismatch is not None:
+                mismatched.setdefault(found.path, []).append(mismatch)
         # The outputs an earlier run made of it as it is, in formats not made
         # again now, stay its outputs.
         kept = [o for o in known["outputs"] if o.get("format") not in wanted] \
@@ -192,12 +230,14 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
     with CtrlC() as ctrl_c:
         try:
             with concurrent.futures.ThreadPoolExecutor(min(32, _sc5filter.usable_cpus())) as pool:
-                planned = list(pool.map(needs, [i for i in inputs if i.path not in refused]))
+                planned = list(pool.map(needs, [i for i in readable if i.path not in refused]))
             for path, message in refused.items():
                 record(failed(path, message))
             for found, identity, wanted, kept in planned:
                 if not wanted:
-                    record(dict(earlier[found.path], status="skipped", seconds=0.0))
+                    kept_record = {k: v for k, v in earlier[found.path].items()
+                                   if k != "mismatch"}
+                    record(dict(kept_record, status="skipped", seconds=0.0))
                     continue
                 carried[found.path] = kept
                 pending.append(((found.path, folders[found.path], wanted),
@@ -205,13 +245,15 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
             ctrl_c.check()
             if pending:
                 counts["workers"] = convert_all(
-                    pending, scheduler=scheduler, workers=workers,
+                    pending, scheduler=scheduler, scheduler_file=scheduler_file,
+                    workers=workers,
                     options=dict(conversion, threads=threads), module=module, retries=retries,
+                    run_id=run_id,
                     record=record, started=started, ctrl_c=ctrl_c)
         except KeyboardInterrupt:
             interrupted = True
         finally:
-            counts["swept"] = _sweep(set(folders.values()))
+            counts["swept"] = _sweep(set(folders.values()), run_id)
             journal.finish()
             counts["seconds"] = round(time.monotonic() - clock, 3)
     if interrupted:
@@ -235,13 +277,33 @@ class _Progress:
         if now - self.drawn < 0.2:
             return
         self.drawn = now
-        done = sum(counts[s] for s in _manifest.STATUSES)
-        rate = done / max(now - self.started, 1e-9)
-        failed = counts["failed"] + counts["truncated"]
-        self.stream.write(f"\rsc5filter.batch: {done} of {counts['inputs']} files"
-                          f"{f', {failed} failed' if failed else ''}, {rate:.1f} files/s\x1b[K")
+        self.stream.write(f"\r{self.line(counts, now - self.started)}\x1b[K")
         self.stream.flush()
         self.shown = True
+
+    @staticmethod
+    def line(counts: dict[str, int], seconds: float) -> str:
+        """The progress line: files done of all, percent, failures, the rate
+        of the files converted so far and the time left at that rate (those
+        made before, skipped, cost nothing and are left out of the rate)."""
+        done = sum(counts[s] for s in _manifest.STATUSES)
+        total = counts["inputs"]
+        worked = done - counts["skipped"]
+        rate = worked / max(seconds, 1e-9)
+        failed = counts["failed"] + counts["truncated"]
+        percent = 100 * done // total if total else 100
+        if done >= total:
+            left = "0 s left"
+        elif worked == 0:
+            left = "time left unknown"
+        else:
+            seconds_left = round((total - done) / rate)
+            left = (f"{seconds_left // 3600}:{seconds_left // 60 % 60:02d}:"
+                    f"{seconds_left % 60:02d} left" if seconds_left >= 3600 else
+                    f"{seconds_left // 60}:{seconds_left % 60:02d} left" if seconds_left >= 60
+                    else f"{seconds_left} s left")
+        return (f"sc5filter.batch: {done} of {total} files ({percent}%)"
+                f"{f', {failed} failed' if failed else ''}, {rate:.1f} files/s, {left}")
 
     def clear(self) -> None:
         if self.shown:
@@ -260,9 +322,16 @@ def terminal_safe(text: str) -> str:
     return _sc5filter.terminal_safe(data)
 
 
+def _program() -> str:
+    """The batch's name in its messages: the console command's when run as
+    it, else how the module is run."""
+    command = os.path.basename(sys.argv[0]) if sys.argv and sys.argv[0] else ""
+    return command if command == "sc5filter-batch" else "python3 -m sc5filter.batch"
+
+
 def main(argv: Optional[list[str]] = None) -> int:
     parser = argparse.ArgumentParser(
-        prog="python3 -m sc5filter.batch",
+        prog=_program(),
         description="Convert many SuperCalc 5 files on a Dask cluster, as sc5view -o DIR/ would.")
     parser.add_argument("inputs", nargs="*", help="folders, glob patterns or files")
     parser.add_argument("-t", "--to", action="append", dest="formats",
@@ -294,6 +363,11 @@ def main(argv: Optional[list[str]] = None) -> int:
     parser.add_argument("--scheduler",
                         help="address of a Dask scheduler (tcp://HOST:8786; else "
                              "DASK_SCHEDULER_ADDRESS, else a LocalCluster here)")
+    parser.add_argument("--scheduler-file",
+                        help="the file `dask scheduler --scheduler-file` wrote, naming the "
+                             "scheduler (instead of --scheduler)")
+    parser.add_argument("--version", action="version",
+                        version=f"%(prog)s {_sc5filter.__version__}")
     parser.add_argument("--workers", type=int,
                         help="worker processes of the LocalCluster (as many as this process "
                              "may use CPUs by default)")
@@ -310,6 +384,8 @@ def main(argv: Optional[list[str]] = None) -> int:
         parser.error("--workers takes a number from 1")
     if args.retries < 0:
         parser.error("--retries takes a number from 0")
+    if args.scheduler and args.scheduler_file:
+        parser.error("--scheduler and --scheduler-file name the scheduler twice: give one")
     options = {"raw": args.raw, "values": args.values, "encoding": args.encoding,
                "date_format": args.date_format, "time_format": args.time_format,
                "sheets": args.sheets, "columns": args.columns,
@@ -329,6 +405,9 @@ def main(argv: Optional[list[str]] = None) -> int:
         print(f"sc5filter.batch: {terminal_safe(line)}", file=sys.stderr, flush=True)
 
     def report(entry: Record, counts: dict[str, int]) -> None:
+        if not args.quiet:
+            for mismatch in entry.get("mismatch", ()):
+                say(f"{mismatch}: made again")
         if entry["status"] in ("failed", "truncated") and not args.quiet:
             say(entry["error"])
         if progress is not None:
@@ -340,9 +419,13 @@ def main(argv: Optional[list[str]] = None) -> int:
 
     try:
         counts = run(args.inputs, args.output, formats, lists=args.list,
-                     scheduler=args.scheduler, workers=args.workers, retries=args.retries,
+                     scheduler=args.scheduler, scheduler_file=args.scheduler_file,
+                     workers=args.workers, retries=args.retries,
                      manifest=args.manifest, module=args.module, threads=args.threads,
                      report=report, started=started, **options)
+    except (ManifestError, MissingPackage) as refused:
+        say(str(refused))
+        return 1
     except Interrupted as stop:
         c = stop.counts
         say(f"interrupted: {c['converted']} converted, {c['truncated']} truncated, "
@@ -354,9 +437,11 @@ def main(argv: Optional[list[str]] = None) -> int:
     if progress is not None:
         progress.clear()
     on = f" on {counts['workers']} workers" if counts["workers"] else ""
+    again = (f", {counts['mismatched']} made again (not as recorded)" if counts["mismatched"]
+             else "")
     print(f"sc5filter.batch: {counts['converted']} converted, {counts['truncated']} truncated, "
-          f"{counts['failed']} failed, {counts['skipped']} skipped in {counts['seconds']} s{on}",
-          file=sys.stderr)
+          f"{counts['failed']} failed, {counts['skipped']} skipped{again} in "
+          f"{counts['seconds']} s{on}", file=sys.stderr)
     return 1 if counts["failed"] or counts["truncated"] else 0
 
 

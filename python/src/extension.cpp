@@ -18,6 +18,7 @@
 #include "cell_ref.h"
 #include "convert.h"
 #include "cpu_count.h"
+#include "deflate_pieces.h"
 #include "encoding.h"
 #include "formats.h"
 #include "output_names.h"
@@ -438,9 +439,11 @@ py::object plan(const std::string& format, const std::string& directory, const p
 // Converts `input` into `directory` as `sc5view -t FORMAT -o DIRECTORY/`
 // does; returns whether it succeeded, the messages sc5view would print
 // (none on success) and the stored cells it read.  A
-// request sc5view refuses raises ValueError with sc5view's message.
+// request sc5view refuses raises ValueError with sc5view's message.  The
+// outputs' temporary files are named .sc5-TAG-XXXXXX for a `temporaryTag`.
 py::tuple convert(const std::string& input, const std::string& directory, const std::string& format,
-                  const std::string& modulePath, const py::dict& options) {
+                  const std::string& modulePath, const py::dict& options,
+                  const std::string& temporaryTag) {
   sc5convert::Request request = requestOf(format, directory, options);
   request.inputs = {input};
   sc5convert::Job job;
@@ -450,6 +453,7 @@ py::tuple convert(const std::string& input, const std::string& directory, const 
   std::vector<std::string> messages;
   sc5host::ReadProgress read;  // the stored cells read, for the batch's manifest
   job.progress = &read;
+  job.temporaryTag = temporaryTag;
   bool ok = false;
   {
     py::gil_scoped_release unlocked;
@@ -479,7 +483,8 @@ PYBIND11_MODULE(_sc5filter, m) {
   m.def("sheet_columns", &sheetColumns);
   m.def("sheet_cells", &sheetCells);
   m.def("plan", &plan);
-  m.def("convert", &convert);
+  m.def("convert", &convert, py::arg("input"), py::arg("directory"), py::arg("format"),
+        py::arg("module"), py::arg("options"), py::arg("temporary_tag") = "");
   m.def("sheet_index", [](const std::string& text) -> py::object {
     int index = 0;
     if (!sc5host::parseSheet(text, index)) return py::none();
@@ -533,4 +538,9 @@ PYBIND11_MODULE(_sc5filter, m) {
   py::list encodings;
   for (const sc5host::EncodingName& encoding : sc5host::kEncodings) encodings.append(encoding.name);
   m.attr("ENCODINGS") = py::tuple(encodings);
+  // The libraries this build deflates workbooks with: zlib, and ISA-L where
+  // it is linked in or was loaded at run time.
+  const bool isal =
+      std::string(sc5convert::deflateMethod(sc5convert::Compression::Fast)).starts_with("ISA-L");
+  m.attr("LINKED") = isal ? py::make_tuple("zlib", "isal") : py::make_tuple("zlib");
 }

@@ -30,6 +30,21 @@ if [ "${2:-ON}" = ON ]; then
   python3 "$(dirname "$0")/../tree/hardening.py" --cc cc "$prefix/$lib/sc5filter/libsc5filter.so"
   python3 "$(dirname "$0")/../tree/hardening.py" --fortified --cc cc "$prefix/bin/sc5view"
 fi
+# The Python package, where it was built, with its distribution metadata
+# (importlib.metadata, pip list) and its console command.
+site=$(find "$prefix" -type d -name dist-packages -print -quit)
+if [ -n "$site" ] && [ -d "$site/sc5filter" ]; then
+  test -e "$prefix/share/man/man1/sc5filter-batch.1" || { echo "missing share/man/man1/sc5filter-batch.1"; exit 1; }
+  version=$(sed -n 's/^#define SC5FILTER_VERSION_STRING "\(.*\)"$/\1/p' "$prefix/include/sc5filter.h")
+  [ "$(cd / && PYTHONPATH="$site" /usr/bin/python3 -c 'import importlib.metadata as m; print(m.version("sc5filter"))')" = "$version" ] ||
+    { echo "importlib.metadata does not know the installed package"; exit 1; }
+  [ "$(cd / && PYTHONPATH="$site" "$prefix/bin/sc5filter-batch" --version)" = "sc5filter-batch $version" ] ||
+    { echo "sc5filter-batch --version: not $version"; exit 1; }
+  if /usr/bin/python3 -m pip --version >/dev/null 2>&1; then
+    (cd / && PYTHONPATH="$site" /usr/bin/python3 -m pip list 2>/dev/null) | grep -E "^sc5filter +$version\$" >/dev/null ||
+      { echo "pip list does not show the installed package"; exit 1; }
+  fi
+fi
 cmake -S "$(dirname "$0")" -B "$prefix/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$prefix/consumer" >/dev/null
 "$prefix/consumer/consumer" | grep -qx "loaded $prefix/$lib/sc5filter/libsc5filter.so"

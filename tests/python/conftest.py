@@ -61,6 +61,16 @@ def free_port():
         return s.getsockname()[1]
 
 
+def scheduler_file_of(tmp_path_factory):
+    return tmp_path_factory.getbasetemp() / "scheduler.json"
+
+
+@pytest.fixture(scope="session")
+def scheduler_file(scheduler, tmp_path_factory):
+    """The file the scheduler of `scheduler` wrote, naming it."""
+    return scheduler_file_of(tmp_path_factory)
+
+
 @pytest.fixture(scope="session")
 def scheduler(tmp_path_factory):
     """A `dask scheduler` and two `dask worker` processes of one thread
@@ -72,7 +82,8 @@ def scheduler(tmp_path_factory):
     local = tmp_path_factory.mktemp("workers")
     quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     started = [subprocess.Popen(["dask", "scheduler", "--host", "127.0.0.1", "--port", str(port),
-                                 "--no-dashboard"], **quiet)]
+                                 "--no-dashboard", "--scheduler-file",
+                                 str(scheduler_file_of(tmp_path_factory))], **quiet)]
     try:
         for _ in range(2):
             started.append(subprocess.Popen(

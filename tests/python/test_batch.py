@@ -26,7 +26,7 @@ import time
 import pytest
 
 from conftest import generate
-from sc5filter import batch
+from sc5filter import _tasks, batch
 
 SC5VIEW = os.environ["SC5VIEW"]
 EXAMPLES = os.environ["EXAMPLES"]
@@ -294,13 +294,16 @@ def test_a_worker_killed_mid_run_loses_nothing_and_does_nothing_twice(many, tmp_
     assert "400 converted, 0 truncated, 0 failed" in err
     records = manifest_of(out / "MANIFEST.jsonl")
     assert len(records) == 400 and all(r["status"] == "converted" for r in records.values())
-    # What was done before the kill was not done again: only the input the
-    # killed worker was converting at that moment, of which it may have put
-    # an output in place before it died untold.
+    # What was done before the kill was not done again: only what the killed
+    # worker did since it last told the scheduler (an event covers about
+    # EVENT_SECONDS of work) and the input it was converting at that moment,
+    # of which it may have put an output in place before it died untold.
     after = stamps(out)
     again = {os.path.splitext(os.path.basename(p))[0] for p, s in at_kill.items()
              if not os.path.basename(p).startswith((".sc5-", "MANIFEST.jsonl")) and after[p] != s}
-    assert len(again) <= 1, again
+    redone = sorted(records[name + ".sc5"]["seconds"] for name in again)
+    assert len(again) <= _tasks.EVENT_INPUTS + 1, again
+    assert sum(redone[:-1]) <= 2 * _tasks.EVENT_SECONDS, (again, redone)
     # The killed worker's temporary files are swept.
     assert not [p for p in after if os.path.basename(p).startswith(".sc5-")]
     same_as_sc5view(tmp_path, [many / n for n in sorted(os.listdir(many))], ["csv", "jsonl"])
@@ -354,19 +357,24 @@ def test_an_input_named_as_another_inputs_further_sheet_gives_way(tmp_path):
                                                 f"the names of those of {folder}/q.sc5")
     same_as_sc5view(tmp_path, [folder / "q.sc5"], ["csv", "json"])
 
-def test_temporaries_left_behind_are_swept_and_nothing_else(archive):
+def test_a_run_sweeps_its_own_temporaries_and_nothing_else(archive, monkeypatch):
     tmp_path, good, bad = archive
     out = tmp_path / "out"
     os.makedirs(out / "2020" / "q1")
-    left = [out / "2020" / "q1" / ".sc5-Ab12Cd", out / "2019" / ".sc5-zzzzzz"]
-    kept = [out / "2020" / "q1" / ".sc5-short", out / "2020" / "q1" / "mine.sc5-Ab12Cd",
-            out / ".sc5-Ab12Cd"]  # not an output folder of this run
     os.makedirs(out / "2019")
+    run_id = "0123456789abcdef"
+    monkeypatch.setattr(batch.uuid, "uuid4", lambda: __import__("uuid").UUID(run_id * 2))
+    # Left by this run's workers (as one that died leaves them).
+    left = [out / "2020" / "q1" / f".sc5-{run_id}-Ab12Cd", out / "2019" / f".sc5-{run_id}-zzzzzz"]
+    kept = [out / "2020" / "q1" / ".sc5-fedcba9876543210-Ab12Cd",  # another run's, writing now
+            out / "2020" / "q1" / ".sc5-Ab12Cd",  # sc5view's, or an earlier version's
+            out / "2020" / "q1" / f".sc5-{run_id}-short", out / "2020" / "q1" / "mine.sc5-Ab12Cd",
+            out / f".sc5-{run_id}-Ab12Cd"]  # not an output folder of this run
     for path in left + kept:
         path.write_bytes(b"partial")
     counts = batch.run([str(tmp_path / "in")], str(out), ["csv"], workers=1)
     assert counts["swept"] == 2
-    assert [p.exists() for p in left + kept] == [False, False, True, True, True]
+    assert [p.exists() for p in left + kept] == [False] * len(left) + [True] * len(kept)
 
 
 def test_workers_come_from_the_cpus_this_process_may_use(tmp_path):
@@ -399,7 +407,9 @@ def test_a_progress_line_on_a_terminal_and_the_dashboard_when_up(archive):
     os.close(leader)
     text = said.decode()
     assert result.returncode == 1  # the bad files
-    assert re.search(r"\rsc5filter\.batch: \d+ of 7 files", text), text
+    # How far, how fast and how long still, at the rate of the files converted.
+    assert re.search(r"\rsc5filter\.batch: \d+ of 7 files \(\d+%\)(, \d+ failed)?, "
+                     r"\d+\.\d files/s, (\d+ s left|[\d:]+ left|time left unknown)", text), text
     assert text.rstrip().splitlines()[-1].endswith("on 1 workers")
     has_dashboard = importlib.util.find_spec("bokeh") is not None
     assert ("sc5filter.batch: dashboard at http://" in text) == has_dashboard
@@ -409,11 +419,14 @@ def test_a_progress_line_on_a_terminal_and_the_dashboard_when_up(archive):
     assert "\r" not in piped.stderr
 
 
-def test_a_scheduler_and_workers_of_their_own(archive, scheduler):
+def test_a_scheduler_and_workers_of_their_own(archive, scheduler, scheduler_file):
     tmp_path, good, bad = archive
-    for how in (["--scheduler", scheduler], []):
-        out = tmp_path / f"out{len(how)}"
-        environment = dict(os.environ, DASK_SCHEDULER_ADDRESS=scheduler)
+    for number, how in enumerate((["--scheduler", scheduler], [],
+                                  ["--scheduler-file", str(scheduler_file)])):
+        out = tmp_path / f"out{number}"
+        # Named by the environment only when not on the command line.
+        environment = dict(os.environ, DASK_SCHEDULER_ADDRESS=scheduler) if number < 2 else {
+            k: v for k, v in os.environ.items() if k != "DASK_SCHEDULER_ADDRESS"}
         result = subprocess.run(BATCH + how + ["-t", "csv", "-o", str(out), str(tmp_path / "in")],
                                 capture_output=True, text=True, timeout=120, env=environment)
         assert result.returncode == 1, result.stderr  # the bad files
@@ -481,3 +494,129 @@ def test_the_batch_accepts_and_refuses_what_sc5view_does(tmp_path):
     assert refused.returncode == 2
     assert "--encoding raw cannot be used with json, which is always UTF-8" in refused.stderr
     assert "converted" not in refused.stderr
+
+
+def test_resume_reads_every_output_again_and_makes_again_what_is_not_as_recorded(archive):
+    tmp_path, good, bad = archive
+    out = tmp_path / "out"
+    command = BATCH + ["-t", "csv", "-t", "jsonl", "--workers", "1", "-o", str(out),
+                       str(tmp_path / "in")]
+    subprocess.run(command, capture_output=True, check=False, timeout=120)
+    q1 = out / "2020" / "q1"
+    # One byte changed at the same size and time; a recorded hash zeroed; a
+    # recorded path that names another input's output, which is as it was.
+    flipped = out / "2019" / "ledger1.csv"
+    info = flipped.stat()
+    data = bytearray(flipped.read_bytes())
+    data[len(data) // 2] ^= 0x01
+    flipped.write_bytes(bytes(data))
+    os.utime(flipped, ns=(info.st_atime_ns, info.st_mtime_ns))
+    lines = (out / "MANIFEST.jsonl").read_text().splitlines()
+    edited = []
+    for line in lines:
+        record = json.loads(line)
+        for output in record["outputs"]:
+            if record["input"].endswith("budget.sc5") and output["format"] == "jsonl":
+                output["sha256"] = "0" * 64
+            if record["input"].endswith("quarters.sc5") and output["format"] == "csv":
+                output["path"] = str(q1 / "budget.csv")
+        edited.append(json.dumps(record))
+    (out / "MANIFEST.jsonl").write_text("\n".join(edited) + "\n")
+    before = stamps(out)
+
+    again = subprocess.run(command, capture_output=True, text=True, timeout=120)
+    assert again.returncode == 1, again.stderr  # the bad files, as before
+    said = [line for line in again.stderr.splitlines() if line.endswith(": made again")]
+    assert sorted(said) == sorted([
+        f"sc5filter.batch: {flipped}: its SHA-256 is not the one recorded: made again",
+        f"sc5filter.batch: {q1 / 'budget.jsonl'}: its SHA-256 is not the one recorded: made again",
+        f"sc5filter.batch: {q1 / 'budget.csv'}: not where the outputs of "
+        f"{tmp_path / 'in' / '2020' / 'q1' / 'quarters.sc5'} go: made again"]), again.stderr
+    # The cut file is skipped with the good ones.
+    assert f"{len(good) + 1 - 3} skipped, 3 made again (not as recorded)" in again.stderr
+    after = stamps(out)
+    remade = {p for p in after if before.get(p) != after[p]}
+    # Each of the three inputs' outputs in that format (all its sheets), and only those.
+    again_made = {(str(out / "2019" / "ledger1."), ".csv"), (str(q1 / "budget."), ".jsonl"),
+                  (str(q1 / "quarters."), ".csv")}
+    assert remade == {str(out / "MANIFEST.jsonl")} | {
+        p for p in after for stem, ext in again_made if p.startswith(stem) and p.endswith(ext)}
+    # Each is as sc5view makes it again, and the manifest holds the hashes
+    # the files have; the next run finds them so.
+    same_as_sc5view(tmp_path, good, ["csv", "jsonl"])
+    for record in manifest_of(out / "MANIFEST.jsonl").values():
+        for output in record["outputs"]:
+            assert output["sha256"] == digest(output["path"])
+    third = subprocess.run(command, capture_output=True, text=True, timeout=120)
+    assert "made again" not in third.stderr
+    assert f"{len(good) + 1} skipped" in third.stderr
+
+
+@pytest.mark.parametrize("name", ["MANIFEST.jsonl", "MANIFEST.jsonl.partial", "MANIFEST.jsonl.new"])
+def test_a_manifest_that_is_not_a_file_ends_the_run_with_one_line(tmp_path, name):
+    out = tmp_path / "out"
+    os.makedirs(out / name)
+    result = subprocess.run(BATCH + ["-o", str(out), os.path.join(EXAMPLES, "budget.sc5")],
+                            capture_output=True, text=True, timeout=120)
+    assert result.returncode == 1
+    assert result.stderr.splitlines() == [
+        f"sc5filter.batch: {out / name}: cannot use it as the manifest: Is a directory"]
+    assert sorted(os.listdir(out)) == [name]  # nothing converted, nothing left
+
+
+def test_every_input_found_is_accounted_for(tmp_path):
+    top = tmp_path / "in"
+    os.makedirs(top / "sub")
+    shutil.copy(os.path.join(EXAMPLES, "budget.sc5"), top / "sub" / "budget.sc5")
+    os.symlink("nowhere.sc5", top / "sub" / "gone.sc5")
+    os.symlink("self.SC5", top / "sub" / "self.SC5")
+    os.symlink("nowhere.txt", top / "sub" / "notes.txt")  # not named as an input
+    os.makedirs(top / "locked")
+    shutil.copy(os.path.join(EXAMPLES, "quarters.sc5"), top / "locked" / "quarters.sc5")
+    os.chmod(top / "locked", 0)
+    # Root reads any folder: without the capabilities to, it is refused as
+    # any user is.
+    drop = ["setpriv", "--inh-caps=-dac_override,-dac_read_search",
+            "--bounding-set=-dac_override,-dac_read_search"] if os.geteuid() == 0 else []
+    if drop and shutil.which("setpriv") is None:
+        pytest.skip("setpriv is needed to read as a user does")
+    reasons = {
+        top / "sub" / "gone.sc5": "a link that cannot be followed: No such file or directory",
+        top / "sub" / "self.SC5": "a link that cannot be followed: Too many levels of symbolic "
+                                  "links",
+        top / "locked": "cannot read this folder: Permission denied"}
+    try:
+        for sources in ([str(top)], [str(top / "**" / "*.sc5"), str(top / "**" / "*.SC5")]):
+            out = tmp_path / f"out{len(sources)}"
+            result = subprocess.run(drop + BATCH + ["--workers", "1", "-o", str(out), *sources],
+                                    capture_output=True, text=True, timeout=120)
+            assert result.returncode == 1, result.stderr
+            for path, reason in reasons.items():
+                assert f"sc5filter.batch: {path}: {reason}" in result.stderr.splitlines()
+            assert "1 converted, 0 truncated, 3 failed" in result.stderr
+            with open(out / "MANIFEST.jsonl") as f:
+                records = {r["input"]: r for r in map(json.loads, f)}
+            assert set(records) == {str(p) for p in reasons} | {str(top / "sub" / "budget.sc5")}
+            for path, reason in reasons.items():
+                assert (records[str(path)]["status"], records[str(path)]["error"]) == (
+                    "failed", f"{path}: {reason}")
+    finally:
+        os.chmod(top / "locked", 0o755)
+
+
+def test_without_dask_one_line_names_what_to_install(tmp_path):
+    # -S leaves the system's packages, Dask among them, off the path.
+    result = subprocess.run([sys.executable, "-S", "-m", "sc5filter.batch", "-o",
+                             str(tmp_path / "out"), os.path.join(EXAMPLES, "budget.sc5")],
+                            capture_output=True, text=True, timeout=60)
+    assert result.returncode == 1
+    assert result.stderr.splitlines() == [
+        f"sc5filter.batch: the batch runs on Dask, and {sys.executable} has no 'dask' package: "
+        f"install python3-dask and python3-distributed, or pip install 'sc5filter[batch]'"]
+    assert not os.path.exists(tmp_path / "out")
+
+
+def test_version():
+    result = subprocess.run(BATCH + ["--version"], capture_output=True, text=True, timeout=60)
+    assert (result.returncode, result.stdout) == (
+        0, f"python3 -m sc5filter.batch {batch._sc5filter.__version__}\n")

@@ -317,3 +317,13 @@ def test_dates_past_the_nanosecond_range_stay_dates(dates_file):
     rows = list(sc5filter.open(dates_file).sheets[0].rows())
     assert rows[0][1].value == datetime.date(9999, 12, 31)
     assert rows[2][1].value == 3000000.0
+
+
+def test_the_compiled_half_says_what_it_links_against():
+    # As the dynamic linker finds them: libisal exactly when it says "isal".
+    from sc5filter import _sc5filter
+
+    linked = subprocess.run(["ldd", _sc5filter.__file__], capture_output=True, text=True,
+                            check=True).stdout
+    assert "zlib" in _sc5filter.LINKED and "libz.so" in linked
+    assert ("isal" in _sc5filter.LINKED) == ("libisal" in linked), (_sc5filter.LINKED, linked)

@@ -549,7 +549,7 @@ class Errors(unittest.TestCase):
                 (["-o", "newdir"], "-o {d}/newdir: no extension names its format; -o {d}/newdir/ "
                                    "for a directory, or -t FORMAT for a file"),
                 (["-o", "x.unknownext"], "-o {d}/x.unknownext: .unknownext names no format (.txt .csv "
-                                         ".tsv .tab .json .jsonl .ndjson .html .htm .xlsx); "
+                                         ".tsv .tab .json .jsonl .ndjson .html .htm .xlsx .ods); "
                                          "-t FORMAT chooses one"),
                 (["-o", "x.xlsx", "-t", "csv"], "-o {d}/x.xlsx names xlsx output, not csv (-t csv)"),
                 (["-o", "x.csv", "-t", "tsv"], "-o {d}/x.csv names csv output, not tsv (-t tsv)"),

@@ -2,14 +2,19 @@
 """The tree's include graph runs down its layers.
 
 The layers, from the ground up: the public header (include/), the module
-(src/), the host library (host/), the conversion (convert/); on them the
-front ends (tools/sc5view, python/, fuzz/, bench/, tests/, examples/),
-which never include one another, with the file builder (tools/sc5build) and
-the test hosts (tests/support) and the reference reader (tests/reference) beside them for the tests, fuzz, bench and
-sc5make.  A file includes only its own layer and the layers it stands on;
-no two parts (a header with its source: committer.h and committer.cpp)
-include each other, nor does any longer cycle close; and the module's
-folders are floors, each including only itself and those below.
+(src/), the host library with the computations over a sheet (host/), the
+conversion (convert/); on them the front ends (the interactive view in
+tools/sc5view/view, the command line in the rest of tools/sc5view, python/,
+fuzz/, bench/, tests/, examples/), which never include one another but
+that the command line, and a benchmark or test of the view, include the
+view; beside them, for the tests, fuzz, bench and sc5make, the file builder
+(tools/sc5build), the test hosts (tests/support) and the reference reader
+(tests/reference).  A file includes only its own layer and the layers it
+stands on; no two parts (a header with its source: committer.h and
+committer.cpp) include each other, nor does any longer cycle close; and the
+module's folders are floors, each including only itself and those below.
+An include names a file beside it, or one under the tree's root or under
+one of ROOTS: "host/file_view.h", "sc5view/view/viewer.h", "reader.h".
 
     include_floors.py ROOT
 """
@@ -28,22 +33,24 @@ BELOW = {
     "sc5build": {"include", "sc5build"},
     "support": {"include", "src", "host", "sc5build", "support"},
     "reference": {"include", "sc5build", "support", "reference"},
-    "sc5view": {"include", "host", "convert", "sc5view"},
+    "view": {"include", "host", "convert", "view"},
+    "sc5view": {"include", "host", "convert", "view", "sc5view"},
     "sc5make": {"include", "host", "sc5build", "sc5make"},
     "python": {"include", "host", "convert", "python"},
     "fuzz": {"include", "src", "host", "convert", "sc5build", "support", "reference", "fuzz"},
-    "bench": {"include", "src", "host", "convert", "sc5build", "support", "sc5view", "bench"},
-    "tests": {"include", "src", "host", "convert", "sc5build", "support", "reference", "sc5view",
+    "bench": {"include", "src", "host", "convert", "sc5build", "support", "view", "bench"},
+    "tests": {"include", "src", "host", "convert", "sc5build", "support", "reference", "view",
               "tests"},
     "examples": {"include", "examples"},
 }
 # A layer by the folder it is, the longest first.
-FOLDERS = [("tools/sc5build", "sc5build"), ("tools/sc5view", "sc5view"), ("tools/sc5make", "sc5make"),
+FOLDERS = [("tools/sc5build", "sc5build"), ("tools/sc5view/view", "view"), ("tools/sc5view", "sc5view"), ("tools/sc5make", "sc5make"),
            ("tests/support", "support"), ("tests/reference", "reference"), ("include", "include"), ("src", "src"), ("host", "host"),
            ("convert", "convert"), ("python/src", "python"), ("fuzz", "fuzz"), ("bench", "bench"),
            ("tests", "tests"), ("examples", "examples")]
-# Where a quoted include is looked for after the including file's own folder.
-ROOTS = ["include", "src", "host", "convert", "tools", "tests"]
+# Where a quoted include is looked for after the including file's own folder:
+# the tree's root (a library's header by its folder) and the include folders.
+ROOTS = ["", "include", "src", "host", "convert", "tools", "tests"]
 
 root = pathlib.Path(sys.argv[1]).resolve()
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

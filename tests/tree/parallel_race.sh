@@ -15,14 +15,14 @@ for copy in 1 2 3 4 5 6 7 8; do
     cp "$example" "$scratch/in/$(basename "${example%.sc5}")$copy.sc5"
   done
 done
-for format in grid csv tsv json html xlsx; do
+for format in grid csv tsv json html xlsx ods; do
   rm -rf "$scratch/out"
   TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$viewer" -q -j 8 -t "$format" -o "$scratch/out/" "$scratch"/in/*.sc5
 done
 echo "no data race in -j 8 conversions to every format"
 if [ -n "$generate" ]; then
   "$generate" dense 60000 "$scratch/large.sc5"
-  for format in csv tsv json jsonl html xlsx; do
+  for format in csv tsv json jsonl html xlsx ods; do
     rm -rf "$scratch/out"
     TSAN_OPTIONS="halt_on_error=1 exitcode=66" "$viewer" -q --threads 4 -t "$format" -o "$scratch/out/" "$scratch/large.sc5"
   done

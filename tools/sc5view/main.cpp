@@ -19,6 +19,7 @@
 
 #include "cleanup.h"
 #include "committer.h"
+#include "convert.h"
 #include "description_json.h"
 #include "grep/grep.h"
 #include "options.h"

@@ -8,11 +8,15 @@
 #include <cerrno>
 #include <cstring>
 
-#include "shown.h"
+#include "host/shown.h"
 #include "viewer.h"
-#include "writer.h"
 
 namespace sc5view {
+
+using sc5host::Range;
+using sc5host::rangeName;
+using sc5host::shownText;
+using sc5host::storedText;
 
 namespace {
 

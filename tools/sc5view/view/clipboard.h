@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "file_view.h"
-#include "range_totals.h"
+#include "host/file_view.h"
+#include "host/range_totals.h"
 
 namespace sc5view {
 
@@ -18,8 +18,8 @@ enum class CopyEnd { Done, TooLarge, Stopped };
 
 // The range as TSV, each cell as shown (or as stored when `stored`); a
 // tab, line end or other control character inside a text becomes a space.
-CopyEnd rangeAsTsv(sc5host::FileView& view, const Range& range, bool stored, std::string& out,
-                   const sc5host::FileView::Progress& progress);
+CopyEnd rangeAsTsv(sc5host::FileView& view, const sc5host::Range& range, bool stored,
+                   std::string& out, const sc5host::FileView::Progress& progress);
 
 // Writes `text` to `path` whole; false with `error` set.
 bool writeClipboardFile(const std::string& path, const std::string& text, std::string& error);

@@ -36,8 +36,8 @@ const std::vector<Command>& table() {
       {{'Y'}, "copy-value", "copy the value stored (a selection as TSV)", [](Viewer& v) { v.copy(true); }},
       {{'s'}, "save", "save the sheet or the selection to a file, its format by its extension", [](Viewer& v) { v.save(); }},
       {{'i'}, "column-summary", "sum up the cursor's column: counts, distinct values, minimum, maximum, sum, mean", [](Viewer& v) { v.summarize(); }},
-      {{'?'}, "help", "these keys", [](Viewer& v) { v.help(); }},
-      {{'q', 'Q'}, "quit", "quit", [](Viewer& v) { v.quit(); }},
+      {{'?'}, "help", "these keys", [](Viewer& v) { v.help(); }, true},
+      {{'q', 'Q'}, "quit", "quit", [](Viewer& v) { v.quit(); }, true},
   };
   // clang-format on
   return kCommands;

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "grid_row.h"
+#include "convert/grid_row.h"
 
 // Last: its macros would rename names of the headers above.
 #include <curses.h>

@@ -4,10 +4,9 @@
 // cell under the cursor (or the selection's totals) in the width there is.
 #include <algorithm>
 
-#include "cell_ref.h"
-#include "shown.h"
+#include "host/cell_ref.h"
+#include "host/shown.h"
 #include "viewer.h"
-#include "writer.h"
 
 namespace sc5view {
 
@@ -15,8 +14,16 @@ using sc5convert::columnsOf;
 using sc5convert::composeRow;
 using sc5convert::gridNumber;
 using sc5convert::GridSlot;
+using sc5host::CellWords;
 using sc5host::columnHeading;
+using sc5host::describeCell;
+using sc5host::Range;
+using sc5host::rangeName;
 using sc5host::reference;
+using sc5host::shownRendering;
+using sc5host::shownText;
+using sc5host::Totals;
+using sc5host::totalText;
 
 using sc5host::CellKind;
 

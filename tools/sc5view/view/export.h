@@ -1,5 +1,5 @@
 // Saving a sheet, or a range of it, from the view: the format by the
-// path's extension, written by the command line's writers with its
+// path's extension, converted as the command line converts with its
 // defaults, to a temporary file beside the path that takes its name only
 // once complete.  A range is written as a sheet of its own: its first row
 // and column are the first the writer sees.
@@ -9,17 +9,17 @@
 #include <optional>
 #include <string>
 
-#include "encoding.h"
-#include "module.h"
-#include "range_totals.h"
+#include "host/encoding.h"
+#include "host/module.h"
+#include "host/range_totals.h"
 
 namespace sc5view {
 
 struct ExportRequest {
   std::string input;  // the file to read
   int sheet = 0;
-  std::optional<Range> range;  // the whole sheet when none
-  std::string path;            // where to
+  std::optional<sc5host::Range> range;  // the whole sheet when none
+  std::string path;                     // where to
   sc5host::Encoding encoding = sc5host::Encoding::Cp437;
 };
 

@@ -3,13 +3,17 @@
 #include <algorithm>
 
 #include "commands.h"
+#include "host/column_summary.h"
 #include "viewer.h"
-#include "writer.h"
 
 namespace sc5view {
 
 using sc5convert::columnsOf;
-using sc5convert::displayWidth;
+using sc5host::columnHeading;
+using sc5host::ColumnSummary;
+using sc5host::displayWidth;
+using sc5host::summarizeColumn;
+using sc5host::summaryLines;
 
 std::vector<std::string> helpLines() {
   size_t widest = 0;
@@ -61,6 +65,19 @@ void Viewer::showPanel(const std::vector<std::string>& lines) {
       return;
     }
   }
+}
+
+void Viewer::summarize() {
+  const int32_t column = column_;
+  ColumnSummary summary;
+  const bool done = summarizeColumn(*view_, column, summary,
+                                    progress("Summing up column " + columnHeading(column)));
+  cached_ = false;  // the reading moved
+  if (!done) {
+    say("Stopped the summary of column " + columnHeading(column));
+    return;
+  }
+  showPanel(summaryLines(summary, sheetName(), view_->sheetStart().dateBase));
 }
 
 }  // namespace sc5view

@@ -1,7 +1,7 @@
 // The recording screen: a character grid and a script of keys.
 #include "recording_screen.h"
 
-#include "grid_row.h"
+#include "convert/grid_row.h"
 
 namespace sc5view {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cleanup.h"
+#include "convert/cleanup.h"
 #include "curses_screen.h"
 #include "terminal_text.h"
 #include "viewer.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "encoding.h"
-#include "module.h"
+#include "host/encoding.h"
+#include "host/module.h"
 
 namespace sc5view {
 

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "grid_row.h"
-#include "writer.h"
+#include "convert/grid_row.h"
+#include "host/encoding.h"
 
 namespace sc5view {
 
 using sc5convert::columnsOf;
-using sc5convert::displayWidth;
+using sc5host::displayWidth;
 
 namespace {
 

@@ -6,18 +6,26 @@
 
 #include <algorithm>
 
-#include "cell_ref.h"
 #include "commands.h"
-#include "host_file.h"
-#include "shown.h"
-#include "writer.h"
+#include "host/cell_ref.h"
+#include "host/extent.h"
+#include "host/host_file.h"
+#include "host/shown.h"
 
 namespace sc5view {
 
-using sc5convert::displayWidth;
 using sc5convert::gridColumns;
+using sc5host::addRange;
 using sc5host::columnHeading;
+using sc5host::difference;
+using sc5host::displayWidth;
+using sc5host::Matcher;
+using sc5host::Range;
+using sc5host::rangeName;
 using sc5host::reference;
+using sc5host::SearchResult;
+using sc5host::searchSheet;
+using sc5host::Totals;
 
 Viewer::Viewer(const sc5host::Module& module, ViewerOptions options)
     : module_(module), options_(std::move(options)), watch_(std::make_unique<FileWatch>()) {}
@@ -102,8 +110,7 @@ void Viewer::handle(Key key) {
     say(keyName(key) + " does nothing here: ? shows the keys");
     return;
   }
-  if (!view_ && command->action != commandFor('q')->action &&
-      command->action != commandFor('?')->action) {
+  if (!view_ && !command->withoutFile) {
     say(fileNote(false));
     return;
   }

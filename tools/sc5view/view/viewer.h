@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "encoding.h"
-#include "file_view.h"
+#include "convert/grid_row.h"
 #include "file_watch.h"
-#include "grid_row.h"
-#include "module.h"
-#include "range_totals.h"
+#include "host/encoding.h"
+#include "host/file_view.h"
+#include "host/module.h"
+#include "host/range_totals.h"
+#include "host/search.h"
 #include "screen.h"
-#include "search.h"
 #include "status_line.h"
 #include "terminal_text.h"
 
@@ -77,7 +77,7 @@ class Viewer {
   // ---- what the tests look at
   int32_t row() const { return row_; }
   int32_t column() const { return column_; }
-  std::optional<Range> selection() const;
+  std::optional<sc5host::Range> selection() const;
   const std::string& message() const { return message_; }
   sc5host::FileView* file() { return view_.get(); }
   // The status line as drawn last.
@@ -99,7 +99,7 @@ class Viewer {
   void drawStatus();
   std::string statusText();
   std::vector<StatusPart> cellStatus(std::vector<size_t>& steps);
-  std::vector<StatusPart> rangeStatus(const Range& range, std::vector<size_t>& steps);
+  std::vector<StatusPart> rangeStatus(const sc5host::Range& range, std::vector<size_t>& steps);
   const sc5host::ViewCell& cursorCell() const;
   // work
   Key nextKey(int milliseconds);
@@ -147,13 +147,13 @@ class Viewer {
   bool extending_ = false;  // v: moves extend the selection
 
   // the totals of the selection
-  std::optional<Range> totalled_;  // the range `totals_` holds, complete
-  Totals totals_;
+  std::optional<sc5host::Range> totalled_;  // the range `totals_` holds, complete
+  sc5host::Totals totals_;
   bool totalsStopped_ = false;  // Esc stopped the totals of `stoppedAt_`
-  Range stoppedAt_;
+  sc5host::Range stoppedAt_;
 
   // finding
-  std::optional<Matcher> matcher_;
+  std::optional<sc5host::Matcher> matcher_;
   std::optional<int32_t> findColumn_;
 
   std::string message_;

@@ -12,7 +12,7 @@
 
 #include "file_view.h"
 
-namespace sc5view {
+namespace sc5host {
 
 class Matcher {
  public:
@@ -52,4 +52,4 @@ SearchResult searchSheet(sc5host::FileView& view, const Matcher& matcher, int32_
                          int32_t column, bool forward, std::optional<int32_t> onlyColumn,
                          const sc5host::FileView::Progress& progress);
 
-}  // namespace sc5view
+}  // namespace sc5host

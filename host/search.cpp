@@ -9,7 +9,7 @@
 
 #include "shown.h"
 
-namespace sc5view {
+namespace sc5host {
 
 namespace {
 
@@ -204,4 +204,4 @@ SearchResult searchSheet(sc5host::FileView& view, const Matcher& matcher, int32_
   return result;
 }
 
-}  // namespace sc5view
+}  // namespace sc5host

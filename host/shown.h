@@ -8,7 +8,7 @@
 #include "file_view.h"
 #include "number_text.h"
 
-namespace sc5view {
+namespace sc5host {
 
 // As a column shows its numbers: general numbers to the digits a column
 // has room for, not at full precision.
@@ -31,4 +31,4 @@ struct CellWords {
 };
 CellWords describeCell(const sc5host::ViewCell& cell, int32_t dateBase);
 
-}  // namespace sc5view
+}  // namespace sc5host

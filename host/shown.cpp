@@ -5,9 +5,7 @@
 #include "terminal_text.h"
 #include "value_kind.h"
 
-namespace sc5view {
-
-using sc5host::CellKind;
+namespace sc5host {
 
 sc5host::RenderOptions shownRendering() {
   sc5host::RenderOptions render;
@@ -61,4 +59,4 @@ CellWords describeCell(const sc5host::ViewCell& cell, int32_t dateBase) {
   return words;
 }
 
-}  // namespace sc5view
+}  // namespace sc5host

@@ -12,7 +12,7 @@
 #include "file_view.h"
 #include "range_totals.h"
 
-namespace sc5view {
+namespace sc5host {
 
 // Distinct values are counted up to this many.
 inline constexpr size_t kDistinctBound = 10000;
@@ -35,4 +35,4 @@ bool summarizeColumn(sc5host::FileView& view, int32_t column, ColumnSummary& sum
 std::vector<std::string> summaryLines(const ColumnSummary& summary, const std::string& sheet,
                                       int32_t dateBase);
 
-}  // namespace sc5view
+}  // namespace sc5host

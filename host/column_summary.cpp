@@ -1,17 +1,12 @@
-// The column summary and its panel.
+// The column summary and its lines.
 #include "column_summary.h"
 
 #include <cstring>
 #include <unordered_set>
 
-#include "viewer.h"
-#include "writer.h"
+#include "cell_ref.h"
 
-namespace sc5view {
-
-using sc5host::columnHeading;
-
-using sc5host::CellKind;
+namespace sc5host {
 
 bool summarizeColumn(sc5host::FileView& view, int32_t column, ColumnSummary& summary,
                      const sc5host::FileView::Progress& progress) {
@@ -75,17 +70,4 @@ std::vector<std::string> summaryLines(const ColumnSummary& s, const std::string&
   return lines;
 }
 
-void Viewer::summarize() {
-  const int32_t column = column_;
-  ColumnSummary summary;
-  const bool done = summarizeColumn(*view_, column, summary,
-                                    progress("Summing up column " + columnHeading(column)));
-  cached_ = false;  // the reading moved
-  if (!done) {
-    say("Stopped the summary of column " + columnHeading(column));
-    return;
-  }
-  showPanel(summaryLines(summary, sheetName(), view_->sheetStart().dateBase));
-}
-
-}  // namespace sc5view
+}  // namespace sc5host

@@ -4,15 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cell_ref.h"
 #include "number_format.h"
 #include "shown.h"
-#include "writer.h"
 
-namespace sc5view {
-
-using sc5host::reference;
-
-using sc5host::CellKind;
+namespace sc5host {
 
 std::string rangeName(const Range& range) {
   const std::string first = reference(range.top, range.left);
@@ -105,4 +101,4 @@ std::string totalText(const Totals& totals, double value, int32_t dateBase, bool
   return sc5host::renderNumber(value, display, dateBase, shownRendering());
 }
 
-}  // namespace sc5view
+}  // namespace sc5host

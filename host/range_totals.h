@@ -12,7 +12,7 @@
 
 #include "file_view.h"
 
-namespace sc5view {
+namespace sc5host {
 
 // Rows and columns, inclusive, 0-based.
 struct Range {
@@ -66,4 +66,4 @@ std::optional<Range> difference(const Range& known, const Range& wanted);
 // mean: it is shown as a general number.
 std::string totalText(const Totals& totals, double value, int32_t dateBase, bool sum = false);
 
-}  // namespace sc5view
+}  // namespace sc5host

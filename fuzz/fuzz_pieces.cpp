@@ -1,0 +1,124 @@
+// Fuzz target: a sheet read in pieces writes what one reading writes, on
+// any input.  The file is put in a memory file (pieces are read only from
+// files, each on a session of its own) and converted to JSON Lines twice:
+// read on one session, and pipelined with the sheet map cutting pieces of a
+// few cells, their made records spoiled on every other input so that the
+// seams' mismatches and the readings that replace them are driven too.
+// Any difference is a finding.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "formats.h"
+#include "host_file.h"
+#include "open_descriptors.h"
+#include "pipeline.h"
+#include "reader.h"
+
+namespace {
+
+const sc5host::Module& linkedModule() {
+  static const sc5host::Module module = [] {
+    sc5host::Module m;
+    m.path = "(linked)";
+    m.routines = {&FxStreamOpen, &FxStreamSection, &FxStreamRead, &FxStreamTell, &FxStreamSeek,
+                  &FxGetInfo,    &FxGetData,       &FxSetData,    &FxLocalUp,    &FxLocalDown,
+                  &FxAllocProc,  &FxFreeProc,      &FxSetUser,    &FxSetSoRtn};
+    return m;
+  }();
+  return module;
+}
+
+// The grid positions the walk may visit, from the records alone: the
+// largest row a RowRecord names by the widest sheet any DimensionsRecord
+// declares.  A file that declares 32768 full rows is walked position by
+// position, a minute an input under the sanitizers: such inputs are the
+// other targets' to cover.
+uint64_t positionsBound(const std::vector<uint8_t>& file) {
+  uint64_t rows = 1, columns = 256;
+  bool sawColumns = false;
+  for (size_t at = 12; at + 2 <= file.size();) {
+    const uint8_t type = file[at];
+    size_t length = file[at + 1];
+    size_t header = 2;
+    if (length >= 0x80) {
+      if (at + 3 > file.size()) break;
+      length = (length - 0x80) << 8 | file[at + 2];
+      header = 3;
+    }
+    const size_t body = at + header;
+    if (body + length > file.size()) break;
+    if (type == 17 && length >= 2)
+      rows = std::max<uint64_t>(rows, file[body] | file[body + 1] << 8);
+    if (type == 2 && length == 4) {
+      const uint64_t count = file[body + 2] | file[body + 3] << 8;
+      columns = sawColumns ? std::max(columns, count) : count;
+      sawColumns = true;
+    }
+    at = body + length;
+  }
+  return (rows + 1) * (std::min<uint64_t>(columns, 256) + 2);
+}
+
+std::string convert(const std::string& path, bool pieces, bool spoil) {
+  sc5host::Failure failure;
+  auto input = sc5host::openInput(path, failure);
+  if (input == nullptr) return "refused: " + failure.message;
+  sc5host::Reader reader(linkedModule(), std::move(input));
+  if (!reader.open(failure)) return "refused: " + failure.message;
+  char* bytes = nullptr;
+  size_t size = 0;
+  std::FILE* memory = open_memstream(&bytes, &size);
+  std::string error;
+  {
+    auto output = sc5convert::Output::stream(memory, "memory");
+    sc5convert::WriteOptions options;
+    options.render.isoDates = true;
+    auto writer = sc5convert::formatInfo(sc5convert::Format::Jsonl).makeWriter(*output, options);
+    writer->beginFile("fuzz.sc5");
+    const sc5convert::PipelineShape shape{3, 5, 2};
+    sc5convert::PieceShape cut;
+    cut.readers = 3;
+    cut.cellsPerPiece = 4;
+    cut.cellsPerBlock = 5;
+    cut.blocksInFlight = 2;
+    cut.spoilRecords = spoil;
+    while (pieces ? sc5convert::readSheetPipelined(reader, *writer, shape, cut)
+                  : reader.readSheet(*writer)) {
+    }
+    writer->endFile();
+    if (!writer->finish(error)) error = "unfinished: " + error;
+  }
+  std::string out(bytes, size);
+  std::free(bytes);
+  return out + error + (reader.truncatedSheet() >= 0 ? " cut" : "");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<uint8_t> file(data, data + size);
+  if (positionsBound(file) > (uint64_t{1} << 18)) return 0;
+  const int fd = memfd_create("fuzz-pieces", MFD_CLOEXEC);
+  if (fd < 0) return 0;
+  if (write(fd, data, size) != static_cast<ssize_t>(size)) {
+    close(fd);
+    return 0;
+  }
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const std::string one = convert(path, false, false);
+  const std::string split = convert(path, true, size % 2 == 1);
+  close(fd);
+  if (one != split) {
+    std::fprintf(stderr,
+                 "pieces wrote other bytes than one reading:\n--- one\n%s\n--- pieces\n%s\n",
+                 one.c_str(), split.c_str());
+    std::abort();
+  }
+  sc5fuzz::checkOpenDescriptors();
+  return 0;
+}
