@@ -345,7 +345,7 @@ SheetsRead writeWholeFile(sc5host::Reader& reader, const Job& job, const std::st
     const bool wanted = selected(job, result.sheets) && !(format.sheetPerFile && written > 0);
     int64_t cellsBefore = reader.storedCells();
     const sc5host::Reader::Place sheetStart = reader.place();
-    SheetEnd end = wanted ? writeSheetOf(reader, *whole.writer, measure, steps)
+    SheetEnd end = wanted                   ? writeSheetOf(reader, *whole.writer, measure, steps)
                    : reader.readSheet(skip) ? SheetEnd::Read
                                             : SheetEnd::NoMore;
     if (end == SheetEnd::Read && wanted && !measure && whole.writer->needsSheetAgain()) {
