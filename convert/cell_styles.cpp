@@ -1,5 +1,5 @@
 // A cell's style code: its number format (General for texts and special
-// values) and its alignment, a text's and a number's by their own rules.
+// values) and its alignment, as the shown cell's rule (shown_cell.h) has it.
 #include "cell_styles.h"
 
 #include <cmath>
@@ -7,6 +7,7 @@
 #include "number_format.h"
 #include "number_text.h"
 #include "sc5filter.h"
+#include "shown_cell.h"
 
 namespace sc5convert {
 
@@ -14,20 +15,12 @@ namespace {
 
 using sc5host::CellKind;
 
-Horizontal textHorizontal(uint32_t alignment) {
-  switch (alignment) {
-    case FxAlignRight: return Horizontal::Right;
-    case FxAlignCentre: return Horizontal::Center;
-    case FxAlignRepeat: return Horizontal::Fill;
+Horizontal horizontalOf(const sc5host::Cell& cell) {
+  switch (shownAlignment(cell.kind != CellKind::Text, cell.alignment)) {
+    case ShownAlignment::Right: return Horizontal::Right;
+    case ShownAlignment::Centre: return Horizontal::Center;
+    case ShownAlignment::Repeat: return Horizontal::Fill;
     default: return Horizontal::Left;
-  }
-}
-
-Horizontal numberHorizontal(uint32_t alignment) {
-  switch (alignment) {
-    case FxAlignLeft: return Horizontal::Left;
-    case FxAlignCentre: return Horizontal::Center;
-    default: return Horizontal::Right;
   }
 }
 
@@ -59,8 +52,7 @@ uint32_t StyleCodes::of(const sc5host::Cell& cell) {
       if (found_[slot].key == key) return found_[slot].code;
   CellStyle style;
   if (number) style.number = sc5host::numberFormat(cell.display);
-  style.horizontal = cell.kind == CellKind::Text ? textHorizontal(cell.alignment)
-                                                 : numberHorizontal(cell.alignment);
+  style.horizontal = horizontalOf(cell);
   const uint32_t code = styleCode(style);
   // The table is kept at most three quarters full, so that probes end soon.
   if (key != 0 && foundCount_ < kFoundSlots * 3 / 4) {

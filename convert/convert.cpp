@@ -21,6 +21,7 @@
 #include "description_json.h"
 #include "file_description.h"
 #include "formats.h"
+#include "output_names.h"
 #include "pipeline.h"
 #include "reader.h"
 #include "sheet_directory.h"
@@ -154,19 +155,6 @@ bool isAnInput(const std::string& path, const Job& job) {
   return false;
 }
 
-// Page n (2, 3, ...) of an output beside its first: out.html, out.page2.html, ...
-std::string pagePath(const std::string& first, int page) {
-  const fs::path path(first);
-  return (path.parent_path() /
-          (path.stem().string() + ".page" + std::to_string(page) + path.extension().string()))
-      .string();
-}
-
-// Sheet s (0-based) of a sheet-a-file output: NAME.csv, NAME.sheet2.csv, ...
-std::string sheetPath(const std::string& base, int sheet, const std::string& extension) {
-  return base + (sheet == 0 ? "" : ".sheet" + std::to_string(sheet + 1)) + extension;
-}
-
 // The most sheets a file holds.
 constexpr int kMostSheets = 255;
 
@@ -196,7 +184,7 @@ bool openOutput(const Job& job, const std::string& path, const std::string& inpu
   WriteOptions options = job.write;
   options.followsAnother = path == "-" && job.streamed != nullptr && (*job.streamed)++ > 0;
   options.created = creationTime(input);
-  if (!opened.output->direct()) {
+  if (formatInfo(job.format).paged && !opened.output->direct()) {
     // Further pages beside the first: out.html, out.page2.html, ...
     options.pages.path = [path](int page) { return pagePath(path, page); };
     options.pages.open = [&job](const std::string& page, std::string& error) {
@@ -263,7 +251,7 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
     return describeAsJson(reader, job, input);
   sc5host::ExtentSink measure;
   NullSink skip;
-  std::string text;
+  std::vector<std::string> lines;  // by sheet
   // The listing is read on terminals: the file's name made safe for one.
   const std::string shownName = sc5host::terminalSafe(displayName(input));
   int sheets = 0;
@@ -280,14 +268,21 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
     const sc5host::ShownColumns shown =
         sc5host::shownColumns(measure.sheet, job.write.range, measure.extent);
     const int32_t columns = shown.end - shown.first;
-    text +=
-        shownName + ": sheet " + std::to_string(sheet + 1) + ": " + std::to_string(columns) +
-        " columns" +
+    lines.resize(std::max(lines.size(), static_cast<size_t>(sheet) + 1));
+    lines[static_cast<size_t>(sheet)] =
+        shownName + ": sheet " + std::to_string(sheet + 1) + ": " +
+        std::to_string(columns) + " columns" +
         (columns > 0 ? " (" + columnHeading(shown.first) + ":" + columnHeading(shown.end - 1) + ")"
                      : std::string()) +
         ", " + std::to_string(measure.extent.rows) + " rows, " +
         std::to_string(measure.extent.cells) + " cells\n";
   }
+  // The sheets in the order asked, else in the file's.
+  std::string text;
+  if (job.sheets.empty())
+    for (const std::string& line : lines) text += line;
+  for (const int sheet : job.sheets)
+    if (static_cast<size_t>(sheet) < lines.size()) text += lines[static_cast<size_t>(sheet)];
   if (job.describe) {
     static const char* const kMonths[] = {"January",   "February", "March",    "April",
                                           "May",       "June",     "July",     "August",
@@ -325,6 +320,37 @@ struct SheetsRead {
   bool stopped = false;  // the job's keepGoing said stop
 };
 
+// Where each sheet of the file begins, found by a pass that skips every
+// sheet; the reader is left after the last.
+std::vector<sc5host::Reader::Place> sheetPlaces(sc5host::Reader& reader) {
+  std::vector<sc5host::Reader::Place> places;
+  NullSink skip;
+  for (sc5host::Reader::Place place = reader.place(); reader.readSheet(skip);
+       place = reader.place())
+    places.push_back(place);
+  return places;
+}
+
+// The selected sheets into one output in the order they were asked for,
+// when that is not the file's: each returned to from where it begins.
+SheetsRead writeInOrderAsked(sc5host::Reader& reader, const Job& job, const std::string& input,
+                             OpenedOutput& whole, const Complain& complain) {
+  const FormatInfo& format = formatInfo(job.format);
+  const std::vector<sc5host::Reader::Place> places = sheetPlaces(reader);
+  const sc5host::Reader::Place end = reader.place();
+  SheetsRead result{true, static_cast<int>(places.size())};
+  for (const int sheet : job.sheets) {
+    if (sheet >= result.sheets) continue;  // said once the output is complete
+    reader.returnTo(places[static_cast<size_t>(sheet)]);
+    const int64_t cellsBefore = reader.storedCells();
+    writeSheet(reader, *whole.writer, format.needsExtent);
+    noteEmptyRange(job, input, sheet, reader.storedCells() - cellsBefore, complain);
+    if (!writtenSoFar(whole, complain)) return {false, result.sheets};
+  }
+  reader.returnTo(end);
+  return result;
+}
+
 // Every selected sheet into one output, completed (not yet in place); a
 // format of one sheet per file takes the first selected sheet only.
 SheetsRead writeWholeFile(sc5host::Reader& reader, const Job& job, const std::string& input,
@@ -332,6 +358,8 @@ SheetsRead writeWholeFile(sc5host::Reader& reader, const Job& job, const std::st
                           const Steps* steps) {
   SheetsRead result;
   if (!openOutput(job, path, input, whole, complain)) return {false, 0};
+  if (!std::is_sorted(job.sheets.begin(), job.sheets.end()))
+    return writeInOrderAsked(reader, job, input, whole, complain);
   const FormatInfo& format = formatInfo(job.format);
   NullSink skip;
   int written = 0;
@@ -406,7 +434,7 @@ SheetsRead writeSheetPerFile(sc5host::Reader& reader, const Job& job, const std:
       continue;
     }
     OpenedOutput& one = outputs.emplace_back();
-    if (!openOutput(job, sheetPath(base, sheet, format.extensions[0]), input, one, complain))
+    if (!openOutput(job, sheetPath(base, sheet, format), input, one, complain))
       return {false, sheet};
     const int64_t cellsBefore = reader.storedCells();
     const SheetEnd end = writeSheetOf(reader, *one.writer, format.needsExtent, steps);
@@ -435,10 +463,10 @@ SheetsRead writeSheetPerFile(sc5host::Reader& reader, const Job& job, const std:
 }
 
 // Files an earlier, longer run wrote under the names this input's outputs
-// would take beyond this run's set: pages past the last page (HTML alone
-// is split into pages), sheets past the input's last sheet.  Such a run
-// wrote them one after another, so they end at the first name free; only
-// regular files are taken, and never an input.
+// would take beyond this run's set: pages past the last page (of a paged
+// format), sheets past the input's last sheet.  Such a run wrote them one
+// after another, so they end at the first name free; only regular files
+// are taken, and never an input.
 std::vector<std::string> staleSiblings(const Job& job, const std::vector<OpenedOutput>& outputs,
                                        bool perSheet, const std::string& base, int sheets) {
   std::vector<std::string> stale;
@@ -447,13 +475,12 @@ std::vector<std::string> staleSiblings(const Job& job, const std::vector<OpenedO
     return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && !isAnInput(path, job);
   };
   if (perSheet) {
-    const std::string& extension = formatInfo(job.format).extensions[0];
     for (int sheet = sheets; sheet < kMostSheets; ++sheet) {
-      std::string path = sheetPath(base, sheet, extension);
+      std::string path = sheetPath(base, sheet, formatInfo(job.format));
       if (!earlier(path)) break;
       stale.push_back(std::move(path));
     }
-  } else if (job.format == Format::Html && outputs.size() == 1 &&
+  } else if (formatInfo(job.format).paged && outputs.size() == 1 &&
              outputs[0].writer->options().pages.path) {
     const std::string& first = outputs[0].output->path();
     for (int page = static_cast<int>(outputs[0].writer->files().size()) + 1;; ++page) {
@@ -533,8 +560,8 @@ std::optional<SheetsRead> writeSheetsSideBySide(const sc5host::Module& module,
       if (!selected(job, sheet)) {
         NullSink skip;
         slot.more = own.readSheet(skip);
-      } else if ((slot.opened = openOutput(each, sheetPath(base, sheet, format.extensions[0]),
-                                           input, slot.output, complain))) {
+      } else if ((slot.opened = openOutput(each, sheetPath(base, sheet, format), input, slot.output,
+                                           complain))) {
         slot.more = writeSheet(own, *slot.output.writer, format.needsExtent);
         // Completed and synced here, so that a file of many sheets holds
         // few files open; said, in order, once the sheets are kept.

@@ -29,17 +29,7 @@ class DelimitedWriter : public FormatWriter {
   void takeState(const FormatWriter& from) override {
     state_ = static_cast<const DelimitedWriter&>(from).state_;
   }
-  void pass(const sc5host::Cell& cell) override {
-    RowState& s = state_;
-    if (cell.row > s.row) {
-      s.row = cell.row;
-      s.written = 0;
-    }
-    const int32_t index = cell.column - options_.range.first;
-    if (cell.kind == sc5host::CellKind::Empty || index < 0 || index >= s.fields) return;
-    s.written = index + 1;
-    s.started = true;
-  }
+  void pass(const sc5host::Cell& cell) override { take<false>(cell); }
 
   void beginFile(const std::string&) override {
     if (options_.bom) output_->write("\xEF\xBB\xBF");
@@ -53,29 +43,41 @@ class DelimitedWriter : public FormatWriter {
     state_.fields = std::max<int32_t>(0, last - options_.range.first + 1);
   }
 
-  // Cells come in row order, and in column order within a row, so each
-  // field is written as it comes, after the delimiters of the empty cells
-  // before it; a row is filled out with empty fields when it ends.
-  void cell(const sc5host::Cell& cell) override {
-    RowState& s = state_;
-    while (cell.row > s.row) endRow();
-    const int32_t index = cell.column - options_.range.first;
-    if (cell.kind == sc5host::CellKind::Empty || index < 0 || index >= s.fields) return;
-    for (; s.written < index; ++s.written) delimit();
-    delimit();
-    const std::string_view text = rendered(cell, s.dateBase);
-    const bool kept =
-        options_.safeCsv && cell.kind == sc5host::CellKind::Text && looksLikeFormula(text);
-    writeField(kept ? "'" : "", text);
-    s.written = index + 1;
-    s.started = true;
-  }
+  void cell(const sc5host::Cell& cell) override { take<true>(cell); }
 
   void sheetEnd() override {
     if (state_.started) endRow();
   }
 
  private:
+  // Takes a cell into the running state, writing it when `write` (a run
+  // written elsewhere passes over its cells here).  Cells come in row
+  // order, and in column order within a row, so each field is written as
+  // it comes, after the delimiters of the empty cells before it; a row is
+  // filled out with empty fields when it ends.
+  template <bool write>
+  void take(const sc5host::Cell& cell) {
+    RowState& s = state_;
+    if constexpr (write) {
+      while (cell.row > s.row) endRow();
+    } else if (cell.row > s.row) {
+      s.row = cell.row;
+      s.written = 0;
+    }
+    const int32_t index = cell.column - options_.range.first;
+    if (cell.kind == sc5host::CellKind::Empty || index < 0 || index >= s.fields) return;
+    if constexpr (write) {
+      for (; s.written < index; ++s.written) delimit();
+      delimit();
+      const std::string_view text = rendered(cell, s.dateBase);
+      const bool kept =
+          options_.safeCsv && cell.kind == sc5host::CellKind::Text && looksLikeFormula(text);
+      writeField(kept ? "'" : "", text);
+    }
+    s.written = index + 1;
+    s.started = true;
+  }
+
   // A delimiter before every field but a row's first.
   void delimit() {
     if (state_.written > 0) output_->put(delimiter_);

@@ -76,10 +76,15 @@ std::string descriptionJson(const std::string& file, const sc5host::FileDescript
   }
   out += "\"sheets\":[";
   bool first = true;
-  for (const sc5host::SheetDescription& s : d.sheets) {
-    if (!options.sheets.empty() &&
-        std::find(options.sheets.begin(), options.sheets.end(), s.index) == options.sheets.end())
-      continue;
+  // The sheets asked for, in the order asked; else every sheet.
+  std::vector<const sc5host::SheetDescription*> shown;
+  for (const sc5host::SheetDescription& s : d.sheets)
+    if (options.sheets.empty()) shown.push_back(&s);
+  for (const int index : options.sheets)
+    for (const sc5host::SheetDescription& s : d.sheets)
+      if (s.index == index) shown.push_back(&s);
+  for (const sc5host::SheetDescription* sheet : shown) {
+    const sc5host::SheetDescription& s = *sheet;
     if (!first) out += ',';
     first = false;
     out += '{';

@@ -20,23 +20,23 @@ namespace {
 // clang-format off
 constexpr unsigned kDelimited = kTakesBom | kTakesSafeCsv | kRendersText;
 constexpr FormatInfo kFormats[] = {
-    // format     name     extensions             sheet per  extent iso    full   UTF-8  binary shares
+    // format     name     extensions             sheet per  extent iso    full   UTF-8  binary shares paged
     //                                            file              dates  prec.  only          stream
-    {Format::Grid,  "grid",  {".txt", nullptr},     false,     true,  false, false, false, false, true,
+    {Format::Grid,  "grid",  {".txt", nullptr},     false,     true,  false, false, false, false, true,  false,
      kRendersText | kTakesWidth, &makeGridWriter},
-    {Format::Csv,   "csv",   {".csv", nullptr},     true,      false, true,  true,  false, false, false,
+    {Format::Csv,   "csv",   {".csv", nullptr},     true,      false, true,  true,  false, false, false, false,
      kDelimited | kTakesDelimiter, &makeCsvWriter},
-    {Format::Tsv,   "tsv",   {".tsv", ".tab"},      true,      false, true,  true,  false, false, false,
+    {Format::Tsv,   "tsv",   {".tsv", ".tab"},      true,      false, true,  true,  false, false, false, false,
      kDelimited, &makeTsvWriter},
-    {Format::Json,  "json",  {".json", nullptr},    false,     false, true,  true,  true,  false, false,
+    {Format::Json,  "json",  {".json", nullptr},    false,     false, true,  true,  true,  false, false, false,
      kRendersText, &makeJsonWriter},
-    {Format::Jsonl, "jsonl", {".jsonl", ".ndjson"}, false,     false, true,  true,  true,  false, true,
+    {Format::Jsonl, "jsonl", {".jsonl", ".ndjson"}, false,     false, true,  true,  true,  false, true,  false,
      kRendersText, &makeJsonLinesWriter},
-    {Format::Html,  "html",  {".html", ".htm"},     false,     true,  false, true,  true,  false, false,
+    {Format::Html,  "html",  {".html", ".htm"},     false,     true,  false, true,  true,  false, false, true,
      kRendersText, &makeHtmlWriter},
-    {Format::Xlsx,  "xlsx",  {".xlsx", nullptr},    false,     false, false, true,  true,  true,  false,
+    {Format::Xlsx,  "xlsx",  {".xlsx", nullptr},    false,     false, false, true,  true,  true,  false, false,
      kTakesCompression, &makeXlsxWriter},
-    {Format::Ods,   "ods",   {".ods", nullptr},     false,     false, false, true,  true,  true,  false,
+    {Format::Ods,   "ods",   {".ods", nullptr},     false,     false, false, true,  true,  true,  false, false,
      kTakesCompression, &makeOdsWriter},
 };
 // clang-format on

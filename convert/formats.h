@@ -35,6 +35,7 @@ struct FormatInfo {
   bool utf8Only;              // always UTF-8: the file's bytes unchanged (raw) are refused
   bool binary;                // bytes no terminal shows: not written to one unless -o - asks
   bool sharesStream;          // several inputs may follow one another in one stream
+  bool paged;                 // a file output is split into linked pages (NAME.page2...)
   unsigned options;           // the FormatOptions that mean something for it
   WriterFactory makeWriter;
 };

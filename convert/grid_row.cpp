@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "sc5filter.h"
+#include "shown_cell.h"
 #include "terminal_text.h"
 
 namespace sc5convert {
@@ -108,11 +108,12 @@ void composeRow(std::string& out, const std::vector<GridSlot>& slots,
       // Within the column and a space before the next (left or centred
       // where the file says so).
       const size_t room = width > 1 ? width - 1 : width;
+      const ShownAlignment shown = shownAlignment(true, slot.alignment);
       if (text.size() > room)
         line.fill(start, "#", room);
-      else if (slot.alignment == FxAlignLeft)
+      else if (shown == ShownAlignment::Left)
         line.place(start, text, start + room);
-      else if (slot.alignment == FxAlignCentre)
+      else if (shown == ShownAlignment::Centre)
         line.place(start + (room - text.size()) / 2, text, start + room);
       else
         line.place(start + room - text.size(), text, start + room);
@@ -123,8 +124,8 @@ void composeRow(std::string& out, const std::vector<GridSlot>& slots,
     const size_t free =
         k > 0 ? std::max(line.end(), columns.starts[filled[k - 1]] + columns.widths[filled[k - 1]])
               : line.end();
-    switch (slot.alignment) {
-      case FxAlignRight: {
+    switch (shownAlignment(false, slot.alignment)) {
+      case ShownAlignment::Right: {
         // Like a number, with a space after it where it fits; a wider text
         // runs on to the left, and past its column only when even that
         // is not room enough.
@@ -135,7 +136,7 @@ void composeRow(std::string& out, const std::vector<GridSlot>& slots,
           line.place(free, text, next);
         break;
       }
-      case FxAlignCentre: {
+      case ShownAlignment::Centre: {
         // Centred on its column, running on both ways over empty cells.
         const size_t twiceMiddle = start * 2 + width;
         size_t from = twiceMiddle > text.size() ? (twiceMiddle - text.size()) / 2 : 0;
@@ -143,14 +144,14 @@ void composeRow(std::string& out, const std::vector<GridSlot>& slots,
         line.place(std::max(from, free), text, next);
         break;
       }
-      case FxAlignRepeat: {
+      case ShownAlignment::Repeat: {
         if (text.empty()) break;
         std::vector<std::string_view> repeated(width);
         for (size_t i = 0; i < width; ++i) repeated[i] = text[i % text.size()];
         line.place(start, repeated, start + width);
         break;
       }
-      default:
+      case ShownAlignment::Left:
         // Runs on over the empty cells to its right.
         line.place(start, text, next);
     }

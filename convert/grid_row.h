@@ -28,6 +28,18 @@ struct GridSlot {
 std::string gridNumber(double value, const sc5host::Display& display, int32_t dateBase,
                        const sc5host::RenderOptions& options, size_t width);
 
+// A stored cell (the host's Cell, or the view's) as its slot in a column
+// of `width`: a number shortened by gridNumber, else `textOf(cell)`.
+template <class StoredCell, class TextOf>
+void fillSlot(GridSlot& slot, const StoredCell& cell, int32_t dateBase,
+              const sc5host::RenderOptions& options, size_t width, TextOf textOf) {
+  slot.number = cell.kind != sc5host::CellKind::Text;
+  slot.alignment = cell.alignment;
+  slot.text = cell.kind == sc5host::CellKind::Number
+                  ? gridNumber(cell.value, cell.display, dateBase, options, width)
+                  : textOf(cell);
+}
+
 // Where a row's columns lie: each column's first character and width.
 struct GridColumns {
   std::vector<size_t> starts;

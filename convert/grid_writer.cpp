@@ -72,13 +72,9 @@ class GridWriter : public FormatWriter {
     const int32_t index = cell.column - first_;
     if (cell.kind == CellKind::Empty || index < 0 || index >= static_cast<int32_t>(slots_.size()))
       return;
-    GridSlot& slot = slots_[static_cast<size_t>(index)];
-    slot.number = cell.kind != CellKind::Text;
-    slot.alignment = cell.alignment;
-    slot.text = cell.kind == CellKind::Number
-                    ? gridNumber(cell.value, cell.display, dateBase_, options_.render,
-                                 columns_.widths[static_cast<size_t>(index)])
-                    : cellText(cell, dateBase_, options_);
+    fillSlot(slots_[static_cast<size_t>(index)], cell, dateBase_, options_.render,
+             columns_.widths[static_cast<size_t>(index)],
+             [this](const sc5host::Cell& text) { return cellText(text, dateBase_, options_); });
     filled_.push_back(static_cast<size_t>(index));
   }
 

@@ -5,11 +5,11 @@
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
-#include <thread>
 #include <vector>
 
 #include "empty_rows.h"
+#include "html_pages.h"
+#include "shown_cell.h"
 #include "spill_file.h"
 #include "writer.h"
 
@@ -18,18 +18,6 @@ namespace sc5convert {
 namespace {
 
 using sc5host::CellKind;
-
-constexpr const char* kStyle =
-    "body{font-family:sans-serif;margin:1.5em;color:#222}"
-    "table{border-collapse:collapse;table-layout:fixed;font:14px "
-    "ui-monospace,Menlo,Consolas,monospace}"
-    "th,td{border:1px solid #ccc;padding:1px 4px;white-space:pre;overflow:hidden;"
-    "text-overflow:clip}"
-    "th{background:#f0f0f0;font-weight:normal;color:#555}"
-    // The column headings and the row numbers stay in view while the sheet scrolls.
-    "thead th{position:sticky;top:0;z-index:2}tbody th{position:sticky;left:0;z-index:1}"
-    "td.l{text-align:left}td.r{text-align:right}td.c{text-align:center}"
-    "td.gap{color:#888;font-style:italic}";
 
 // The bytes a text in HTML is not written as: the markup's own and the
 // control characters.
@@ -69,24 +57,6 @@ std::string escaped(std::string_view text) {
 void appendNumber(std::string& out, uint64_t number) {
   char digits[24];
   out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
-}
-
-// A link's target: the file name with every byte but the unreserved ones
-// percent-encoded.
-std::string href(const std::string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : std::filesystem::path(path).filename().string()) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    }
-  }
-  return out;
 }
 
 // Table cells (stored cells and row headings) a page holds before the next
@@ -158,49 +128,23 @@ class HtmlWriter : public FormatWriter {
   }
 
   void beginFile(const std::string& name) override {
-    name_ = escaped(sc5host::validUtf8(name));
-    writePageHead();
+    pages_.begin(escaped(sc5host::validUtf8(name)));
     // Written directly, a sheet's table waits in the spill until its
     // columns are known; with no spill, each sheet is measured first.
     if (output_->direct()) spill_ = std::make_unique<SpillFile>();
     if (spill_ && !spill_->open()) spill_.reset();
   }
 
-  void endFile() override { page().write("</body></html>\n"); }
+  void endFile() override { pages_.end(); }
 
-  ~HtmlWriter() override { settle(); }
+  bool finish(std::string& error) override { return pages_.finish(error); }
 
-  bool finish(std::string& error) override {
-    settle();
-    return output_->complete(error) && (more_.empty() || more_.back()->complete(error));
-  }
-
-  bool sync(std::string& error) override {
-    settle();
-    if (!syncFailure_.reason.empty()) {
-      error = syncFailure_.reason;
-      return false;
-    }
-    if (!output_->sync(error)) return false;
-    for (const auto& next : more_)
-      if (!next->sync(error)) return false;
-    return true;
-  }
-
-  std::vector<Output*> files() override {
-    settle();
-    std::vector<Output*> all{output_};
-    for (const auto& next : more_) all.push_back(next.get());
-    return all;
-  }
+  bool sync(std::string& error) override { return pages_.sync(error); }
+  std::vector<Output*> files() override { return pages_.files(); }
 
   WriteFailure failure() const override {
-    settle();
-    if (!failure_.reason.empty()) return failure_;
-    if (!syncFailure_.reason.empty()) return syncFailure_;
-    if (!output_->failure().empty()) return {output_->path(), output_->failure()};
-    for (const auto& next : more_)
-      if (!next->failure().empty()) return {next->path(), next->failure()};
+    const WriteFailure failure = pages_.failure();
+    if (!failure.reason.empty()) return failure;
     if (spill_ && !spill_->failure().empty()) return {output_->path(), spill_->failure()};
     return {};
   }
@@ -295,10 +239,10 @@ class HtmlWriter : public FormatWriter {
       }
       default: text = sc5host::specialMarker(cell.kind, cell.value);
     }
-    const char* align = cell.kind != CellKind::Text ? "r" : "l";
-    if (cell.kind == CellKind::Text && cell.alignment == FxAlignRight) align = "r";
-    if (cell.kind != CellKind::Text && cell.alignment == FxAlignLeft) align = "l";
-    if (cell.alignment == FxAlignCentre) align = "c";
+    const ShownAlignment shown = shownAlignment(cell.kind != CellKind::Text, cell.alignment);
+    const char* align = shown == ShownAlignment::Right    ? "r"
+                        : shown == ShownAlignment::Centre ? "c"
+                                                          : "l";
     if (title.empty() && displayWidth(text) > width) title = text;  // clipped
     if (title.empty() && !plain && text.size() <= sc5host::kNumberRoom)
       plain = !needsEscaping(text);
@@ -388,12 +332,7 @@ class HtmlWriter : public FormatWriter {
     bool turn;  // the page turns here; else the column count goes here
   };
 
-  Output& page() { return more_.empty() ? *output_ : *more_.back(); }
-
-  // Waits for the page being synced, if any.
-  void settle() const {
-    if (syncing_.joinable()) syncing_.join();
-  }
+  Output& page() { return pages_.page(); }
 
   // Takes a cell into the running state, making its bytes when `write`.
   template <bool write>
@@ -514,27 +453,13 @@ class HtmlWriter : public FormatWriter {
     }
   }
 
-  void writePageHead() {
-    const std::string title =
-        pageNumber_ == 1 ? name_ : name_ + " (page " + std::to_string(pageNumber_) + ")";
-    page().write("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" +
-                 title + "</title><style>" + kStyle + "</style></head>\n<body><h1>" + title +
-                 "</h1>\n");
-    if (pageNumber_ > 1)
-      page().write("<nav><a href=\"" + href(pagePath(pageNumber_ - 1)) +
-                   "\">previous page</a></nav>\n");
-  }
-
-  std::string pagePath(int number) const {
-    return number == 1 ? output_->path() : options_.pages.path(number);
-  }
-
   // The open sheet's section and table with its widths and headings; a
   // sheet going on from the previous page says so.
   void openTable(const std::string& note) {
     // A fixed layout with the table's own width, so that each column keeps
     // the file's width in characters (plus its padding and border) whatever
-    // its texts; a wider text is clipped and has its whole value as a title.
+    // its texts; a wider text runs on over empty cells and has its whole
+    // value as a title.
     const std::vector<uint32_t>& widths = layout_.widths;
     uint64_t characters = kRowNumberWidth;
     for (const uint32_t w : widths) characters += w;
@@ -555,49 +480,21 @@ class HtmlWriter : public FormatWriter {
     if (body_.onPage >= kCellsPerPage) turnPage();
   }
 
-  // Ends the page with a link to the next and goes on there; a page that
+  // Ends the page with a link to the next and goes on there, the open
+  // sheet's table closed before and opened again after; a page that
   // cannot be opened leaves everything on this one, and the failure is
   // reported with the output's.
   void turnPage() {
-    if (!options_.pages.open || !failure_.reason.empty()) return;
-    const std::string path = options_.pages.path(pageNumber_ + 1);
-    std::string error;
-    std::unique_ptr<Output> next = options_.pages.open(path, error);
-    if (!next) {
-      failure_ = {path, error};
-      return;
-    }
+    if (!pages_.openNext()) return;
     if (!sheetName_.empty()) closeTable();
-    page().write("<nav><a href=\"" + href(path) + "\">next page</a></nav>\n</body></html>\n");
-    // A page left behind is completed now and synced and closed beside
-    // the writing (one page at a time), so that the pages of a large
-    // output hold no more than two files open and its writing does not
-    // wait on the disk.
-    if (!more_.empty()) {
-      if (more_.back()->complete(error)) {
-        settle();
-        Output* left = more_.back().get();
-        syncing_ = std::thread([this, left] {
-          std::string unsynced;
-          if (!left->sync(unsynced)) syncFailure_ = {left->path(), unsynced};
-        });
-      } else {
-        failure_ = {more_.back()->path(), error};
-      }
-    }
-    more_.push_back(std::move(next));
-    ++pageNumber_;
+    pages_.moveOn();
     body_.onPage = 0;
-    writePageHead();
     if (!sheetName_.empty()) openTable(" (continued)");
   }
 
-  std::string name_;       // the input's name, escaped
-  std::string sheetName_;  // the open sheet's heading; empty between sheets
-  int pageNumber_ = 1;
-  std::vector<std::unique_ptr<Output>> more_;  // pages after the first
-  WriteFailure failure_;                       // a further page that could not be opened
-  sc5host::SheetStart sheet_;                  // the open sheet, as announced
+  HtmlPages pages_{*output_, options_.pages};
+  std::string sheetName_;      // the open sheet's heading; empty between sheets
+  sc5host::SheetStart sheet_;  // the open sheet, as announced
   Layout layout_;
   Body body_;
   std::string bytes_;                 // body bytes made, not yet written on
@@ -607,8 +504,6 @@ class HtmlWriter : public FormatWriter {
   bool sheetAgain_ = false;           // the sheet's spill failed: to be given again
   std::vector<uint64_t> holes_;       // where the spilled body takes the column count
   bool run_ = false;                  // a run's writer: its bytes are written on by the sheet's own
-  mutable std::thread syncing_;       // syncs and closes the page before this one
-  WriteFailure syncFailure_;          // set by it; read once it is joined
 };
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "cell_ref.h"
 #include "cpu_count.h"
 #include "encoding.h"
 #include "formats.h"
+#include "option_table.h"
 #include "output.h"
 
 namespace sc5convert {
@@ -19,25 +21,6 @@ namespace sc5convert {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Options that mean something for some formats only.
-struct OptionRule {
-  const char* name;
-  bool (*given)(const Request&);
-  unsigned needs;  // the FormatOption a format takes it by
-};
-
-const OptionRule kOptionRules[] = {
-    {"--delimiter", [](const Request& r) { return r.delimiter != ","; }, kTakesDelimiter},
-    {"--bom", [](const Request& r) { return r.bom; }, kTakesBom},
-    {"--safe-csv", [](const Request& r) { return r.safeCsv; }, kTakesSafeCsv},
-    {"--raw", [](const Request& r) { return r.raw; }, kRendersText},
-    {"--values", [](const Request& r) { return r.values; }, kRendersText},
-    {"--date-format", [](const Request& r) { return !r.dateFormat.empty(); }, kRendersText},
-    {"--time-format", [](const Request& r) { return !r.timeFormat.empty(); }, kRendersText},
-    {"--width", [](const Request& r) { return r.width != 0; }, kTakesWidth},
-    {"--compression", [](const Request& r) { return r.compression != "fast"; }, kTakesCompression},
-};
 
 std::string extensionList() {
   std::string extensions;
@@ -56,17 +39,8 @@ std::string formatList() {
   return names;
 }
 
-// The rendering a format takes: ISO 8601 dates and times in the data
-// formats, and general numbers at full precision everywhere but the grid.
-void useFormatDefaults(const FormatInfo& format, Job& job) {
-  job.write.render.isoDates = format.isoDates;
-  job.write.render.fullPrecision = format.fullPrecision;
-}
-
-}  // namespace
-
-bool planJob(const Request& r, Job& job, std::string& error) {
-  job = {};
+// The inputs, each file's identity, and standard input at most once.
+bool planInputs(const Request& r, Job& job, std::string& error) {
   // --info with files describes them: the file, then its sheets.
   job.listSheets = r.listSheets || r.describe;
   job.describe = r.describe;
@@ -81,12 +55,15 @@ bool planJob(const Request& r, Job& job, std::string& error) {
     error = "standard input (-) can be read only once";
     return false;
   }
-  const FormatInfo* named = nullptr;
-  if (!r.format.empty() && (named = formatNamed(r.format)) == nullptr) {
-    error = "unknown format " + r.format + " (one of " + formatList() + ")";
-    return false;
-  }
-  if (!sc5host::encodingByName(r.encoding, job.write.encoding)) {
+  return true;
+}
+
+// What the options' texts say: the code page, the delimiter, the columns
+// and the sheets.
+bool planValues(const Request& r, Job& job, std::string& error) {
+  std::string encoding = r.encoding;
+  for (char& c : encoding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!sc5host::encodingByName(encoding, job.write.encoding)) {
     error = "unknown encoding " + r.encoding;
     return false;
   }
@@ -99,20 +76,16 @@ bool planJob(const Request& r, Job& job, std::string& error) {
     error = "--delimiter cannot be a quote or a line end: the CSV could not be read back";
     return false;
   }
+  job.write.delimiter = delimiter[0];
   if (!r.columns.empty() && !sc5host::parseColumnRange(r.columns, job.write.range)) {
     error = "--columns: not a range of the columns A to IV: " + r.columns;
     return false;
   }
-  for (const std::string& sheet : r.sheets) {
-    int index = 0;
-    if (!sc5host::parseSheet(sheet, index)) {
-      error = "--sheet: not a sheet's number (1 to 255) or name (Sheet1 to Sheet255): " + sheet;
-      return false;
-    }
-    job.sheets.push_back(index);
-  }
+  return parseSheetList(r.sheets, job.sheets, error);
+}
 
-  // Where the outputs go, and in which format.
+// Where the outputs go: standard output, one file, or a directory.
+bool planDestination(const Request& r, Job& job, std::string& error) {
   std::error_code ignored;
   if (r.output.empty() || r.output == "-") {
     job.destination = Destination::StandardOutput;
@@ -133,88 +106,85 @@ bool planJob(const Request& r, Job& job, std::string& error) {
             " writes one listing: -o FILE, or standard output";
     return false;
   }
-  // The format named, else the output file's extension, else the grid.  A
-  // file's extension that names another format than -t, or none at all,
-  // is refused: the output would not be what its name says.  A listing
-  // is text whatever its name.
-  const FormatInfo* format = named;
+  return true;
+}
+
+// The format named, else the output file's extension, else the grid.  A
+// file's extension that names another format than -t, or none at all,
+// is refused: the output would not be what its name says.  A listing
+// is text whatever its name.
+const FormatInfo* planFormat(const Request& r, const FormatInfo* named, const Job& job,
+                             std::string& error) {
   const bool toFile = job.destination == Destination::File && !job.listSheets;
-  const bool direct = toFile && Output::writesDirectly(r.output);
-  if (toFile && !direct) {
+  if (toFile && !Output::writesDirectly(r.output)) {
     const FormatInfo* byName = formatOfPath(r.output);
     const std::string extension = fs::path(r.output).extension().string();
     if (named != nullptr && byName != nullptr && byName != named) {
       error = "-o " + r.output + " names " + byName->name + " output, not " + named->name +
               " (-t " + named->name + ")";
-      return false;
+      return nullptr;
     }
     if (named == nullptr && byName == nullptr) {
       error = extension.empty() ? "-o " + r.output + ": no extension names its format; -o " +
                                       r.output + "/ for a directory, or -t FORMAT for a file"
                                 : "-o " + r.output + ": " + extension + " names no format (" +
                                       extensionList() + "); -t FORMAT chooses one";
-      return false;
+      return nullptr;
     }
-    if (format == nullptr) format = byName;
+    if (named == nullptr) return byName;
   }
-  if (format == nullptr) format = &formatInfo(Format::Grid);
-  job.format = format->format;
-  useFormatDefaults(*format, job);
-  if (job.listSheets && job.format == Format::Json && r.inputs.size() > 1) {
+  return named != nullptr ? named : &formatInfo(Format::Grid);
+}
+
+// What the format cannot take: one JSON description of several files, the
+// file's bytes unchanged where only UTF-8 can be read, binary on a terminal, options it takes no
+// notice of, and more inputs or sheets than one stream of it holds.
+bool checkFormatFits(const Request& r, const FormatInfo& format, const Job& job,
+                     std::string& error) {
+  if (job.listSheets && format.format == Format::Json && r.inputs.size() > 1) {
     error = std::string(r.describe ? "--info" : "--list-sheets") +
             " -t json describes one file; -t jsonl describes several, a line each";
     return false;
   }
-
   // The file's bytes unchanged would make documents that a UTF-8 format's
   // readers refuse.
-  if (format->utf8Only && job.write.encoding == sc5host::Encoding::Raw && !job.listSheets) {
-    error = std::string("--encoding raw cannot be used with ") + format->name +
+  if (format.utf8Only && job.write.encoding == sc5host::Encoding::Raw && !job.listSheets) {
+    error = std::string("--encoding raw cannot be used with ") + format.name +
             ", which is always UTF-8";
     return false;
   }
-  if (format->binary && job.destination == Destination::StandardOutput && r.output.empty() &&
+  if (format.binary && job.destination == Destination::StandardOutput && r.output.empty() &&
       !job.listSheets && isatty(STDOUT_FILENO)) {
-    error = std::string(format->name) +
+    error = std::string(format.name) +
             " output is binary: use -o FILE, or send standard output to a file or a pipe";
     return false;
   }
-  if (r.compression != "fast" && r.compression != "small") {
-    error = "--compression is fast or small, not " + r.compression;
+  const std::vector<ConversionOption>& options = conversionOptions();
+  if (!job.listSheets && !checkOptionFormats(options, r, format.options, format.name, error))
     return false;
-  }
-  if (!job.listSheets)
-    for (const OptionRule& option : kOptionRules)
-      if (option.given(r) && (format->options & option.needs) == 0) {
-        error = std::string(option.name) + " does nothing for " + format->name + " output";
-        return false;
-      }
-  // --raw writes every number, dates and times too, as stored: a pattern
-  // for them would do nothing, and --values is the way to plain numbers
-  // with dates as dates.
-  if (r.raw && r.values) {
-    error = "--raw and --values cannot be used together (--raw writes dates as serials)";
-    return false;
-  }
-  if (r.raw && (!r.dateFormat.empty() || !r.timeFormat.empty())) {
-    error = std::string(r.dateFormat.empty() ? "--time-format" : "--date-format") +
-            " does nothing with --raw, which writes dates and times as serials; --values writes "
-            "plain numbers with dates and times as dates";
-    return false;
-  }
+  if (!checkOptionRefusals(options, r, error)) return false;
   // One stream holds one input's document; a CSV or TSV stream one sheet.
   const bool oneStream = job.destination != Destination::Directory && !job.listSheets;
-  if (oneStream && r.inputs.size() > 1 && !format->sharesStream) {
-    error = std::to_string(r.inputs.size()) + " inputs cannot share one " + format->name +
+  if (oneStream && r.inputs.size() > 1 && !format.sharesStream) {
+    error = std::to_string(r.inputs.size()) + " inputs cannot share one " + format.name +
             " output; use -o DIR/ for an output each";
     return false;
   }
-  if (oneStream && format->sheetPerFile && r.sheets.size() > 1) {
-    error = std::string("one ") + format->name +
+  if (oneStream && format.sheetPerFile && job.sheets.size() > 1) {
+    error = std::string("one ") + format.name +
             " output holds one sheet; use -o DIR/ for a file per sheet";
     return false;
   }
+  return true;
+}
 
+// How the writers render and write: the format's defaults (ISO 8601 dates
+// and times in the data formats, general numbers at full precision
+// everywhere but the grid), then the options.
+void planWriting(const Request& r, const FormatInfo& format, Job& job) {
+  job.format = format.format;
+  job.write.render.isoDates = format.isoDates;
+  job.write.render.fullPrecision = format.fullPrecision;
   job.write.render.raw = r.raw;
   job.write.render.values = r.values;
   job.write.render.dateFormat = r.dateFormat;
@@ -224,10 +194,44 @@ bool planJob(const Request& r, Job& job, std::string& error) {
   // group's quota), shared among the files converted in parallel (-j).
   const int cores = std::max(1, sc5host::usableCpus() / std::max(1, r.jobs));
   job.write.threads = r.threads > 0 ? r.threads : std::min(cores, 4);
-  job.write.delimiter = delimiter[0];
   job.write.bom = r.bom;
   job.write.safeCsv = r.safeCsv;
   job.write.compression = r.compression == "small" ? Compression::Small : Compression::Fast;
+}
+
+}  // namespace
+
+bool planJob(const Request& r, Job& job, std::string& error) {
+  job = {};
+  if (!planInputs(r, job, error) || !checkOptionValues(conversionOptions(), r, error)) return false;
+  const FormatInfo* named = nullptr;
+  if (!r.format.empty() && (named = formatNamed(r.format)) == nullptr) {
+    error = "unknown format " + r.format + " (one of " + formatList() + ")";
+    return false;
+  }
+  if (!planValues(r, job, error) || !planDestination(r, job, error)) return false;
+  const FormatInfo* format = planFormat(r, named, job, error);
+  if (format == nullptr || !checkFormatFits(r, *format, job, error)) return false;
+  planWriting(r, *format, job);
+  return true;
+}
+
+bool parseSheetList(const std::vector<std::string>& lists, std::vector<int>& sheets,
+                    std::string& error) {
+  sheets.clear();
+  for (const std::string& list : lists)
+    for (size_t begin = 0;;) {
+      const size_t comma = list.find(',', begin);
+      const std::string sheet = list.substr(begin, comma - begin);
+      int index = 0;
+      if (!sc5host::parseSheet(sheet, index)) {
+        error = "--sheet: not a sheet's number (1 to 255) or name (Sheet1 to Sheet255): " + sheet;
+        return false;
+      }
+      if (std::find(sheets.begin(), sheets.end(), index) == sheets.end()) sheets.push_back(index);
+      if (comma == std::string::npos) break;
+      begin = comma + 1;
+    }
   return true;
 }
 

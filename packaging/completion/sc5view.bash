@@ -1,5 +1,6 @@
 # bash completion for sc5view: its options, formats, code pages and
-# compression settings, and the sheet names (or numbers) of the file on the command line.
+# compression settings, the sheet names (or numbers) of the file on the
+# command line, and the options of sc5view grep.
 _sc5view_file() {
   # The input on the command line: a readable file that is no option's value.
   local i
@@ -20,8 +21,42 @@ _sc5view_sheet_names() {
     grep -oE "\"$key\":(\"[^\"]*\"|[0-9]+)" | sed -E 's/^[^:]*://; s/"//g'
 }
 
+_sc5view_grep() {
+  # sc5view grep: its options, then files and folders.
+  local cur=$1 prev=$2
+  case $prev in
+    --color | --colour)
+      mapfile -t COMPREPLY < <(compgen -W "auto always never" -- "$cur")
+      return ;;
+    --encoding)
+      mapfile -t COMPREPLY < <(compgen -W "cp437 cp850 latin1 raw" -- "$cur")
+      return ;;
+    --module)
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      return ;;
+    -m | --max-count | -j | --jobs)
+      return ;;
+  esac
+  if [[ $cur == -* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "-i --ignore-case -F --fixed-strings -w --word-regexp
+      -v --invert-match -c --count -l --files-with-matches -L --files-without-match -m --max-count
+      -q --quiet --json --value --unordered --color --colour --encoding -j --jobs --module
+      -h --help" -- "$cur")
+    return
+  fi
+  mapfile -t COMPREPLY < <(compgen -f -X '!*.[sS][cC]5' -- "$cur"; compgen -d -- "$cur")
+}
+
 _sc5view() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  if ((COMP_CWORD > 1)) && [[ ${COMP_WORDS[1]} == grep ]]; then
+    _sc5view_grep "$cur" "$prev"
+    return
+  fi
+  if ((COMP_CWORD == 1)) && [[ grep == "$cur"* && -n $cur ]]; then
+    COMPREPLY=(grep)
+    return
+  fi
   case $prev in
     -t | --to)
       mapfile -t COMPREPLY < <(compgen -W "grid csv tsv json jsonl html xlsx ods" -- "$cur")
@@ -36,8 +71,11 @@ _sc5view() {
       local file sheets
       file=$(_sc5view_file)
       [[ -n $file ]] || return
-      sheets=$(_sc5view_sheet_names "$file" "$cur")
-      mapfile -t COMPREPLY < <(compgen -W "$sheets" -- "$cur")
+      # A list goes on after its last comma: --sheet 3,<Tab> offers 3,Sheet1 ...
+      local head=
+      [[ $cur == *,* ]] && head=${cur%,*},
+      sheets=$(_sc5view_sheet_names "$file" "${cur##*,}")
+      mapfile -t COMPREPLY < <(compgen -P "$head" -W "$sheets" -- "${cur##*,}")
       return ;;
     -o | --output | --module)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")

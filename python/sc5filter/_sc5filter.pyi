@@ -1,5 +1,5 @@
 # The compiled half of sc5filter; the package's public names wrap it.
-from typing import IO, Any, Callable, Optional
+from typing import IO, Any, Callable, Optional, TypedDict
 
 import numpy
 
@@ -13,6 +13,28 @@ ENCODINGS: tuple[str, ...]
 KINDS: list[str]  # value kinds by their codes
 FAILURES: list[str]  # "format", "too-large", "truncated", "system", "memory"
 __version__: str
+
+# The conversion options, each a row of the compiled option table: name
+# ("--sheet"), short ("" or "-x"), keyword ("sheets"), kind ("flag",
+# "number", "text", "choice" or "list"), choices, range ((least, most) or
+# None), default, help and formats (the names of those it is for, or None).
+OPTIONS: tuple[dict[str, Any], ...]
+
+# The options of plan and convert by their keywords (every one of OPTIONS).
+class ConversionOptions(TypedDict, total=False):
+    sheets: list[str | int] | str
+    columns: str
+    raw: bool
+    values: bool
+    date_format: str
+    time_format: str
+    encoding: str
+    delimiter: str
+    bom: bool
+    safe_csv: bool
+    width: int
+    compression: str
+    threads: int  # 1 unless given
 
 class _Workbook:
     # (index, [(heading, width)], rows, cells, date base, measured)
@@ -47,12 +69,20 @@ SheetCells = tuple[numpy.ndarray, numpy.ndarray, numpy.ndarray, numpy.ndarray, n
 # KeyboardInterrupt (or what a signal handler raises) stops the reading.
 def sheet_cells(workbook: _Workbook, sheet: int,
                 raw: bool) -> tuple[Optional[SheetCells], Optional[Failure]]: ...
-# options: raw, values, encoding, date_format, time_format, sheets, columns, delimiter,
-# bom, safe_csv, width, threads (1 unless given).
-def plan(format: str, directory: str, options: dict) -> Optional[str]: ...
+# sc5view's message for a request it refuses, or None; options by the keywords of
+# ConversionOptions (TypeError for another).
+def plan(format: str, directory: str, options: dict[str, Any]) -> Optional[str]: ...
 # (succeeded, sc5view's messages, stored cells read)
 def convert(input: str, directory: str, format: str, module: str,
-            options: dict, temporary_tag: str = ...) -> tuple[bool, list[str], int]: ...
+            options: dict[str, Any], temporary_tag: str = ...) -> tuple[bool, list[str], int]: ...
+# A command line with a list option's further words joined to its first:
+# ["--sheet", "1", "3"] is ["--sheet", "1,3"].
+def continue_lists(arguments: list[str]) -> list[str]: ...
+# The sheets (from 0) of --sheet's values, in the order asked, each once; None for a bad one.
+def sheet_list(lists: list[str]) -> Optional[list[int]]: ...
+# The path of a conversion's output: sheet and page from 1, base the folder and
+# stem joined; None for a file the format does not make.
+def output_path(base: str, format: str, sheet: int, page: int) -> Optional[str]: ...
 def module_path(path: str) -> str: ...
 # The libraries deflating workbooks: zlib, and "isal" where ISA-L is linked in or was loaded.
 LINKED: tuple[str, ...]

@@ -33,14 +33,17 @@ EVENT_INPUTS = 32
 def _made(directory: str, stem: str, fmt: str,
           sheets: Optional[list[int]]) -> dict[str, tuple[int, int]]:
     """The files a conversion of `stem` to `fmt` makes in `directory`, by
-    inode and time (an output put in place is a new inode): NAME.ext, the
-    further sheets NAME.sheetN.ext (those of `sheets`, else from 2 on as far
-    as they go) and the further pages NAME.pageN.ext (from 2 on)."""
-    extension = _sc5filter.FORMATS[fmt][0]
+    inode and time (an output put in place is a new inode): the first
+    output, each further sheet's (those of `sheets`, else from the second
+    on as far as they go) and each one's further pages, named as the
+    compiled half names them."""
+    base = os.path.join(directory, stem)
     found = {}
 
-    def stamp(name: str) -> bool:
-        path = os.path.join(directory, name)
+    def stamp(sheet: int, page: int) -> bool:
+        path = _sc5filter.output_path(base, fmt, sheet, page)
+        if path is None:
+            return False
         try:
             info = os.lstat(path)
         except OSError:
@@ -48,15 +51,22 @@ def _made(directory: str, stem: str, fmt: str,
         found[path] = (info.st_ino, info.st_mtime_ns)
         return True
 
-    stamp(stem + extension)
-    for kind, numbers in (("sheet", sheets), ("page", None)):
-        if numbers is not None:
-            for number in numbers:
-                stamp(f"{stem}.{kind}{number}{extension}")
-            continue
-        number = 2
-        while stamp(f"{stem}.{kind}{number}{extension}"):
-            number += 1
+    def pages(sheet: int) -> bool:
+        if not stamp(sheet, 1):
+            return False
+        page = 2
+        while stamp(sheet, page):
+            page += 1
+        return True
+
+    pages(1)  # the output of a format that keeps every sheet in it
+    if sheets is not None:
+        for sheet in sheets:
+            pages(sheet)
+    else:
+        sheet = 2
+        while pages(sheet):
+            sheet += 1
     return found
 
 
@@ -92,8 +102,8 @@ def _hashed(record: Record) -> Record:
 
 def _sheet_numbers(options: dict[str, Any]) -> Optional[list[int]]:
     """The numbers (from 1) of the sheets --sheet picks, or None for all."""
-    picked = [_sc5filter.sheet_index(str(s)) for s in options.get("sheets", ())]
-    return [index + 1 for index in picked if index is not None] if picked else None
+    picked = _sc5filter.sheet_list([str(s) for s in options.get("sheets", ())])
+    return [index + 1 for index in picked] if picked else None
 
 
 def convert_one(path: str, directory: str, formats: list[str], options: dict[str, Any],

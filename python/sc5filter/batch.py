@@ -61,11 +61,12 @@ from ._inputs import Input, find
 from ._manifest import Journal, ManifestError, Record
 from ._tasks import Item
 
-# The options of a conversion as sc5view takes them, with their defaults.
+# The options of a conversion as sc5view takes them, with their defaults:
+# the compiled half's option table, one thread a conversion (a worker a core).
 CONVERSION_OPTIONS: dict[str, Any] = {
-    "raw": False, "values": False, "encoding": "cp437", "date_format": "", "time_format": "",
-    "sheets": [], "columns": "", "delimiter": ",", "bom": False, "safe_csv": False, "width": 0,
-}
+    option["keyword"]: option["default"] for option in _sc5filter.OPTIONS
+    if option["keyword"] != "threads"}
+THREADS_HELP = "threads for one file's conversion (1 by default: a worker a core)"
 
 
 def temporaries_of(run_id: str) -> re.Pattern[str]:
@@ -73,6 +74,7 @@ def temporaries_of(run_id: str) -> re.Pattern[str]:
     their outputs: the project's prefix, the run's id, mkstemp's six
     characters."""
     return re.compile(rf"\.sc5-{re.escape(run_id)}-[A-Za-z0-9]{{6}}")
+
 
 Report = Callable[[Record, dict[str, int]], None]
 
@@ -154,7 +156,9 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
     if unknown:
         raise TypeError(f"unknown conversion options: {', '.join(sorted(unknown))}")
     conversion = dict(CONVERSION_OPTIONS, **options)
-    conversion["sheets"] = [str(s) for s in conversion["sheets"]]
+    sheets = conversion["sheets"]  # a list, or one number or text ("1,3")
+    sheets = [sheets] if isinstance(sheets, (str, int)) else sheets
+    conversion["sheets"] = [str(s) for s in sheets]
     formats = list(dict.fromkeys(formats))
     check(formats, output, dict(conversion, threads=threads))
     module = os.path.abspath(module) if module else None
@@ -322,6 +326,26 @@ def terminal_safe(text: str) -> str:
     return _sc5filter.terminal_safe(data)
 
 
+def _add_conversion_options(parser: argparse.ArgumentParser) -> None:
+    """The conversion's options, each from its row of the option table:
+    checked by the conversion's planner, which refuses what sc5view
+    refuses in sc5view's words."""
+    for option in _sc5filter.OPTIONS:
+        names = [option["short"], option["name"]] if option["short"] else [option["name"]]
+        keyword, kind = option["keyword"], option["kind"]
+        text = option["help"].replace("%", "%%")  # argparse formats its help with %
+        default = option["default"]
+        if keyword == "threads":
+            text, default = THREADS_HELP, 1
+        if kind == "flag":
+            parser.add_argument(*names, dest=keyword, action="store_true", help=text)
+        elif kind == "list":
+            parser.add_argument(*names, dest=keyword, action="append", default=[], help=text)
+        else:
+            parser.add_argument(*names, dest=keyword, default=default, help=text,
+                                type=int if kind == "number" else str)
+
+
 def _program() -> str:
     """The batch's name in its messages: the console command's when run as
     it, else how the module is run."""
@@ -340,26 +364,7 @@ def main(argv: Optional[list[str]] = None) -> int:
     parser.add_argument("-o", "--output", required=True, help="output folder")
     parser.add_argument("--list", action="append", default=[],
                         help="a file naming one input a line")
-    parser.add_argument("--sheet", action="append", default=[], dest="sheets",
-                        help="only this sheet: its number from 1 or its name, Sheet2 (repeatable)")
-    parser.add_argument("--columns", default="", help="only these columns, as B:F")
-    parser.add_argument("--raw", action="store_true", help="values as stored (dates as serials)")
-    parser.add_argument("--values", action="store_true",
-                        help="numbers as stored, dates and times as dates")
-    parser.add_argument("--date-format", default="", help="strftime pattern for dates")
-    parser.add_argument("--time-format", default="", help="strftime pattern for times of day")
-    parser.add_argument("--encoding", default="cp437", choices=list(_sc5filter.ENCODINGS),
-                        help="code page of the files' texts")
-    parser.add_argument("--delimiter", default=",", help="CSV field delimiter (one character, "
-                        "or \\t)")
-    parser.add_argument("--bom", action="store_true",
-                        help="begin CSV and TSV with a UTF-8 byte order mark")
-    parser.add_argument("--safe-csv", action="store_true",
-                        help="prefix texts beginning with = + - @ with ' (CSV and TSV)")
-    parser.add_argument("--width", type=int, default=0,
-                        help="grid lines of at most N characters")
-    parser.add_argument("--threads", type=int, default=1,
-                        help="threads for one file's conversion (1 by default: a worker a core)")
+    _add_conversion_options(parser)
     parser.add_argument("--scheduler",
                         help="address of a Dask scheduler (tcp://HOST:8786; else "
                              "DASK_SCHEDULER_ADDRESS, else a LocalCluster here)")
@@ -377,7 +382,8 @@ def main(argv: Optional[list[str]] = None) -> int:
     parser.add_argument("--module", help="the filter module to load")
     parser.add_argument("-q", "--quiet", action="store_true",
                         help="no progress line, no line per failed file")
-    args = parser.parse_args(argv)
+    # "--sheet 1 3" is two sheets, as sc5view takes it.
+    args = parser.parse_args(_sc5filter.continue_lists(sys.argv[1:] if argv is None else argv))
     if not args.inputs and not args.list:
         parser.error("no inputs given")
     if args.workers is not None and args.workers < 1:
@@ -386,11 +392,9 @@ def main(argv: Optional[list[str]] = None) -> int:
         parser.error("--retries takes a number from 0")
     if args.scheduler and args.scheduler_file:
         parser.error("--scheduler and --scheduler-file name the scheduler twice: give one")
-    options = {"raw": args.raw, "values": args.values, "encoding": args.encoding,
-               "date_format": args.date_format, "time_format": args.time_format,
-               "sheets": args.sheets, "columns": args.columns,
-               "delimiter": "\t" if args.delimiter == "\\t" else args.delimiter,
-               "bom": args.bom, "safe_csv": args.safe_csv, "width": args.width}
+    options = {keyword: getattr(args, keyword) for keyword in CONVERSION_OPTIONS}
+    if options["delimiter"] == "\\t":  # as earlier runs recorded it in the manifest
+        options["delimiter"] = "\t"
     formats = args.formats or ["csv"]
     try:  # what sc5view refuses is a usage error here too
         check(formats, args.output, dict(options, threads=args.threads))

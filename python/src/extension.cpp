@@ -14,6 +14,8 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <type_traits>
+#include <variant>
 
 #include "cell_ref.h"
 #include "convert.h"
@@ -21,6 +23,7 @@
 #include "deflate_pieces.h"
 #include "encoding.h"
 #include "formats.h"
+#include "option_table.h"
 #include "output_names.h"
 #include "plan.h"
 #include "reading.h"
@@ -382,6 +385,31 @@ py::tuple sheetCells(const std::shared_ptr<PyWorkbook>& workbook, int sheet, boo
                         py::none());
 }
 
+// Sets the option of Python keyword `name` in `request` from `value`; a
+// list takes a list of numbers or names, or one text ("1,3").  TypeError
+// for a keyword that names no option.
+void setOption(sc5convert::Request& request, const std::string& name, const py::handle& value) {
+  const sc5convert::ConversionOption* option =
+      sc5convert::optionByKeyword(sc5convert::conversionOptions(), name);
+  if (option == nullptr) throw py::type_error("unknown conversion option: " + name);
+  std::visit(
+      [&](auto field) {
+        using Value = std::remove_reference_t<decltype(request.*field)>;
+        if constexpr (std::is_same_v<Value, std::vector<std::string>>) {
+          Value& list = request.*field;
+          list.clear();
+          if (py::isinstance<py::str>(value) || py::isinstance<py::int_>(value))
+            list.push_back(py::str(value).cast<std::string>());
+          else
+            for (const auto& item : value.cast<py::list>())
+              list.push_back(py::str(item).cast<std::string>());
+        } else {
+          request.*field = value.cast<Value>();
+        }
+      },
+      option->field);
+}
+
 // The request `sc5view -t FORMAT -o DIRECTORY/` makes, with the options
 // given by their Python names; one thread a conversion, as a worker of a
 // batch has a core.
@@ -391,38 +419,41 @@ sc5convert::Request requestOf(const std::string& format, const std::string& dire
   request.format = format;
   request.output = directory.empty() || directory.back() == '/' ? directory : directory + "/";
   request.threads = 1;
-  for (const auto& [key, value] : options) {
-    const std::string name = py::str(key);
-    if (name == "raw") {
-      request.raw = value.cast<bool>();
-    } else if (name == "values") {
-      request.values = value.cast<bool>();
-    } else if (name == "encoding") {
-      request.encoding = value.cast<std::string>();
-    } else if (name == "date_format") {
-      request.dateFormat = value.cast<std::string>();
-    } else if (name == "time_format") {
-      request.timeFormat = value.cast<std::string>();
-    } else if (name == "sheets") {
-      for (const auto& sheet : value.cast<py::list>())
-        request.sheets.push_back(py::str(sheet).cast<std::string>());
-    } else if (name == "columns") {
-      request.columns = value.cast<std::string>();
-    } else if (name == "delimiter") {
-      request.delimiter = value.cast<std::string>();
-    } else if (name == "bom") {
-      request.bom = value.cast<bool>();
-    } else if (name == "safe_csv") {
-      request.safeCsv = value.cast<bool>();
-    } else if (name == "width") {
-      request.width = value.cast<int>();
-    } else if (name == "threads") {
-      request.threads = value.cast<int>();
-    } else {
-      throw py::type_error("unknown conversion option: " + name);
-    }
-  }
+  for (const auto& [key, value] : options) setOption(request, py::str(key), value);
   return request;
+}
+
+// The conversion options as the table declares them, for the batch's
+// argparse: name, short name, keyword, kind, choices, range, default,
+// help and the formats each is for (None: every format).
+py::tuple optionTable() {
+  static const sc5convert::Request defaults;
+  py::list rows;
+  for (const sc5convert::ConversionOption& option : sc5convert::conversionOptions()) {
+    static const char* const kKinds[] = {"flag", "number", "text", "choice", "list"};
+    py::dict row;
+    row["name"] = option.name;
+    row["short"] = option.shortName;
+    row["keyword"] = option.keyword;
+    row["kind"] = kKinds[static_cast<int>(sc5convert::kindOf(option))];
+    row["choices"] = py::tuple(py::cast(option.choices));
+    row["range"] = option.least < option.most
+                       ? py::object(py::make_tuple(option.least, option.most))
+                       : py::object(py::none());
+    row["default"] =
+        std::visit([&](auto field) { return py::cast(defaults.*field); }, option.field);
+    row["help"] = option.help;
+    py::object formats = py::none();
+    if (option.formats != 0) {
+      py::list names;
+      for (const sc5convert::FormatInfo* info : sc5convert::allFormats())
+        if ((info->options & option.formats) != 0) names.append(info->name);
+      formats = py::tuple(names);
+    }
+    row["formats"] = formats;
+    rows.append(row);
+  }
+  return py::tuple(rows);
 }
 
 // Why a conversion of this request cannot be made (sc5view's message for
@@ -514,6 +545,28 @@ PYBIND11_MODULE(_sc5filter, m) {
           }
           return sc5convert::nameOwners(stems, formats);
         });
+  // The sheets (from 0) of --sheet's values in the order asked, each once;
+  // None when one names no sheet.
+  m.def("sheet_list", [](const std::vector<std::string>& lists) -> py::object {
+    std::vector<int> sheets;
+    std::string error;
+    if (!sc5convert::parseSheetList(lists, sheets, error)) return py::none();
+    return py::cast(sheets);
+  });
+  m.def("continue_lists", [](const std::vector<std::string>& arguments) {
+    return sc5convert::continueLists(sc5convert::conversionOptions(), arguments);
+  });
+  // The path of sheet `sheet`'s page `page` (both from 1) of a conversion
+  // of `base` (folder and stem joined) to `format`, or None for a file the
+  // format does not make.
+  m.def("output_path",
+        [](const std::string& base, const std::string& format, int sheet, int page) -> py::object {
+          const sc5convert::FormatInfo* info = sc5convert::formatNamed(format);
+          if (info == nullptr) throw py::value_error("unknown format " + format);
+          std::string path;
+          if (!sc5convert::outputPath(base, *info, sheet - 1, page, path)) return py::none();
+          return py::str(path);
+        });
   m.def("module_path", [](const std::string& path) { return moduleFor(path).path; });
   // The value kinds by their codes (the kinds of sheet_columns).
   py::list kinds;
@@ -535,6 +588,7 @@ PYBIND11_MODULE(_sc5filter, m) {
     formats[info->name] = py::tuple(extensions);
   }
   m.attr("FORMATS") = formats;
+  m.attr("OPTIONS") = optionTable();
   py::list encodings;
   for (const sc5host::EncodingName& encoding : sc5host::kEncodings) encodings.append(encoding.name);
   m.attr("ENCODINGS") = py::tuple(encodings);

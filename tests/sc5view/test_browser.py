@@ -32,11 +32,33 @@ document.body.appendChild(pre);
 </script>"""
 
 
-def rendered(page):
+# For each stored cell, row by row: how far its text reaches past the
+# cell's right edge, and what a click halfway there lands on: the cell
+# itself where its text shows running on, else what is painted over it
+# (the next cell) or what shows where it is clipped.
+RUN_ON = """<script>
+const rows = [...document.querySelectorAll("tbody tr")].map(tr =>
+  [...tr.querySelectorAll("td")].filter(td => td.textContent !== "").map(td => {
+    const box = td.getBoundingClientRect();
+    const range = document.createRange();
+    range.selectNodeContents(td);
+    const past = range.getBoundingClientRect().right - box.right;
+    const hit = document.elementFromPoint(box.right + Math.max(past / 2, 1),
+                                          box.top + box.height / 2);
+    return {past: past, over: hit === td ? "itself" : hit.textContent};
+  }));
+const pre = document.createElement("pre");
+pre.id = "measured";
+pre.textContent = JSON.stringify(rows);
+document.body.appendChild(pre);
+</script>"""
+
+
+def rendered(page, script=MEASURE):
     with tempfile.TemporaryDirectory() as d:
         path = os.path.join(d, "page.html")
         with open(path, "w") as f:
-            f.write(page.replace("</body>", MEASURE + "</body>"))
+            f.write(page.replace("</body>", script + "</body>"))
         flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
                  "--disable-sync", f"--user-data-dir={d}/profile"]
@@ -100,6 +122,31 @@ class Browser(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(os.path.join(d, "out"))), sorted(pages))
         self.assertGreater(len(pages), 2)
         self.assertEqual(shown, expected)
+
+
+    def test_a_text_runs_on_over_empty_cells_up_to_the_next_stored_one(self):
+        with tempfile.TemporaryDirectory() as d:
+            described = os.path.join(d, "run_on.txt")
+            with open(described, "w") as f:
+                f.write("file 3 3\nsheet\ncolumn A 6\ncolumn B 6\ncolumn C 6\n"
+                        "row 1\nA label \"running on\"\n"
+                        "row 2\nA label \"cut short\"\nB label \"next\"\n"
+                        "row 3\nA label \"right, no room left\" fmt=0x10\n")
+            path = os.path.join(d, "run_on.sc5")
+            subprocess.run([os.environ["SC5MAKE"], described, path], check=True,
+                           capture_output=True)
+            (running,), (cut, _), (right,) = rendered(run_html(path), RUN_ON)
+        self.assertGreater(running["past"], 6)
+        self.assertEqual(running["over"], "itself")
+        self.assertGreater(cut["past"], 6)  # laid out past its edge, but covered
+        self.assertEqual(cut["over"], "next")
+        self.assertGreater(right["past"], 6)
+        self.assertEqual(right["over"], "itself")
+        # The budget's "1.5 (revised)", right-aligned after a number, runs on
+        # to the right as the grid shows it.
+        revised = rendered(run_html(os.path.join(EXAMPLES, "budget.sc5")), RUN_ON)[11][-1]
+        self.assertGreater(revised["past"], 0)
+        self.assertEqual(revised["over"], "itself")
 
 
 def run_html(path):

@@ -383,8 +383,24 @@ class Selection(unittest.TestCase):
         for name in ("Sheet2", "sheet2", "SHEET2"):
             with self.subTest(name):
                 self.assertEqual(run("-t", "csv", "--sheet", name, quarters).stdout, second.stdout)
-        both = run("-t", "json", "--sheet", "Sheet3", "--sheet", "1", quarters)
-        self.assertEqual([s["name"] for s in json.loads(both.stdout)["sheets"]], ["Sheet1", "Sheet3"])
+        # In the order asked, each once, however the list is written.
+        for asked in (["--sheet", "Sheet3", "--sheet", "1"], ["--sheet", "3,1"],
+                      ["--sheet", "3", "sheet1"], ["--sheet=3", "1", "3"], ["--sheet", "3,1,3"]):
+            with self.subTest(asked):
+                both = run("-t", "json", *asked, quarters)
+                self.assertEqual(both.returncode, 0, both.stderr)
+                self.assertEqual([s["name"] for s in json.loads(both.stdout)["sheets"]],
+                                 ["Sheet3", "Sheet1"])
+        listed = run("--list-sheets", "--sheet", "3,1", quarters).stdout.decode().splitlines()
+        self.assertEqual([line.split(": ")[1] for line in listed], ["sheet 3", "sheet 1"])
+        described = json.loads(run("--list-sheets", "-t", "jsonl", "--sheet", "3,1", quarters).stdout)
+        self.assertEqual([sheet["number"] for sheet in described["sheets"]], [3, 1])
+        grid = run("--no-view", "--sheet", "2", "1", quarters)
+        self.assertEqual(grid.returncode, 0, grid.stderr)
+        self.assertLess(grid.stdout.index(b": Sheet2"), grid.stdout.index(b": Sheet1"))
+        # A word after the list that is no sheet is a file; -- makes any word one.
+        self.assertEqual(run("-t", "jsonl", "--sheet", "1", "--", "3", quarters).stderr,
+                         b"sc5view: 3: cannot open: No such file or directory\n")
         missing = run("-t", "csv", "--sheet", "Sheet9", quarters)
         self.assertEqual(missing.returncode, 1)
         self.assertIn(b"has no sheet 9 (it has 3)", missing.stderr)

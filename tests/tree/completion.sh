@@ -33,6 +33,8 @@ expect "Sheet1 Sheet2 Sheet3" sc5view "$examples/quarters.sc5" --sheet ""
 expect "Sheet2" sc5view "$examples/quarters.sc5" --sheet Sheet2
 expect "1" sc5view "$examples/quarters.sc5" --sheet 1
 expect "3" sc5view "$examples/quarters.sc5" --sheet 3
+expect "3,Sheet1 3,Sheet2 3,Sheet3" sc5view "$examples/quarters.sc5" --sheet "3,"
+expect "3,1" sc5view "$examples/quarters.sc5" --sheet "3,1"
 CURSOR=2 expect "Sheet1" sc5view --sheet "" "$examples/budget.sc5"
 expect "$examples/quarters.sc5" sc5view "$examples/quart"
 # Every long option sc5view's help names is offered by bash and known to zsh.
@@ -41,9 +43,18 @@ for option in $("$viewer" --help | grep -oE -- '--[a-z][a-z-]+' | sort -u); do
   [[ $all == *" $option "* ]] || { echo "bash does not offer $option"; exit 1; }
   grep -qE -- "(^|[{,')*])$option[[,}]" "$completions/_sc5view" || { echo "zsh does not know $option"; exit 1; }
 done
+# grep, and its own options after it.
+expect "grep" sc5view gr
+expect "--json" sc5view grep --js
+expect "always" sc5view grep --color al
+all=" $(offered sc5view grep --) "
+for option in $("$viewer" grep --help | grep -oE -- '--[a-z][a-z-]+' | sort -u); do
+  [[ $all == *" $option "* ]] || { echo "bash does not offer grep's $option"; exit 1; }
+  grep -qE -- "(^|[{,')*])$option[[,}]" "$completions/_sc5view" || { echo "zsh does not know grep's $option"; exit 1; }
+done
 zsh -n "$completions/_sc5view"
 # zsh's sheets: each name with its number.
 names=$(zsh -c "$(sed -n '/^_sc5view_sheet_names()/,/^}/p' "$completions/_sc5view")"'
   _sc5view_sheet_names "$1"' zsh "$examples/quarters.sc5" | tr '\n' ' ')
 [[ $names == "Sheet1:sheet 1 Sheet2:sheet 2 Sheet3:sheet 3 " ]] || { echo "zsh offers sheets '$names'"; exit 1; }
-echo "bash offers formats, code pages, compressions, every option and sheets; the zsh function parses"
+echo "bash offers formats, code pages, compressions, every option, sheets and grep's options; the zsh function parses"

@@ -7,7 +7,8 @@ conversion (convert/); on them the front ends (the interactive view in
 tools/sc5view/view, the command line in the rest of tools/sc5view, python/,
 fuzz/, bench/, tests/, examples/), which never include one another but
 that the command line, and a benchmark or test of the view, include the
-view; beside them, for the tests, fuzz, bench and sc5make, the file builder
+view, and a test of the command line's parser includes the command line;
+beside them, for the tests, fuzz, bench and sc5make, the file builder
 (tools/sc5build), the test hosts (tests/support) and the reference reader
 (tests/reference).  A file includes only its own layer and the layers it
 stands on; no two parts (a header with its source: committer.h and
@@ -40,7 +41,7 @@ BELOW = {
     "fuzz": {"include", "src", "host", "convert", "sc5build", "support", "reference", "fuzz"},
     "bench": {"include", "src", "host", "convert", "sc5build", "support", "view", "bench"},
     "tests": {"include", "src", "host", "convert", "sc5build", "support", "reference", "view",
-              "tests"},
+              "sc5view", "tests"},
     "examples": {"include", "examples"},
 }
 # A layer by the folder it is, the longest first.

@@ -2,9 +2,10 @@
 #include "options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
+#include <variant>
 
-#include "encoding.h"
 #include "formats.h"
 #include "terminal_text.h"
 
@@ -19,11 +20,75 @@ using sc5convert::Request;
 
 namespace {
 
-std::vector<std::string> encodingNames() {
-  std::vector<std::string> names;
-  for (const sc5host::EncodingName& e : sc5host::kEncodings) names.emplace_back(e.name);
-  return names;
+using sc5convert::ConversionOption;
+using sc5convert::OptionKind;
+
+// The conversion options, each from its row of the table.
+void addConversionOptions(CLI::App& app, sc5convert::Request& r,
+                          const std::vector<ConversionOption>& table) {
+  for (const ConversionOption& option : table) {
+    const std::string names = *option.shortName != '\0'
+                                  ? std::string(option.shortName) + "," + option.name
+                                  : std::string(option.name);
+    switch (kindOf(option)) {
+      case OptionKind::Flag:
+        app.add_flag(names, r.*std::get<bool sc5convert::Request::*>(option.field), option.help);
+        break;
+      case OptionKind::Number: {
+        CLI::Option* added = app.add_option(
+            names, r.*std::get<int sc5convert::Request::*>(option.field), option.help);
+        if (option.least < option.most) added->check(CLI::Range(option.least, option.most));
+        break;
+      }
+      case OptionKind::Text:
+        app.add_option(names, r.*std::get<std::string sc5convert::Request::*>(option.field),
+                       option.help);
+        break;
+      case OptionKind::Choice: {
+        CLI::Option* added = app.add_option(
+            names, r.*std::get<std::string sc5convert::Request::*>(option.field), option.help);
+        if (option.anyCase)
+          added->transform(CLI::IsMember(option.choices, CLI::ignore_case));
+        else
+          added->check(CLI::IsMember(option.choices));
+        break;
+      }
+      case OptionKind::List:
+        app.add_option(names,
+                       r.*std::get<std::vector<std::string> sc5convert::Request::*>(option.field),
+                       option.help)
+            ->allow_extra_args(false);
+        break;
+    }
+  }
 }
+
+// The whole command line: sc5view's own options around the conversion's.
+void addOptions(CLI::App& app, Options& o, const std::vector<ConversionOption>& table) {
+  sc5convert::Request& r = o.request;
+  app.add_option("files", r.inputs, "SuperCalc 5 files to show or convert (- for standard input)");
+  app.add_option("-t,--to", r.format, "Output format")
+      ->transform(CLI::IsMember(sc5convert::formatNames(), CLI::ignore_case));
+  app.add_option("-o,--output", r.output,
+                 "Output file, directory (DIR/: one output per input, per sheet for CSV and TSV) "
+                 "or - for standard output");
+  app.add_flag("--list-sheets", r.listSheets, "List each sheet with its number and size");
+  addConversionOptions(app, r, table);
+  app.add_flag("--info", o.info,
+               "Show the module's information items and where it was loaded from; with files, "
+               "what each holds");
+  app.add_option("-j,--jobs", r.jobs, "Convert this many files in parallel (with -o DIR/)")
+      ->check(CLI::Range(1, 256));
+  app.add_flag("--view", o.view,
+               "Show the file in the interactive view (the default for one file on a terminal)");
+  app.add_flag("--no-view", o.noView, "Print the grid even on a terminal");
+  app.add_flag("-q,--quiet", o.quiet, "No progress line");
+  app.add_option("--module", o.modulePath,
+                 "The filter module to load, as given (relative to the current directory)");
+  app.set_version_flag("--version", std::string("sc5view ") + SC5VIEW_VERSION);
+}
+
+constexpr const char* kDescription = "sc5view: shows and converts SuperCalc 5 spreadsheet files";
 
 }  // namespace
 
@@ -35,63 +100,16 @@ int usageError(const std::string& what) {
   return 2;
 }
 
-int parseOptions(int argc, char** argv, Options& o) {
-  Request& r = o.request;
-  CLI::App app{"sc5view: shows and converts SuperCalc 5 spreadsheet files"};
-  app.add_option("files", r.inputs, "SuperCalc 5 files to show or convert (- for standard input)");
-  app.add_option("-t,--to", r.format, "Output format")
-      ->transform(CLI::IsMember(formatNames(), CLI::ignore_case));
-  app.add_option("-o,--output", r.output,
-                 "Output file, directory (DIR/: one output per input, per sheet for CSV and TSV) "
-                 "or - for standard output");
-  app.add_flag("--list-sheets", r.listSheets, "List each sheet with its number and size");
-  app.add_option("--sheet", r.sheets,
-                 "Only this sheet: its number from 1, or its name (Sheet2); "
-                 "repeatable")
-      ->allow_extra_args(false);
-  app.add_option("--columns", r.columns, "Only these columns, as B:F");
-  app.add_flag("--raw", r.raw, "Values exactly as stored instead of as shown (dates as serials)");
-  app.add_flag("--values", r.values,
-               "Numbers as stored (no currency signs, separators or percent), dates and times as "
-               "dates (ISO 8601 in CSV, TSV, JSON and JSON Lines, or --date-format's)");
-  app.add_option("--date-format", r.dateFormat,
-                 "strftime pattern for dates (ISO 8601 %Y-%m-%d in CSV, TSV, JSON and JSON Lines "
-                 "by default)");
-  app.add_option("--time-format", r.timeFormat,
-                 "strftime pattern for times of day (%H:%M:%S in CSV, TSV, JSON and JSON Lines "
-                 "by default)");
-  app.add_option("--encoding", r.encoding, "Code page of the file's text")
-      ->transform(CLI::IsMember(encodingNames(), CLI::ignore_case));
-  app.add_option("--delimiter", r.delimiter, "CSV field delimiter (one character, or \\t)");
-  app.add_flag("--bom", r.bom, "Begin CSV and TSV with a UTF-8 byte order mark");
-  app.add_flag("--safe-csv", r.safeCsv,
-               "Prefix texts beginning with = + - @ with ' so that spreadsheets keep them as text");
-  app.add_flag("--info", o.info,
-               "Show the module's information items and where it was loaded from; with files, "
-               "what each holds");
-  app.add_option("-j,--jobs", r.jobs, "Convert this many files in parallel (with -o DIR/)")
-      ->check(CLI::Range(1, 256));
-  app.add_option("--width", r.width,
-                 "Grid lines of at most N characters: the columns in bands, one after another "
-                 "(the terminal's width when standard output is a terminal)")
-      ->check(CLI::Range(20, 100000));
-  app.add_flag("--view", o.view,
-               "Show the file in the interactive view (the default for one file on a terminal)");
-  app.add_flag("--no-view", o.noView, "Print the grid even on a terminal");
-  app.add_option("--compression", r.compression,
-                 "How XLSX is deflated: fast (the default) or small (smaller, slower)")
-      ->check(CLI::IsMember({"fast", "small"}));
-  app.add_option("--threads", r.threads,
-                 "Threads for one file's conversion to CSV, TSV, JSON, JSON Lines, HTML or XLSX "
-                 "(by default the CPUs the process may use, at most 4, shared by -j files)")
-      ->check(CLI::Range(1, 64));
-  app.add_flag("-q,--quiet", o.quiet, "No progress line");
-  app.add_option("--module", o.modulePath,
-                 "The filter module to load, as given (relative to the current directory)");
-  app.set_version_flag("--version", std::string("sc5view ") + SC5VIEW_VERSION);
-  const auto usage = usageError;
+int parseOptions(int argc, char** argv, Options& o, const std::vector<ConversionOption>& table) {
+  CLI::App app{kDescription};
+  addOptions(app, o, table);
+  app.name(argc > 0 ? argv[0] : "sc5view");
+  // CLI11 takes the words in reverse order, the first last.
+  std::vector<std::string> words = sc5convert::continueLists(
+      table, std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  std::reverse(words.begin(), words.end());
   try {
-    app.parse(argc, argv);
+    app.parse(words);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
@@ -99,15 +117,22 @@ int parseOptions(int argc, char** argv, Options& o) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    return usage(e.what());
+    return usageError(e.what());
   }
-  if (r.inputs.empty() && !o.info) return usage("no input file given");
-  r.describe = o.info;
+  if (o.request.inputs.empty() && !o.info) return usageError("no input file given");
+  o.request.describe = o.info;
   return -1;
 }
 
+std::string helpText(const std::vector<ConversionOption>& table) {
+  CLI::App app{kDescription, "sc5view"};
+  Options unused;
+  addOptions(app, unused, table);
+  return app.help();
+}
+
 bool wantsView(const Options& o, bool terminal, std::string& error) {
-  const Request& r = o.request;
+  const sc5convert::Request& r = o.request;
   const bool converting =
       !r.format.empty() || !r.output.empty() || r.listSheets || o.info || r.width != 0;
   if (o.view && o.noView) {

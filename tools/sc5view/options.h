@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "option_table.h"
 #include "plan.h"
 
 namespace sc5view {
@@ -21,7 +22,15 @@ int usageError(const std::string& what);
 
 // Parses the command line.  Returns -1 to go on, else the exit status
 // (0 after --help or --version, 2 for a usage error, with its message shown).
-int parseOptions(int argc, char** argv, Options& options);
+// The conversion options come from `table`, the conversion's own unless
+// a test gives another.
+int parseOptions(
+    int argc, char** argv, Options& options,
+    const std::vector<sc5convert::ConversionOption>& table = sc5convert::conversionOptions());
+
+// What --help shows.
+std::string helpText(
+    const std::vector<sc5convert::ConversionOption>& table = sc5convert::conversionOptions());
 
 // Whether to show the interactive view: asked with --view, or by default
 // for one file shown on a terminal (no -t, -o, --list-sheets or --info);

@@ -107,13 +107,9 @@ void Viewer::drawRows() {
     for (int32_t c = 0; c < ncolumns && c < static_cast<int32_t>(cells.size()); ++c) {
       const sc5host::ViewCell& cell = cells[static_cast<size_t>(c)];
       if (cell.kind == CellKind::Empty) continue;
-      GridSlot& slot = slots[static_cast<size_t>(c)];
-      slot.number = cell.kind != CellKind::Text;
-      slot.alignment = cell.alignment;
-      slot.text = cell.kind == CellKind::Number
-                      ? gridNumber(cell.value, cell.display, dateBase, render,
-                                   grid_.widths[static_cast<size_t>(c)])
-                      : shownText(cell, dateBase);
+      fillSlot(slots[static_cast<size_t>(c)], cell, dateBase, render,
+               grid_.widths[static_cast<size_t>(c)],
+               [&](const sc5host::ViewCell& text) { return shownText(text, dateBase); });
       filled.push_back(static_cast<size_t>(c));
     }
     line.clear();
