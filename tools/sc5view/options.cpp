@@ -72,7 +72,8 @@ void addOptions(CLI::App& app, Options& o, const std::vector<ConversionOption>& 
   app.add_option("-o,--output", r.output,
                  "Output file, directory (DIR/: one output per input, per sheet for CSV and TSV) "
                  "or - for standard output");
-  app.add_flag("--list-sheets", r.listSheets, "List each sheet with its number and size");
+  app.add_flag("--list-sheets", r.listSheets,
+               "List each sheet with its number and size (with -t json or jsonl, as data)");
   addConversionOptions(app, r, table);
   app.add_flag("--info", o.info,
                "Show the module's information items and where it was loaded from; with files, "
@@ -88,7 +89,9 @@ void addOptions(CLI::App& app, Options& o, const std::vector<ConversionOption>& 
   app.set_version_flag("--version", std::string("sc5view ") + SC5VIEW_VERSION);
 }
 
-constexpr const char* kDescription = "sc5view: shows and converts SuperCalc 5 spreadsheet files";
+constexpr const char* kDescription =
+    "sc5view: shows and converts SuperCalc 5 spreadsheet files\n"
+    "sc5view grep PATTERN [FILE|DIR]...: finds the cells that match (sc5view grep --help)";
 
 }  // namespace
 
