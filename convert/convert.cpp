@@ -270,8 +270,8 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
     const int32_t columns = shown.end - shown.first;
     lines.resize(std::max(lines.size(), static_cast<size_t>(sheet) + 1));
     lines[static_cast<size_t>(sheet)] =
-        shownName + ": sheet " + std::to_string(sheet + 1) + ": " +
-        std::to_string(columns) + " columns" +
+        shownName + ": sheet " + std::to_string(sheet + 1) + ": " + std::to_string(columns) +
+        " columns" +
         (columns > 0 ? " (" + columnHeading(shown.first) + ":" + columnHeading(shown.end - 1) + ")"
                      : std::string()) +
         ", " + std::to_string(measure.extent.rows) + " rows, " +
