@@ -14,7 +14,7 @@ struct PieceTally {
 
 struct PieceShape {
   int readers = 1;  // sessions reading side by side; 1 reads on the pipeline's own
-  size_t cellsPerPiece = size_t{1} << 16;
+  size_t cellsPerPiece = size_t{1} << 14;
   size_t cellsPerBlock = 4096;
   size_t blocksInFlight = 8;    // the writer's: blocks handed on, not yet written
   bool spoilRecords = false;    // for tests: every made record is wrong, every piece read again

@@ -2,8 +2,11 @@
 // begin at and the record the walk holds there; pieces of about
 // cellsPerPiece cells are cut at those rows.  Reader threads take the
 // lowest piece no one reads (never more than `ahead` past the one being
-// handed on, so what is staged stays bounded) and read it on a session of
-// their own, opened for it, from the made record.
+// handed on) and read it on a session of their own, opened for it, from the
+// made record.  Blocks wait in their piece's stage until the pieces before
+// it are handed on; a reader of a later piece waits while the stages hold
+// stageLimit blocks, the reader of the piece being handed on never, so
+// memory stays bounded and the sheet is always read on.
 //
 // A piece's reading is known right once the reading before it is, and
 // ended at the record this one began from: a session opened afresh holds
@@ -49,6 +52,8 @@ struct PieceReading {
   size_t next = 0;   // the first piece not yet handed on whole
   size_t ahead = 0;  // how far past `next` a reader may take a piece
   size_t blocksInFlight = 0;
+  size_t staged = 0;  // blocks in the stages
+  size_t stageLimit = 0;
   bool over = false;     // the sheet's last block handed on, or a failure
   size_t lastPiece = 0;  // the piece the sheet ended in, once over
   int readAgain = 0;     // readings replaced by a reader going on
@@ -63,6 +68,7 @@ void handOnPieces(Shared& shared) {
     while (!piece.stage.empty() && shared.blocks.size() < reading.blocksInFlight) {
       shared.blocks.push_back(std::move(piece.stage.front()));
       piece.stage.pop_front();
+      --reading.staged;
       moved = true;
     }
     if (!piece.done || !piece.stage.empty()) break;
@@ -80,8 +86,8 @@ void handOnPieces(Shared& shared) {
 namespace {
 
 // A piece reader's sink: the stored cells into blocks staged for the
-// piece being read.  Staging never waits: a reader takes a piece only
-// within `ahead` of the one being handed on, which bounds what is staged.
+// piece being read, waiting while the stages are full unless the piece is
+// the one being handed on.
 class PieceSink : public sc5host::BlockSink {
  public:
   PieceSink(Shared& shared, size_t cellsPerBlock)
@@ -112,12 +118,19 @@ class PieceSink : public sc5host::BlockSink {
   void stage() {
     if (!current_ || current_->cells.empty()) return;
     PieceReading& reading = *shared_.pieces;
-    std::lock_guard hold(shared_.lock);
-    if (shared_.failure || reading.over || reading.pieces[piece_].generation != generation_) {
+    std::unique_lock hold(shared_.lock);
+    const auto stale = [&] {
+      return shared_.failure || reading.over || reading.pieces[piece_].generation != generation_;
+    };
+    shared_.toPiece.wait(hold, [&] {
+      return stale() || piece_ == reading.next || reading.staged < reading.stageLimit;
+    });
+    if (stale()) {
       current_->clear();  // nobody wants these cells: keep nothing, read on
       return;
     }
     reading.pieces[piece_].stage.push_back(std::move(current_));
+    ++reading.staged;
     handOnPieces(shared_);
   }
 
@@ -239,6 +252,7 @@ void readPieces(Shared& shared, const SheetToRead& sheet) {
       block->clear();
       shared.spare.push_back(std::move(block));
     }
+    reading.staged -= next.stage.size();
     next.stage.clear();
     ++next.generation;
     ++reading.readAgain;
@@ -284,6 +298,7 @@ bool readInPieces(Reader& reader, Shared& shared, const PieceShape& shape) {
   if (map.storedCells - cut > 4 * size) return false;
   reading.ahead = static_cast<size_t>(shape.readers) + 1;
   reading.blocksInFlight = shape.blocksInFlight;
+  reading.stageLimit = static_cast<size_t>(shape.readers) + 2;
 
   // Sessions beside this one must open: where one does not (a descriptor
   // limit, say), the sheet is read here.

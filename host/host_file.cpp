@@ -114,7 +114,8 @@ Failure systemError(const char* what) {
 
 // An input over a descriptor of a regular file of `size` bytes, read from
 // `origin` on; takes the descriptor.
-std::unique_ptr<InputFile> fileInput(int fd, uint64_t origin, uint64_t size, Failure& error) {
+std::unique_ptr<InputFile> fileInput(int fd, uint64_t origin, uint64_t size, Failure& error,
+                                     size_t bufferSize = kBufferSize) {
   if (size > kLargestInput) {
     error = tooLarge();
     close(fd);
@@ -124,7 +125,7 @@ std::unique_ptr<InputFile> fileInput(int fd, uint64_t origin, uint64_t size, Fai
   input->fd = fd;
   input->origin = origin;
   input->size = size;
-  input->bytes.resize(std::min<uint64_t>(kBufferSize, std::max<uint64_t>(size, 512)));
+  input->bytes.resize(std::min<uint64_t>(bufferSize, std::max<uint64_t>(size, 512)));
   return input;
 }
 
@@ -281,7 +282,9 @@ std::unique_ptr<InputFile> sameInput(const InputFile& input, Failure& error) {
     error = systemError("cannot open: ");
     return nullptr;
   }
-  return fileInput(fd, input.origin, input.size, error);
+  // A reader beside the first reads a part of the file: a quarter of the
+  // buffer serves it as well.
+  return fileInput(fd, input.origin, input.size, error, kBufferSize / 4);
 }
 
 }  // namespace sc5host

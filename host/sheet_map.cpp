@@ -36,7 +36,7 @@ void put(uint8_t* record, size_t at, T value) {
 }
 
 // The input's bytes in place: an input in memory as it is, a file through
-// a read-only mapping of a few MiB that moves forward with the walk, so
+// a read-only mapping of a MiB that moves forward with the walk, so
 // that the pages read are let go again as it goes.
 class Scan {
  public:
@@ -76,7 +76,7 @@ class Scan {
   const uint8_t* pointer(uint64_t offset) const { return window_ + (offset - start_); }
 
  private:
-  static constexpr uint64_t kWindow = uint64_t{4} << 20;
+  static constexpr uint64_t kWindow = uint64_t{1} << 20;
 
   void unmap() {
     if (mapping_ != nullptr) munmap(mapping_, length_);
