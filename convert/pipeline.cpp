@@ -40,7 +40,7 @@ class Recorder : public sc5host::BlockSink {
   }
 
   sc5host::CellBlock& block() override {
-    if (!current_) current_ = spareBlock();
+    if (!current_) current_ = shared_.spareBlock(shape_.cellsPerBlock);
     return current_->cells;
   }
   void blockFull() override { hand(); }
@@ -59,15 +59,6 @@ class Recorder : public sc5host::BlockSink {
     }
     shared_.blocks.push_back(std::move(current_));
     shared_.toWrite.notify_one();
-  }
-
-  std::unique_ptr<Block> spareBlock() {
-    std::lock_guard hold(shared_.lock);
-    if (shared_.spare.empty())
-      return std::make_unique<Block>(std::max<size_t>(shape_.cellsPerBlock, 1));
-    std::unique_ptr<Block> block = std::move(shared_.spare.back());
-    shared_.spare.pop_back();
-    return block;
   }
 
   Shared& shared_;

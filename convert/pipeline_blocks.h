@@ -3,6 +3,7 @@
 // the end.  Private to the pipeline and the reading of a sheet in pieces.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -58,6 +59,15 @@ struct Shared {
   bool more = false;                          // readSheet's answer
   std::exception_ptr failure;                 // a thread's exception
   PieceReading* pieces = nullptr;             // while the sheet is read in pieces
+
+  // A block to fill: a spare one, else a new one of `cells` cells.
+  std::unique_ptr<Block> spareBlock(size_t cells) {
+    std::lock_guard hold(lock);
+    if (spare.empty()) return std::make_unique<Block>(std::max<size_t>(cells, 1));
+    std::unique_ptr<Block> block = std::move(spare.back());
+    spare.pop_back();
+    return block;
+  }
 
   // A thread failed: everyone stops waiting.  Called with the lock held.
   void fail(std::exception_ptr exception) {

@@ -99,15 +99,7 @@ class PieceSink : public sc5host::BlockSink {
   }
 
   sc5host::CellBlock& block() override {
-    if (!current_) {
-      std::lock_guard hold(shared_.lock);
-      if (shared_.spare.empty()) {
-        current_ = std::make_unique<Block>(cellsPerBlock_);
-      } else {
-        current_ = std::move(shared_.spare.back());
-        shared_.spare.pop_back();
-      }
-    }
+    if (!current_) current_ = shared_.spareBlock(cellsPerBlock_);
     return current_->cells;
   }
   void blockFull() override { stage(); }

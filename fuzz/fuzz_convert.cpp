@@ -16,6 +16,7 @@
 #include "formats.h"
 #include "grid_row.h"
 #include "host_file.h"
+#include "linked_module.h"
 #include "open_descriptors.h"
 #include "reader.h"
 #include "terminal_text.h"
@@ -84,25 +85,13 @@ void checkTerminalText(const std::vector<uint8_t>& file) {
   mustBeSafe("the grid's characters", shown, true);
 }
 
-const sc5host::Module& linkedModule() {
-  static const sc5host::Module module = [] {
-    sc5host::Module m;
-    m.path = "(linked)";
-    m.routines = {&FxStreamOpen, &FxStreamSection, &FxStreamRead, &FxStreamTell, &FxStreamSeek,
-                  &FxGetInfo,    &FxGetData,       &FxSetData,    &FxLocalUp,    &FxLocalDown,
-                  &FxAllocProc,  &FxFreeProc,      &FxSetUser,    &FxSetSoRtn};
-    return m;
-  }();
-  return module;
-}
-
 // Columns A to AF: a file may declare 32768 rows of 256 columns, whose walk
 // under the sanitizers would cost a minute an input; the full width is the
 // module's own fuzz targets' and the views' tests' to cover.
 constexpr sc5host::ColumnRange kColumns{0, 31};
 
 void convertTo(const sc5convert::FormatInfo& format, const std::vector<uint8_t>& file) {
-  sc5host::Reader reader(linkedModule(), sc5host::memoryInput(file), kColumns);
+  sc5host::Reader reader(sc5fuzz::linkedModule(), sc5host::memoryInput(file), kColumns);
   sc5host::Failure failure;
   if (!reader.open(failure)) return;
   std::string error;

@@ -15,23 +15,12 @@
 
 #include "formats.h"
 #include "host_file.h"
+#include "linked_module.h"
 #include "open_descriptors.h"
 #include "pipeline.h"
 #include "reader.h"
 
 namespace {
-
-const sc5host::Module& linkedModule() {
-  static const sc5host::Module module = [] {
-    sc5host::Module m;
-    m.path = "(linked)";
-    m.routines = {&FxStreamOpen, &FxStreamSection, &FxStreamRead, &FxStreamTell, &FxStreamSeek,
-                  &FxGetInfo,    &FxGetData,       &FxSetData,    &FxLocalUp,    &FxLocalDown,
-                  &FxAllocProc,  &FxFreeProc,      &FxSetUser,    &FxSetSoRtn};
-    return m;
-  }();
-  return module;
-}
 
 // The grid positions the walk may visit, from the records alone: the
 // largest row a RowRecord names by the widest sheet any DimensionsRecord
@@ -68,7 +57,7 @@ std::string convert(const std::string& path, bool pieces, bool spoil) {
   sc5host::Failure failure;
   auto input = sc5host::openInput(path, failure);
   if (input == nullptr) return "refused: " + failure.message;
-  sc5host::Reader reader(linkedModule(), std::move(input));
+  sc5host::Reader reader(sc5fuzz::linkedModule(), std::move(input));
   if (!reader.open(failure)) return "refused: " + failure.message;
   char* bytes = nullptr;
   size_t size = 0;

@@ -59,8 +59,8 @@ class Scan {
     const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     const uint64_t from = (input_.origin + offset) / page * page;
     const uint64_t to = std::min(input_.origin + offset + kWindow, input_.origin + input_.size);
-    void* mapped =
-        mmap(nullptr, to - from, PROT_READ, MAP_PRIVATE, input_.fd, static_cast<off_t>(from));
+    void* mapped = mmap(nullptr, to - from, PROT_READ, MAP_PRIVATE | MAP_POPULATE, input_.fd,
+                        static_cast<off_t>(from));
     if (mapped == MAP_FAILED) return false;
     madvise(mapped, to - from, MADV_SEQUENTIAL);
     mapping_ = mapped;
