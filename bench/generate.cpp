@@ -1,5 +1,6 @@
-// Writes a benchmark file: generate dense CELLS [SHEETS] FILE, or
-// generate sparse CELLS FILE.
+// Writes a benchmark file: generate dense CELLS [SHEETS] FILE, generate
+// sparse CELLS FILE, or generate empty SHEETS FILE (declared-full sheets
+// holding only an empty label at IV32768).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +11,8 @@
 int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr,
-                 "usage: generate dense CELLS [SHEETS] FILE | generate sparse CELLS FILE\n");
+                 "usage: generate dense CELLS [SHEETS] FILE | generate sparse CELLS FILE | "
+                 "generate empty SHEETS FILE\n");
     return 2;
   }
   const long long cells = std::atoll(argv[2]);
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
   const char* path = argv[argc - 1];
   if (std::strcmp(argv[1], "sparse") == 0)
     bytes = sc5bench::sparseSheet(static_cast<int>(cells));
+  else if (std::strcmp(argv[1], "empty") == 0)
+    bytes = sc5bench::declaredFullEmpty(static_cast<int>(cells));
   else
     bytes = sc5bench::denseLedger(cells, argc == 5 ? std::atoi(argv[3]) : 1);
   std::ofstream out(path, std::ios::binary);

@@ -67,6 +67,15 @@ Bytes sparseSheet(int cells) {
   return singleSheet(stream, 32000, 26);
 }
 
+Bytes declaredFullEmpty(int sheets) {
+  FilePlan plan;
+  plan.rows = 32768;
+  plan.columns = 256;
+  for (int s = 0; s < sheets; ++s)
+    plan.sheets.push_back(Sheet{{}, {row(32767), cellAt(255, labelBody(""))}});
+  return build(plan);
+}
+
 Bytes declaredFull(int sheets) {
   FilePlan plan;
   plan.rows = 32768;

@@ -4,7 +4,8 @@
 // sparse sheet of a few cells spread over 32 000 rows; and declared-full
 // sheets, whose dimensions declare all 32 768 rows of 256 columns and whose
 // one stored cell, a label, stands at the last of them (IV32768), so that
-// the walk passes over 8.4 M empty positions before it.
+// the walk passes over 8.4 M empty positions before it; and the same with
+// an empty label there, a file of empty sheets (255 of them in 4.9 KB).
 #pragma once
 
 #include <cstdint>
@@ -18,5 +19,6 @@ inline constexpr int kLedgerColumns = 250;
 sc5build::Bytes denseLedger(int64_t cells, int sheets = 1);
 sc5build::Bytes sparseSheet(int cells);
 sc5build::Bytes declaredFull(int sheets);
+sc5build::Bytes declaredFullEmpty(int sheets);
 
 }  // namespace sc5bench

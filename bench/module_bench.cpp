@@ -121,6 +121,14 @@ void declaredFull(benchmark::State& state) {
   readEveryIteration(state, bytes);
 }
 
+// A file of 255 declared-full, empty sheets (one empty label at IV32768
+// each): 2.1 G empty positions in 4.9 KB, which every conversion of it is
+// held against (bench/empty_sheets.py).
+void emptySheets(benchmark::State& state) {
+  static const sc5build::Bytes bytes = sc5bench::declaredFullEmpty(255);
+  readEveryIteration(state, bytes);
+}
+
 // The floor of a declared-full sheet: the same output calls as the module
 // makes for it, an empty cell and a break for each of the 8.4 M positions,
 // from a plain loop through the same routine addresses.
@@ -237,6 +245,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(moduleAlone)->Apply(sizes);
 BENCHMARK(declaredFull)->Unit(benchmark::kMillisecond);
+BENCHMARK(emptySheets)->Unit(benchmark::kMillisecond);
 BENCHMARK(declaredFullCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(blockReader)->Apply(sizes);
 BENCHMARK(framing)->Apply(sizes);

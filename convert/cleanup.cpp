@@ -130,7 +130,7 @@ void handleSignals(std::function<void()> beforeExit) {
   sigset_t signals;
   sigemptyset(&signals);
   bool any = false;
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     struct sigaction action {};
     if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
     sigaddset(&signals, signal);

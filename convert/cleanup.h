@@ -1,6 +1,6 @@
 // Temporary files are never left behind: each is registered before it is
 // made and forgotten only once it is renamed into place or removed, and
-// SIGINT, SIGTERM or SIGHUP removes every registered file before the
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT removes every registered file before the
 // process ends by that signal.  The registry's one lock serialises all of
 // it: the signal watcher takes it and never lets it go, so that no file is
 // made, renamed or forgotten between its cleaning and the end.
@@ -55,7 +55,7 @@ class TemporaryFiles {
 // up to the end of the process.
 TemporaryFiles& temporaryFiles();
 
-// Call before starting any thread: the three signals (those not ignored
+// Call before starting any thread: the four signals (those not ignored
 // when the process started, so that nohup and the like still hold) are
 // blocked in every thread and taken by a watcher, which removes the
 // temporary files, runs `beforeExit` (clearing the progress line, giving

@@ -25,6 +25,7 @@
 #include "pipeline.h"
 #include "reader.h"
 #include "sheet_directory.h"
+#include "terminal_text.h"
 
 namespace sc5convert {
 
@@ -251,6 +252,8 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
   sc5host::ExtentSink measure;
   NullSink skip;
   std::vector<std::string> lines;  // by sheet
+  // The listing is read on terminals: the file's name made safe for one.
+  const std::string shownName = sc5host::terminalSafe(displayName(input));
   int sheets = 0;
   int32_t dateBase = 0;
   for (int sheet = 0;; ++sheet) {
@@ -267,8 +270,8 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
     const int32_t columns = shown.end - shown.first;
     lines.resize(std::max(lines.size(), static_cast<size_t>(sheet) + 1));
     lines[static_cast<size_t>(sheet)] =
-        displayName(input) + ": sheet " + std::to_string(sheet + 1) + ": " +
-        std::to_string(columns) + " columns" +
+        shownName + ": sheet " + std::to_string(sheet + 1) + ": " + std::to_string(columns) +
+        " columns" +
         (columns > 0 ? " (" + columnHeading(shown.first) + ":" + columnHeading(shown.end - 1) + ")"
                      : std::string()) +
         ", " + std::to_string(measure.extent.rows) + " rows, " +
@@ -285,7 +288,7 @@ bool listSheets(sc5host::Reader& reader, const Job& job, const std::string& inpu
                                           "May",       "June",     "July",     "August",
                                           "September", "October",  "November", "December"};
     const sc5host::CivilDate base = sc5host::dateOfSerial(61, dateBase);
-    text.insert(0, displayName(input) + ": SuperCalc 5, " + std::to_string(sheets) +
+    text.insert(0, shownName + ": SuperCalc 5, " + std::to_string(sheets) +
                        (sheets == 1 ? " sheet" : " sheets") + "; date serial 61 is " +
                        std::to_string(base.day) + " " + kMonths[(base.month - 1) % 12] + " " +
                        std::to_string(base.year) + " (Julian Day " + std::to_string(dateBase) +
@@ -368,10 +371,19 @@ SheetsRead writeWholeFile(sc5host::Reader& reader, const Job& job, const std::st
   int toldUpTo = 0;  // sheets whose columns were noted once
   for (;; ++result.sheets) {
     const bool wanted = selected(job, result.sheets) && !(format.sheetPerFile && written > 0);
-    const int64_t cellsBefore = reader.storedCells();
-    const SheetEnd end = wanted ? writeSheetOf(reader, *whole.writer, measure, steps)
-                         : reader.readSheet(skip) ? SheetEnd::Read
-                                                  : SheetEnd::NoMore;
+    int64_t cellsBefore = reader.storedCells();
+    const sc5host::Reader::Place sheetStart = reader.place();
+    SheetEnd end = wanted                   ? writeSheetOf(reader, *whole.writer, measure, steps)
+                   : reader.readSheet(skip) ? SheetEnd::Read
+                                            : SheetEnd::NoMore;
+    if (end == SheetEnd::Read && wanted && !measure && whole.writer->needsSheetAgain()) {
+      // The writer lost what it held back of the sheet, nothing of it
+      // written: this sheet and the rest are measured first.
+      reader.returnTo(sheetStart);
+      measure = true;
+      cellsBefore = reader.storedCells();
+      end = writeSheetOf(reader, *whole.writer, measure, steps);
+    }
     if (end == SheetEnd::Stopped) return {false, result.sheets + 1, true};
     const bool more = end == SheetEnd::Read;
     if (more && !measure && whole.writer->needsMeasuring()) {

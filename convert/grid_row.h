@@ -57,7 +57,8 @@ void composeRow(std::string& out, const std::vector<GridSlot>& slots,
 std::string columnsOf(const std::string& line, size_t from, size_t count);
 
 // A text as its characters, each a UTF-8 sequence of one column; a control
-// character shows as "?".
+// character (C0, DEL, C1) shows as "?", and a byte of no UTF-8 sequence
+// (--encoding raw) is a column of its own, "?" below 0xA0.
 std::vector<std::string_view> glyphs(std::string_view utf8);
 
 }  // namespace sc5convert

@@ -7,6 +7,7 @@
 
 #include "empty_rows.h"
 #include "grid_row.h"
+#include "terminal_text.h"
 #include "writer.h"
 
 namespace sc5convert {
@@ -19,7 +20,13 @@ class GridWriter : public FormatWriter {
  public:
   using FormatWriter::FormatWriter;
 
-  void beginFile(const std::string& name) override { name_ = name; }
+  // Rows end as the stored cells' rows move on, and empty rows gather into
+  // runs (EmptyRows): an empty position is nothing to the grid, so none is
+  // handed over, and a declared-full sheet costs the grid a step a row.
+  sc5host::SinkNeeds needs() const override { return {false, false}; }
+
+  // The title is read on terminals: the file's name made safe for one.
+  void beginFile(const std::string& name) override { name_ = sc5host::terminalSafe(name); }
 
   void sheetStart(const sc5host::SheetStart& sheet) override {
     dateBase_ = sheet.dateBase;

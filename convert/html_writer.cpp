@@ -161,6 +161,8 @@ class HtmlWriter : public FormatWriter {
     layout_.spilled = spill_ != nullptr && !measured_;
     layout_.turnsPages = static_cast<bool>(options_.pages.open);
     const uint64_t onPage = body_.onPage;
+    onPageBefore_ = onPage;
+    sheetAgain_ = false;
     body_ = Body{};
     body_.onPage = onPage;
     body_.columns = layout_.widths.size();
@@ -174,6 +176,7 @@ class HtmlWriter : public FormatWriter {
 
   bool writesInOnePass() const override { return !output_->direct() || spill_ != nullptr; }
   bool needsMeasuring() const override { return body_.isShort; }
+  bool needsSheetAgain() const override { return sheetAgain_; }
 
   void cell(const sc5host::Cell& cell) override {
     take<true>(cell);
@@ -279,6 +282,16 @@ class HtmlWriter : public FormatWriter {
     }
     flushEmptyRows<true>();
     writeBody(*this);
+    if (layout_.spilled && !spill_->failure().empty()) {
+      // The temporary space ran out (or the file could not be written):
+      // nothing of this sheet is written yet, so it is given again and
+      // measured first, as every sheet is from here on.
+      spill_.reset();
+      body_.onPage = onPageBefore_;
+      sheetAgain_ = true;
+      sheetName_.clear();
+      return;
+    }
     if (layout_.spilled) {
       // The columns are known now: the table's head, then its body.
       layout_.widths = sc5host::shownWidths(sheet_, layout_.first,
@@ -487,6 +500,8 @@ class HtmlWriter : public FormatWriter {
   std::string bytes_;                 // body bytes made, not yet written on
   std::vector<Mark> marks_;           // in bytes_
   std::unique_ptr<SpillFile> spill_;  // for an output written directly
+  uint64_t onPageBefore_ = 0;         // body_.onPage as the sheet started
+  bool sheetAgain_ = false;           // the sheet's spill failed: to be given again
   std::vector<uint64_t> holes_;       // where the spilled body takes the column count
   bool run_ = false;                  // a run's writer: its bytes are written on by the sheet's own
 };

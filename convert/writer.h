@@ -74,6 +74,10 @@ class FormatWriter : public sc5host::CellSink {
   // measured first.
   virtual bool writesInOnePass() const { return false; }
   virtual bool needsMeasuring() const { return false; }
+  // After a sheet written in one pass: true when nothing of it was written
+  // (what was held back of it could not be kept), the writer now measuring
+  // every sheet first; the sheet is to be given again, measured.
+  virtual bool needsSheetAgain() const { return false; }
   // Whole-file framing (JSON, HTML); called once per output.
   virtual void beginFile(const std::string&) {}
   virtual void endFile() {}

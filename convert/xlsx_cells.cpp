@@ -56,13 +56,29 @@ char* put(char* at, std::string_view text) {
 
 // The bytes a workbook text cannot hold as they are: markup, and the
 // control characters XML forbids (and carriage return, which XML readers
-// turn into a line feed), which are written _xHHHH_.
+// turn into a line feed), which are written _xHHHH_; and the underscore,
+// looked at for a text that reads as such an escape itself.
 constexpr std::array<bool, 256> kEscaped = [] {
   std::array<bool, 256> escaped{};
   for (int c = 0; c < 0x20; ++c) escaped[static_cast<size_t>(c)] = c != '\t' && c != '\n';
-  for (const char c : {'&', '<', '>'}) escaped[static_cast<unsigned char>(c)] = true;
+  for (const char c : {'&', '<', '>', '_'}) escaped[static_cast<unsigned char>(c)] = true;
   return escaped;
 }();
+
+bool isHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// True when the text begins with what a reader may decode as an escape:
+// _x, four hex digits and _, or fewer digits, which some readers decode
+// too.  Its underscore is then escaped, so that the text reads back as it
+// stands in every reader.
+bool looksEscaped(std::string_view text) {
+  if (text.size() < 4 || text[0] != '_' || text[1] != 'x') return false;
+  size_t digits = 0;
+  while (digits < 4 && 2 + digits < text.size() && isHexDigit(text[2 + digits])) ++digits;
+  return digits > 0 && 2 + digits < text.size() && text[2 + digits] == '_';
+}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -165,6 +181,7 @@ void XlsxCells::appendInline(std::string& xml, std::string_view utf8) {
   for (size_t i = 0; i < utf8.size(); ++i) {
     const auto byte = static_cast<unsigned char>(utf8[i]);
     if (!kEscaped[byte]) continue;
+    if (byte == '_' && !looksEscaped(utf8.substr(i))) continue;
     xml.append(utf8.substr(run, i - run));
     run = i + 1;
     switch (byte) {

@@ -216,7 +216,12 @@ void onTextMore(int32_t length, const char* piece, int32_t more, uint32_t u1, ui
 
 void onDataCell(const CellRecord* record, uint32_t u1, uint32_t u2) {
   State& s = stateOf(u1, u2);
-  if (s.block == nullptr) return deliverData(s, *record);
+  if (s.block == nullptr) {
+    // An empty position for a sink that takes none is only counted: a
+    // declared-full sheet's millions of them cost a step each.
+    if (record->cellType == FxCellEmpty && !s.needs.emptyCells) return s.advance();
+    return deliverData(s, *record);
+  }
   // The common cases without a call: an empty position, and a number of a
   // look recorded lately into a block with room.
   if (record->cellType == FxCellEmpty) return s.advance();

@@ -13,7 +13,7 @@ namespace sc5host {
 
 namespace {
 
-// A match that takes more steps than this is taken as no match: a
+// A match that takes more steps than this ends the search, said so: a
 // pattern that backtracks without end cannot hang the view.
 constexpr uint32_t kMatchLimit = 1'000'000;
 constexpr uint32_t kDepthLimit = 10'000;
@@ -79,14 +79,22 @@ std::optional<Matcher> Matcher::make(const std::string& typed, std::string& erro
   return matcher;
 }
 
-bool Matcher::matches(std::string_view text) const {
+Matcher::Match Matcher::match(std::string_view text) const {
   if (!pattern_) {
-    return std::search(text.begin(), text.end(), plain_.begin(), plain_.end(), [](char a, char b) {
-             return std::tolower(static_cast<unsigned char>(a)) == b;
-           }) != text.end();
+    return std::search(text.begin(), text.end(), plain_.begin(), plain_.end(),
+                       [](char a, char b) {
+                         return std::tolower(static_cast<unsigned char>(a)) == b;
+                       }) != text.end()
+               ? Match::Yes
+               : Match::No;
   }
-  return pcre2_match(pattern_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
-                     pattern_->data, pattern_->context) >= 0;
+  const int result = pcre2_match(pattern_->code, reinterpret_cast<PCRE2_SPTR>(text.data()),
+                                 text.size(), 0, 0, pattern_->data, pattern_->context);
+  if (result >= 0) return Match::Yes;
+  if (result == PCRE2_ERROR_MATCHLIMIT || result == PCRE2_ERROR_DEPTHLIMIT ||
+      result == PCRE2_ERROR_HEAPLIMIT)
+    return Match::TooCostly;
+  return Match::No;
 }
 
 namespace {
@@ -104,47 +112,77 @@ struct Place {
 SearchResult searchSheet(sc5host::FileView& view, const Matcher& matcher, int32_t row,
                          int32_t column, bool forward, std::optional<int32_t> onlyColumn,
                          const sc5host::FileView::Progress& progress) {
+  using Match = Matcher::Match;
   const int32_t dateBase = view.sheetStart().dateBase;
   const Place from{row, column};
   SearchResult result;
-  const auto matching = [&](const sc5host::Cell& cell) {
-    if (onlyColumn && cell.column != *onlyColumn) return false;
-    return matcher.matches(shownText(view.viewCell(cell), dateBase));
+  // Each cell, once progress lets the search go on: false when it said stop.
+  const auto goOn = [&](const sc5host::Cell& cell) {
+    if (!progress || progress(cell.row)) return true;
+    result.interrupted = true;
+    return false;
   };
-  // Keeps the last match within [low, high) of the places met.
+  const auto matching = [&](const sc5host::Cell& cell) {
+    if (onlyColumn && cell.column != *onlyColumn) return Match::No;
+    return matcher.match(shownText(view.viewCell(cell), dateBase));
+  };
+  // Keeps the last match, and the last cell too costly to match, within
+  // [low, high) of the places met.
+  struct Last {
+    std::optional<Place> match;
+    std::optional<Place> costly;
+  };
   const auto lastIn = [&](int32_t first, int32_t last, Place low, Place high) {
-    std::optional<Place> kept;
+    Last kept;
     const sc5host::FileView::Visitor visit = [&](const sc5host::Cell& cell) {
       const Place at{cell.row, cell.column};
-      if (!(at < low) && at < high && matching(cell)) kept = at;
+      if (at < low || !(at < high)) return true;
+      if (!goOn(cell)) return false;
+      switch (matching(cell)) {
+        case Match::Yes: kept.match = at; break;
+        case Match::TooCostly: kept.costly = at; break;
+        case Match::No: break;
+      }
       return true;
     };
     if (view.scan(first, last, visit, progress) == sc5host::FileView::ScanEnd::Interrupted)
       result.interrupted = true;
     return kept;
   };
-  const auto take = [&](Place place, bool wrapped) {
-    result.found = true;
+  const auto take = [&](Place place, bool wrapped, bool costly = false) {
+    result.found = !costly;
+    result.tooCostly = costly;
     result.row = place.row;
     result.column = place.column;
     result.wrapped = wrapped;
     return result;
   };
+  // Going back, the cell met first is the later one of the two.
+  const auto takeLast = [&](const Last& last, bool wrapped) {
+    if (last.costly && !(last.match && *last.costly < *last.match))
+      return take(*last.costly, wrapped, true);
+    return take(*last.match, wrapped);
+  };
 
   if (forward) {
     for (const bool wrapped : {false, true}) {
       std::optional<Place> found;
+      bool costly = false;
       const sc5host::FileView::Visitor visit = [&](const sc5host::Cell& cell) {
         const Place at{cell.row, cell.column};
         const bool inPart = wrapped ? !(from < at) : from < at;
-        if (!inPart || !matching(cell)) return true;
+        if (!inPart) return true;
+        if (!goOn(cell)) return false;
+        const Match match = matching(cell);
+        if (match == Match::No) return true;
         found = at;
+        costly = match == Match::TooCostly;
         return false;
       };
       const auto end =
           view.scan(wrapped ? 0 : row, wrapped ? row : sc5host::kMaxRows, visit, progress);
-      if (found) return take(*found, wrapped);
-      if (end == sc5host::FileView::ScanEnd::Interrupted) {
+      if (found) return take(*found, wrapped, costly);
+      if (result.interrupted || end == sc5host::FileView::ScanEnd::Interrupted) {
         result.interrupted = true;
         return result;
       }
@@ -156,13 +194,13 @@ SearchResult searchSheet(sc5host::FileView& view, const Matcher& matcher, int32_
   const int32_t perMark = std::max(1, view.rowsPerMark());
   for (int32_t block = row / perMark; block >= 0; --block) {
     const int32_t first = block * perMark;
-    const auto found = lastIn(first, std::min(row, first + perMark - 1), Place{0, -1}, from);
+    const Last last = lastIn(first, std::min(row, first + perMark - 1), Place{0, -1}, from);
     if (result.interrupted) return result;  // a partial block's last match may not be it
-    if (found) return take(*found, false);
+    if (last.match || last.costly) return takeLast(last, false);
   }
   // Around: the last match from the cursor (itself included) to the end.
-  const auto found = lastIn(row, sc5host::kMaxRows, from, Place{sc5host::kMaxRows, 0});
-  if (found && !result.interrupted) return take(*found, true);
+  const Last last = lastIn(row, sc5host::kMaxRows, from, Place{sc5host::kMaxRows, 0});
+  if ((last.match || last.costly) && !result.interrupted) return takeLast(last, true);
   return result;
 }
 

@@ -2,6 +2,7 @@
 #include "shown.h"
 
 #include "number_format.h"
+#include "terminal_text.h"
 #include "value_kind.h"
 
 namespace sc5host {
@@ -37,7 +38,7 @@ CellWords describeCell(const sc5host::ViewCell& cell, int32_t dateBase) {
   switch (cell.kind) {
     case CellKind::Empty: words.what = kind; break;
     case CellKind::Text:
-      words.what = kind + " \"" + cell.text + "\"";
+      words.what = kind + " \"" + sc5host::terminalSafe(cell.text) + "\"";
       words.format = sc5host::alignmentName(cell.alignment);
       words.shortFormat = words.format;
       break;

@@ -58,4 +58,33 @@ TEST(grid_row, cells_by_alignment_and_run_on) {
   for (const auto& c : cases) EXPECT_EQ(row(c.cells), c.line) << c.what;
 }
 
+// What a text shows as on the grid and in the view: one column a
+// character, a control (C0, DEL, C1 in either form) as "?", and a byte of
+// no UTF-8 sequence (--encoding raw) a column of its own, "?" when it is an
+// 8-bit control.
+TEST(grid_row, glyphs_show_no_control_raw) {
+  const struct {
+    const char* what;
+    std::string_view text;
+    std::vector<std::string_view> shown;
+  } cases[] = {
+      {"letters", "a\xc3\xa9\xe2\x82\xac", {"a", "\xc3\xa9", "\xe2\x82\xac"}},
+      {"escape, bell and DEL", "\x1b]\x07\x7f", {"?", "]", "?", "?"}},
+      {"C1 as UTF-8",
+       "\xc2\x9b"
+       "2J",
+       {"?", "2", "J"}},
+      {"a one-byte CSI after a letter",
+       "a\x9b"
+       "2J",
+       {"a", "?", "2", "J"}},
+      {"raw Latin-1 letters", "caf\xe9\xa0\xff", {"c", "a", "f", "\xe9", "\xa0", "\xff"}},
+      {"a raw lead byte before a C1 byte", "\xc2\x9b\xc2", {"?", "\xc2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(sc5convert::glyphs(c.text), c.shown);
+  }
+}
+
 }  // namespace

@@ -39,12 +39,24 @@ struct Collect : sc5host::CellSink {
 
 double at(int row, int column) { return row * 1000.0 + column; }
 
+// The same, handed no empty position: those are only counted.
+struct CollectStored : Collect {
+  sc5host::SinkNeeds needs() const override { return {false, false}; }
+};
+
 std::map<std::pair<int, int>, double> read(const Bytes& bytes, sc5host::ColumnRange range = {}) {
   sc5host::Reader reader(builtModule(), sc5host::memoryInput(bytes), range);
   sc5host::Failure error;
   EXPECT_TRUE(reader.open(error)) << error.message;
   Collect collect;
   EXPECT_TRUE(reader.readSheet(collect));
+  // A sink that takes no empty cells gets the stored ones at the same places.
+  sc5host::Reader again(builtModule(), sc5host::memoryInput(bytes), range);
+  EXPECT_TRUE(again.open(error)) << error.message;
+  CollectStored stored;
+  EXPECT_TRUE(again.readSheet(stored));
+  EXPECT_EQ(stored.numbers, collect.numbers);
+  EXPECT_EQ(stored.empty, 0);
   return collect.numbers;
 }
 

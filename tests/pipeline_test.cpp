@@ -72,6 +72,18 @@ std::vector<Bytes> corpus() {
   return files;
 }
 
+// A declared-full sheet holds millions of empty positions: every writer
+// writes its empty rows by runs, from the rows of the stored cells, and
+// takes no empty position from the reader.
+TEST(pipeline, no_writer_is_handed_empty_positions) {
+  for (const std::string& name : sc5convert::formatNames()) {
+    SCOPED_TRACE(name);
+    auto output = sc5convert::Output::stream(std::tmpfile(), "null");
+    const auto writer = sc5convert::formatNamed(name)->makeWriter(*output, {});
+    EXPECT_FALSE(writer->needs().emptyCells);
+  }
+}
+
 TEST(pipeline, every_shape_writes_the_bytes_one_thread_writes) {
   const std::vector<Bytes> files = corpus();
   const sc5convert::PipelineShape shapes[] = {{1, 1, 1}, {2, 2, 1},  {3, 7, 1},

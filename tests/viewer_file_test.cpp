@@ -175,6 +175,54 @@ TEST_F(Stopping, esc_stops_a_save_and_leaves_no_file) {
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 20000);
 }
 
+// A regular expression that backtracks on a run of a's: over 30 of them
+// it reaches the bound on one match's work, over 16 it takes long (some
+// 65 000 steps) but ends.
+constexpr const char* kBacktracking = "~^(a|a)*[#-]$";
+
+// Rows 1 to `rows` with a number in A and `others` a's in B, `costlyRow`
+// (0-based) holding the run too long to match.
+Bytes backtrackingSheet(uint16_t rows, size_t others, int costlyRow) {
+  std::vector<Record> cells;
+  for (uint16_t r = 0; r < rows; ++r) {
+    cells.push_back(row(r));
+    cells.push_back(cellAt(0, numberBody(r)));
+    cells.push_back(nextCell(labelBody(std::string(r == costlyRow ? 30 : others, 'a'))));
+  }
+  return singleSheet(cells, 1000, 4);
+}
+
+class CostlySearch : public ViewerTest {
+ protected:
+  bool says(const std::string& text) const {
+    return viewer_->statusLine().find(text) != std::string::npos;
+  }
+};
+
+TEST_F(CostlySearch, a_cell_past_the_bound_ends_the_search_there_never_as_not_found) {
+  show(backtrackingSheet(800, 1, 699));
+  press(typed(std::string("/") + kBacktracking + "\n"));
+  EXPECT_TRUE(says(std::string("\"") + kBacktracking + "\": the pattern is too costly at B700"))
+      << viewer_->statusLine();
+  EXPECT_EQ(viewer_->row(), 0);  // the cursor stays
+  // Back from the end, the same cell is the first met.
+  press(typed("gA800\nN"));
+  EXPECT_TRUE(says("the pattern is too costly at B700")) << viewer_->statusLine();
+  EXPECT_EQ(viewer_->row(), 799);
+}
+
+TEST_F(CostlySearch, esc_stops_a_search_between_cells_of_one_mark) {
+  // Every row within the first mark: the search looks for Esc at its cells.
+  ViewerOptions options;
+  options.progressMilliseconds = 0;
+  show(backtrackingSheet(800, 16, -1), 24, 100, options);
+  ASSERT_GT(viewer_->file()->rowsPerMark(), 800);
+  press(typed(std::string("/") + kBacktracking + "\n"), kEscape, 3);
+  EXPECT_TRUE(says(std::string("Stopped finding \"") + kBacktracking + "\""))
+      << viewer_->statusLine();
+  EXPECT_EQ(viewer_->row(), 0);
+}
+
 class Saving : public ViewerTest {
  protected:
   bool says(const std::string& text) const {

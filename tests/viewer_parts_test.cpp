@@ -222,7 +222,7 @@ std::vector<std::pair<int32_t, int32_t>> matchesOf(const Cells& cells, const Mat
     cell.value = stored.value;
     cell.display = stored.display;
     cell.text = sc5host::toUtf8(stored.text, sc5host::Encoding::Cp437);
-    if (matcher.matches(shownText(cell, dateBase))) found.push_back(place);
+    if (matcher.match(shownText(cell, dateBase)) == Matcher::Match::Yes) found.push_back(place);
   }
   return found;
 }
@@ -276,22 +276,26 @@ TEST(search, goes_forward_and_back_around_the_sheet_as_the_matches_stand) {
 }
 
 TEST(search, a_pattern_that_backtracks_without_end_is_cut_short) {
+  using Match = Matcher::Match;
   std::string error;
   const std::optional<Matcher> matcher = Matcher::make("~(a+)+$", error);
   ASSERT_TRUE(matcher) << error;
   const std::string text = std::string(250, 'a') + "!";
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(matcher->matches(text));
+  // Cut short, it is neither a match nor none.
+  EXPECT_EQ(matcher->match(text), Match::TooCostly);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(matcher->match("aaa!"), Match::No);
+  EXPECT_EQ(matcher->match("aaa"), Match::Yes);
   for (const char* bad : {"", "~", "~(", "~[a-", "~a{2,1}"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(Matcher::make(bad, error));
   }
   EXPECT_FALSE(Matcher::make("~" + std::string(2000, 'a'), error));
   // Invalid UTF-8 in a text is no error: it just does not match.
-  EXPECT_FALSE(Matcher::make("~^x", error)->matches("\xFF\xFEx"));
-  EXPECT_TRUE(Matcher::make("~X$", error)->matches("\xFF\xFEx"));
-  EXPECT_TRUE(Matcher::make("SOUTH", error)->matches("South"));
+  EXPECT_EQ(Matcher::make("~^x", error)->match("\xFF\xFEx"), Match::No);
+  EXPECT_EQ(Matcher::make("~X$", error)->match("\xFF\xFEx"), Match::Yes);
+  EXPECT_EQ(Matcher::make("SOUTH", error)->match("South"), Match::Yes);
 }
 
 TEST(column_summary, counts_distinct_values_up_to_its_bound) {

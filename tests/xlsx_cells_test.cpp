@@ -152,6 +152,16 @@ TEST(xlsx_cells, texts_are_escaped_as_workbook_texts) {
       {"spaces at the start kept", "  lead", "<t xml:space=\"preserve\">  lead</t>"},
       {"spaces at the end kept", "trail ", "<t xml:space=\"preserve\">trail </t>"},
       {"code page 437 in UTF-8", "\x81\xe1\xfb", "<t>\xc3\xbc\xc3\x9f\xe2\x88\x9a</t>"},
+      {"a text that reads as an escape has its underscore escaped", "_x0041_",
+       "<t>_x005F_x0041_</t>"},
+      {"in lower case and among other text", "a__x00ff_b", "<t>a__x005F_x00ff_b</t>"},
+      {"one after another", "_x0041__x0042_", "<t>_x005F_x0041__x005F_x0042_</t>"},
+      {"with fewer digits, which some readers decode", "_x1_ _x12_ _x5F_",
+       "<t>_x005F_x1_ _x005F_x12_ _x005F_x5F_</t>"},
+      {"underscores that begin no escape as they are", "_x004G_ _x_ _x00041_ a_b_ _X0041_",
+       "<t>_x004G_ _x_ _x00041_ a_b_ _X0041_</t>"},
+      {"two that overlap", "_x0041_x0042_", "<t>_x005F_x0041_x005F_x0042_</t>"},
+      {"cut short at the end", "_x0041", "<t>_x0041</t>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

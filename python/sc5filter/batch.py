@@ -316,6 +316,16 @@ class _Progress:
             self.shown = False
 
 
+def terminal_safe(text: str) -> str:
+    """The text as a terminal may be shown it: a file name's bytes that are
+    no UTF-8 (held as surrogates) and every control written \\xHH."""
+    try:
+        data = text.encode("utf-8", "surrogateescape")
+    except UnicodeEncodeError:  # a surrogate no file name's byte gave
+        data = text.encode("utf-8", "surrogatepass")
+    return _sc5filter.terminal_safe(data)
+
+
 def _add_conversion_options(parser: argparse.ArgumentParser) -> None:
     """The conversion's options, each from its row of the option table:
     checked by the conversion's planner, which refuses what sc5view
@@ -396,7 +406,7 @@ def main(argv: Optional[list[str]] = None) -> int:
     def say(line: str) -> None:
         if progress is not None:
             progress.clear()
-        print(f"sc5filter.batch: {line}", file=sys.stderr, flush=True)
+        print(f"sc5filter.batch: {terminal_safe(line)}", file=sys.stderr, flush=True)
 
     def report(entry: Record, counts: dict[str, int]) -> None:
         if not args.quiet:

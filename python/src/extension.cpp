@@ -28,6 +28,7 @@
 #include "plan.h"
 #include "reading.h"
 #include "sc5filter.h"
+#include "terminal_text.h"
 
 namespace py = pybind11;
 
@@ -528,6 +529,10 @@ PYBIND11_MODULE(_sc5filter, m) {
     return py::make_tuple(range.first, range.last);
   });
   m.def("column_heading", &sc5host::columnHeading);
+  // A text as a terminal may be shown it (controls and bytes of no UTF-8
+  // sequence written \xHH): the batch's messages go through it.
+  m.def("terminal_safe",
+        [](const py::bytes& text) { return sc5host::terminalSafe(std::string(text)); });
   // For each stem (folder and stem joined), the index of the stem whose
   // output names its outputs would take in any of the formats, or -1.
   m.def("name_owners",

@@ -392,6 +392,81 @@ class Outputs(unittest.TestCase):
                     self.assertEqual(result.stdout.decode().splitlines()[0], f"module: {why}")
 
 
+# A name that would set a terminal's title and clear its screen, with a
+# one-byte CSI and a byte of no UTF-8 sequence.
+HOSTILE = b"\x1b]0;OWNED\x07\x1b[2J\x9b\xff"
+HOSTILE_SHOWN = b"\\x1b]0;OWNED\\x07\\x1b[2J\\x9b\\xff"
+
+
+def terminal_faults(data, raw_letters=False):
+    """The characters of `data` a terminal would act on (controls but the
+    line end, DEL, C1 in either form) or could not read as UTF-8; bytes
+    from 0xA0 up of no UTF-8 sequence are let be with `raw_letters`."""
+    faults = []
+    for at, ch in enumerate(data.decode("utf-8", "surrogateescape")):
+        code = ord(ch)
+        if (code < 0x20 and ch != "\n") or 0x7F <= code <= 0x9F or 0xDC80 <= code <= 0xDC9F \
+                or (0xDCA0 <= code <= 0xDCFF and not raw_letters):
+            faults.append((at, hex(code)))
+    return faults
+
+
+class TerminalText(unittest.TestCase):
+    """Every name and cell text sc5view prints reaches the terminal with
+    its controls written \\xHH (in the grid's cells, ?), never raw."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+        self.dir = os.fsencode(self.tmp.name)
+
+    def test_hostile_names_are_shown_escaped_on_every_path(self):
+        good = os.path.join(self.dir, HOSTILE + b".sc5")
+        shutil.copy(example("budget.sc5"), good)
+        bad = os.path.join(self.dir, HOSTILE + b".not")
+        with open(bad, "wb") as f:
+            f.write(b"not a spreadsheet")
+        missing = os.path.join(self.dir, HOSTILE + b"-missing", b"out.csv")
+        cases = [  # what, arguments, the stream that names the file
+            ("an input that is refused", [bad], "stderr"),
+            ("an output that cannot be written", ["-t", "csv", "-o", missing, good], "stderr"),
+            ("--list-sheets", ["--list-sheets", good], "stdout"),
+            ("--info", ["--info", good], "stdout"),
+            ("the grid's title", ["-t", "grid", good], "stdout"),
+            ("an unknown option", [b"--" + HOSTILE, good], "stderr"),
+            ("grep's lines", ["grep", "Budget", good], "stdout"),
+            ("grep -l", ["grep", "-l", "Budget", good], "stdout"),
+            ("grep on a refused input", ["grep", "x", bad], "stderr"),
+        ]
+        for what, args, stream in cases:
+            with self.subTest(what):
+                result = subprocess.run([SC5VIEW, *args], capture_output=True)
+                out = getattr(result, stream)
+                self.assertIn(HOSTILE_SHOWN, out)
+                self.assertEqual(terminal_faults(result.stdout), [])
+                self.assertEqual(terminal_faults(result.stderr), [])
+
+    def test_cell_texts_show_no_control_in_the_grid_whatever_the_encoding(self):
+        description = os.path.join(self.dir, b"cells.txt")
+        with open(description, "wb") as f:
+            f.write(b'file 3 2\nsheet\nrow 1\nA label "' + HOSTILE + b'"\nB label "del\x7f"\n'
+                    b'row 2\nA label "csi\x9b' + b'2J"\nB label "caf\xe9"\n')
+        path = os.path.join(self.dir, b"cells.sc5")
+        subprocess.run([os.environ["SC5MAKE"], description, path], check=True)
+        for encoding in ("cp437", "cp850", "latin1", "raw"):
+            with self.subTest(encoding):
+                result = subprocess.run([SC5VIEW, "-t", "grid", "--encoding", encoding, path],
+                                        capture_output=True)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(b"]0;OWNED", result.stdout)
+                self.assertEqual(terminal_faults(result.stdout, raw_letters=encoding == "raw"), [])
+                # grep's lines show the text, its controls written \\xHH.
+                found = subprocess.run([SC5VIEW, "grep", "--encoding", encoding, "OWNED", path],
+                                       capture_output=True)
+                self.assertIn(b"\\x1b]0;OWNED", found.stdout)
+                self.assertEqual(terminal_faults(found.stdout), [])
+
+
 class Views(unittest.TestCase):
     def test_views_cost_what_they_show_not_the_declared_grid(self):
         """One label at IV32768, every column 254 wide: 84 bytes that once made

@@ -7,7 +7,9 @@ import io
 import json
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -187,6 +189,28 @@ class Formats(unittest.TestCase):
             page = run("-t", "html", source).stdout.decode()
             self.assertEqual(page.count("<th>D</th>"), 1)
             self.assertIn("<tr><th>3</th><td colspan=\"3\"></td><td class=\"r\">4</td></tr>", page)
+
+    @unittest.skipUnless(os.environ.get("GENERATE"), "the file generator is not built")
+    def test_html_to_a_pipe_measures_first_when_the_spill_cannot_be_written(self):
+        # Each sheet's table (over 1 MiB, the part held in memory) waits in
+        # a temporary file that a file size limit stops at 64 KiB: the
+        # sheets are measured first instead, as with no temporary file.
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (65536, 65536))
+        with tempfile.TemporaryDirectory() as d:
+            big = os.path.join(d, "big.sc5")
+            subprocess.run([os.environ["GENERATE"], "dense", "100000", "2", big], check=True)
+            measured = subprocess.run([SC5VIEW, "-t", "html", big], capture_output=True,
+                                      env=dict(os.environ, TMPDIR=os.path.join(d, "none")))
+            self.assertEqual(measured.returncode, 0, measured.stderr)
+            self.assertEqual(run("-t", "html", big).stdout, measured.stdout)
+            for threads in ("1", "4"):
+                with self.subTest(threads=threads):
+                    limited = subprocess.run([SC5VIEW, "-t", "html", "--threads", threads, big],
+                                             capture_output=True, preexec_fn=small_files)
+                    self.assertEqual((limited.returncode, limited.stderr), (0, b""))
+                    self.assertEqual(limited.stdout, measured.stdout)
 
     @unittest.skipUnless(os.environ.get("GENERATE"), "the file generator is not built")
     def test_html_pages_are_put_in_place_all_or_none(self):

@@ -34,8 +34,10 @@ class Terminal:
     def __init__(self, args, width=100, height=20, env=None, status=False):
         self.socket = "sc5view-test-" + uuid.uuid4().hex[:8]
         command = " ".join(["exec", SC5VIEW] + [f"'{a}'" for a in args])
-        if status:  # the shell stays, to tell how sc5view ended
-            command = command[len("exec "):] + "; echo status=$?"
+        if status:  # the shell stays, to tell how sc5view ended and the terminal's modes
+            # (outlasting a typed Ctrl-\ as an interactive shell does).
+            command = ("ulimit -c 0; trap : QUIT; " + command[len("exec "):] + "; echo status=$?; stty -a | "
+                       "tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo|isig)' | xargs echo modes:")
         environment = dict(os.environ, **(env or {}))
         subprocess.run([TMUX, "-L", self.socket, "-f", "/dev/null", "new-session", "-d", "-x",
                         str(width), "-y", str(height), "sh", "-c", command + "; sleep 30"],
@@ -127,6 +129,32 @@ class Viewer(unittest.TestCase):
                 t.wait_for(said)
         self.assertIn("Sheet1", t.screen())
         self.assertIn("Sheet3", t.screen())  # the sheet bar names every sheet
+
+    def test_hostile_names_and_texts_reach_the_terminal_escaped(self):
+        # A name and a text that would set the terminal's title and clear
+        # its screen: the status line shows their bytes as \\xHH, the grid
+        # shows ? in the cell, and the title stays the terminal's own.
+        hostile = b"\x1b]0;OWNED\x07\x1b[2J\x9b"
+        shown = "\\x1b]0;OWNED\\x07\\x1b[2J\\x9b"
+        with tempfile.TemporaryDirectory() as d:
+            description = os.path.join(d, "cells.txt")
+            with open(description, "wb") as f:
+                f.write(b'file 2 2\nsheet\nrow 1\nA label "' + hostile + b'"\n')
+            path = os.fsdecode(os.path.join(os.fsencode(d), hostile + b".sc5"))
+            subprocess.run([os.environ["SC5MAKE"], description, path], check=True)
+            bad = os.fsdecode(os.path.join(os.fsencode(d), hostile + b".txt"))
+            shutil.copy(description, bad)
+            for args, said in [(["--encoding", "raw", path], f'text "{shown}"'),
+                               ([bad], f"{shown}.txt: not a SuperCalc 5 file")]:
+                with self.subTest(args=args):
+                    t = self.start(*args, status=True)
+                    screen = t.wait_for(said)
+                    if bad in args:
+                        t.wait_for("status=1")
+                    else:
+                        self.assertIn("?]0;OWNED??[2J?", screen)
+                    title = t.tmux("display-message", "-p", "#{pane_title}").stdout.strip()
+                    self.assertNotEqual(title, "OWNED")
 
     def test_find_goes_to_each_match_and_says_when_there_is_none(self):
         t = self.start(example("quarters.sc5"))
@@ -330,16 +358,27 @@ class Viewer(unittest.TestCase):
             t.wait_for("status=1")
 
     def test_signals_give_the_terminal_back_with_their_own_status(self):
-        for sent, status in [(signal.SIGTERM, 143), (signal.SIGINT, 130), (signal.SIGHUP, 129)]:
+        # Sent by another process, typed (Ctrl-\ quits), or an abort or a
+        # fault, which end the process from its own thread.
+        cases = [(signal.SIGTERM, 143), (signal.SIGINT, 130), (signal.SIGHUP, 129),
+                 (signal.SIGQUIT, 131), ("C-\\", 131), (signal.SIGABRT, 134),
+                 (signal.SIGSEGV, 139)]
+        for sent, status in cases:
             with self.subTest(signal=sent):
                 t = self.start(example("budget.sc5"), status=True)
                 t.wait_for("? help")
-                os.kill(t.process(), sent)
-                screen = t.wait_for(f"status={status}")
+                if isinstance(sent, str):
+                    t.keys(sent)
+                else:
+                    os.kill(t.process(), sent)
+                screen = t.wait_for("modes:")
+                self.assertIn(f"status={status}\n", screen)
                 self.assertNotIn("? help", screen)
-                # The terminal as it was: the alternate screen left, the cursor shown.
+                # The terminal as it was: the alternate screen left, the
+                # cursor shown, lines and echo as the shell had them.
                 shown = t.tmux("display-message", "-p", "#{alternate_on} #{cursor_flag}")
                 self.assertEqual(shown.stdout.split(), ["0", "1"])
+                self.assertIn("modes: isig icanon echo", screen)
 
     def test_the_grid_on_a_terminal_is_as_wide_as_the_terminal(self):
         t = self.start("--no-view", example("budget.sc5"), width=40, height=40, status=True)

@@ -537,6 +537,54 @@ def csv_rows(path):
         return list(csv.reader(f))
 
 
+# Texts that read as the workbook's own escapes (_xHHHH_, and the shorter
+# ones LibreOffice decodes too), beside the control characters written as
+# such escapes: each must read back as the file stores it.
+ESCAPE_TEXTS = ["_x0041_", "_x005F_", "a\x01b\rc", "_x0041_x0042_", "p_x00e9_q", "_x0041__x0042_",
+                "_x12_ _x1F_ _xffff_", "_X0041_ _x00041_ a_b"]
+
+
+class Escapes(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        d = cls.dir = cls.tmp.name
+        description = f"file {len(ESCAPE_TEXTS)} 1\nsheet\n" + "".join(
+            f'row {n}\nA label "{text}"\n' for n, text in enumerate(ESCAPE_TEXTS, start=1))
+        with open(os.path.join(d, "escapes.txt"), "w", newline="") as f:
+            f.write(description)
+        cls.source = os.path.join(d, "escapes.sc5")
+        subprocess.run([SC5MAKE, os.path.join(d, "escapes.txt"), cls.source], check=True)
+        cls.book = os.path.join(d, "escapes.xlsx")
+        subprocess.run([SC5VIEW, "-q", "-o", cls.book, cls.source], check=True)
+        stored = stored_cells(cls.source)
+        assert [stored[(1, n, 1)]["value"] for n in range(1, len(ESCAPE_TEXTS) + 1)] == ESCAPE_TEXTS
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_openpyxl_decodes_each_text_to_the_stored_one(self):
+        # openpyxl hands over a cell's text as the XML holds it; its own
+        # unescape decodes the escapes as a workbook reader does.
+        from openpyxl.utils.escape import unescape
+        book = openpyxl.load_workbook(self.book, read_only=True)
+        try:
+            read = [unescape(row[0].value) for row in book.worksheets[0].iter_rows()]
+        finally:
+            book.close()
+        self.assertEqual(read, ESCAPE_TEXTS)
+
+    @unittest.skipUnless(SOFFICE, "LibreOffice is not installed")
+    def test_libreoffice_shows_each_text_as_stored(self):
+        out = os.path.join(self.dir, "libreoffice")
+        subprocess.run([SOFFICE, f"-env:UserInstallation=file://{self.dir}/profile", "--headless",
+                        "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,"
+                        "false,false,-1", "--outdir", out, self.book], check=True, capture_output=True)
+        with open(os.path.join(out, "escapes-Sheet1.csv"), newline="", encoding="utf-8") as f:
+            self.assertEqual([row[0] for row in csv.reader(f)], ESCAPE_TEXTS)
+
+
 @unittest.skipUnless(GENERATE, "the file generator is not built")
 class Readers(unittest.TestCase):
     """LibreOffice and Gnumeric open each workbook and save its sheets as

@@ -25,6 +25,7 @@
 #include "options.h"
 #include "output_names.h"
 #include "progress.h"
+#include "terminal_text.h"
 #include "view/run_view.h"
 
 namespace {
@@ -45,13 +46,16 @@ using sc5convert::planJob;
 using sc5convert::stemOf;
 namespace fs = std::filesystem;
 
+// Every name and message on standard error, made safe for a terminal.
+std::string safe(const std::string& text) { return sc5host::terminalSafe(text); }
+
 // One line a file on standard error, from any thread.
 class Complaints {
  public:
   void operator()(const std::string& file, const std::string& what) {
     std::lock_guard lock(mutex_);
     clearProgress();
-    std::fprintf(stderr, "sc5view: %s: %s\n", file.c_str(), what.c_str());
+    std::fprintf(stderr, "sc5view: %s: %s\n", safe(file).c_str(), safe(what).c_str());
   }
   void clearProgress() {
     if (progressShown) std::fputs("\r\033[K", stderr);
@@ -171,7 +175,7 @@ int main(int argc, char** argv) {
 
   sc5host::Module module;
   if (!sc5host::loadModule(options.modulePath, module, error)) {
-    std::fprintf(stderr, "sc5view: %s\n", error.c_str());
+    std::fprintf(stderr, "sc5view: %s\n", safe(error).c_str());
     return 1;
   }
   // A listing to -o FILE: the module's items first, then each input's
@@ -180,7 +184,7 @@ int main(int argc, char** argv) {
   if (job.listSheets && job.destination == Destination::File) {
     listing = openListing(job, error);
     if (!listing) {
-      std::fprintf(stderr, "sc5view: %s: %s\n", job.output.c_str(), error.c_str());
+      std::fprintf(stderr, "sc5view: %s: %s\n", safe(job.output).c_str(), safe(error).c_str());
       return 1;
     }
     job.listing = listing.get();
@@ -196,9 +200,9 @@ int main(int argc, char** argv) {
   } else if (options.info && !json) {
     for (const std::string& line : sc5host::describeModule(module)) {
       if (listing) {
-        listing->write(line + "\n");
+        listing->write(safe(line) + "\n");
       } else {
-        std::printf("%s\n", line.c_str());
+        std::printf("%s\n", safe(line).c_str());
       }
     }
     if (!listing && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
@@ -213,12 +217,12 @@ int main(int argc, char** argv) {
     return runViewer(module, job.inputs.front(), shown);
   }
   if (!makeOutputDirectory(job, error)) {
-    std::fprintf(stderr, "sc5view: %s\n", error.c_str());
+    std::fprintf(stderr, "sc5view: %s\n", safe(error).c_str());
     return 1;
   }
   bool ok = job.inputs.empty() || run(module, job, options.request.jobs, options.quiet);
   if (listing && !listing->commit(error)) {
-    std::fprintf(stderr, "sc5view: %s: %s\n", job.output.c_str(), error.c_str());
+    std::fprintf(stderr, "sc5view: %s: %s\n", safe(job.output).c_str(), safe(error).c_str());
     ok = false;
   }
   return ok ? 0 : 1;

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "formats.h"
+#include "terminal_text.h"
 
 #ifndef SC5VIEW_VERSION
 #define SC5VIEW_VERSION "unknown"
@@ -98,7 +99,7 @@ int usageError(const std::string& what) {
   std::fprintf(stderr,
                "sc5view: %s\nusage: sc5view [OPTIONS] FILE...\n"
                "Try 'sc5view --help' for more information.\n",
-               what.c_str());
+               sc5host::terminalSafe(what).c_str());
   return 2;
 }
 

@@ -22,6 +22,7 @@
 #include "grep_output.h"
 #include "number_text.h"
 #include "reader.h"
+#include "terminal_text.h"
 #include "value_kind.h"
 #include "writer.h"
 
@@ -58,7 +59,8 @@ std::mutex complaintsMutex;
 
 void complain(const std::string& file, const std::string& what) {
   std::lock_guard lock(complaintsMutex);
-  std::fprintf(stderr, "sc5view grep: %s: %s\n", file.c_str(), what.c_str());
+  std::fprintf(stderr, "sc5view grep: %s: %s\n", sc5host::terminalSafe(file).c_str(),
+               sc5host::terminalSafe(what).c_str());
 }
 
 // One file's search: a sink that matches each stored cell as it comes.
@@ -138,8 +140,9 @@ class FileSearch : public sc5host::CellSink {
 
  private:
   void textLine(const sc5host::Cell& cell, std::string_view searched, size_t begin, size_t end) {
+    // Names and texts as a terminal may show them (controls written \xHH).
     if (s_.colour) out_ += kFileColour;
-    out_ += file_;
+    sc5host::appendTerminalSafe(out_, file_);
     if (s_.colour) {
       out_ += kSeparatorColour;
       out_ += ':';
@@ -159,21 +162,22 @@ class FileSearch : public sc5host::CellSink {
     }
     // The line shows the text shown; its matches are marked where the
     // searched text is that text.
+    const std::string_view shown = shown_;
     if (!s_.colour || begin == end || searched.data() != shown_.data()) {
-      out_ += shown_;
+      sc5host::appendTerminalSafe(out_, shown);
     } else {
       size_t from = 0;
       while (begin < end) {
-        out_.append(shown_, from, begin - from);
+        sc5host::appendTerminalSafe(out_, shown.substr(from, begin - from));
         out_ += kMatchColour;
-        out_.append(shown_, begin, end - begin);
+        sc5host::appendTerminalSafe(out_, shown.substr(begin, end - begin));
         out_ += kPlain;
         from = end;
         if (from >= shown_.size() ||
             matcher_.find(shown_, from, begin, end) != GrepMatcher::Result::Match)
           break;
       }
-      out_.append(shown_, from);
+      sc5host::appendTerminalSafe(out_, shown.substr(from));
     }
     out_ += '\n';
   }
@@ -231,7 +235,7 @@ void fileLine(const Settings& s, const std::string& file, std::string& out, cons
     return;
   }
   if (s.colour) out += kFileColour;
-  out += file;
+  sc5host::appendTerminalSafe(out, file);
   if (s.colour) out += kPlain;
   if (count != nullptr) {
     if (s.colour) out += kSeparatorColour;
@@ -318,7 +322,7 @@ int runGrep(int argc, char** argv) {
   const std::optional<GrepPattern> pattern =
       GrepPattern::make(options.pattern, options.match, error);
   if (!pattern) {
-    std::fprintf(stderr, "sc5view grep: %s\n", error.c_str());
+    std::fprintf(stderr, "sc5view grep: %s\n", sc5host::terminalSafe(error).c_str());
     return 2;
   }
   Settings settings;
@@ -327,7 +331,7 @@ int runGrep(int argc, char** argv) {
   if (!options.encoding.empty() &&
       !sc5host::encodingByName(options.encoding, settings.write.encoding)) {
     std::fprintf(stderr, "sc5view grep: --encoding: not a code page: %s\n",
-                 options.encoding.c_str());
+                 sc5host::terminalSafe(options.encoding).c_str());
     return 2;
   }
   // Texts as the CSV and JSON exports show them: dates in ISO 8601, general
@@ -338,7 +342,7 @@ int runGrep(int argc, char** argv) {
   settings.colour = !options.json && !options.quiet && wantsColour(options.color);
   sc5host::Module module;
   if (!sc5host::loadModule(options.modulePath, module, error)) {
-    std::fprintf(stderr, "sc5view grep: %s\n", error.c_str());
+    std::fprintf(stderr, "sc5view grep: %s\n", sc5host::terminalSafe(error).c_str());
     return 2;
   }
   settings.module = &module;

@@ -4,6 +4,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "terminal_text.h"
+
 namespace sc5view {
 
 int parseGrepOptions(int argc, char** argv, GrepOptions& o) {
@@ -48,7 +50,7 @@ int parseGrepOptions(int argc, char** argv, GrepOptions& o) {
     std::fprintf(stderr,
                  "sc5view grep: %s\nusage: sc5view grep [OPTIONS] PATTERN [FILE|DIR]...\n"
                  "Try 'sc5view grep --help' for more information.\n",
-                 e.what());
+                 sc5host::terminalSafe(e.what()).c_str());
     return 2;
   }
   if (withMatch) {

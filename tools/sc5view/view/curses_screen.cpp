@@ -1,13 +1,19 @@
 // The terminal screen: ncurses does the drawing and the key sequences; a
 // wait for keys is a poll outside the lock, so that the signal watcher can
-// give the terminal back at any moment without drawing over it.
+// give the terminal back at any moment without drawing over it.  A signal
+// the watcher cannot take (an abort or a fault of this thread's own) gives
+// it back with the modes and sequences kept when the screen opened.
 #include "curses_screen.h"
 
 #include <poll.h>
+#include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 
 #include "convert/grid_row.h"
 
@@ -88,6 +94,70 @@ Key keyOf(int code) {
   return code >= 0 && code < KEY_MIN ? code : kNoKey;
 }
 
+// What a crash gives the terminal back: kept as the screen opens, used by
+// a signal handler, which may only write and set the modes.
+struct CrashRestore {
+  std::atomic<bool> armed{false};
+  int ttyFd = -1;
+  int outFd = -1;
+  termios modes{};
+  char leave[256]{};  // attributes off, the cursor shown, the alternate screen left
+  size_t leaveSize = 0;
+};
+CrashRestore crashRestore;
+
+// The signals that end the process from the thread that caused them, which
+// no watcher can wait for.
+constexpr int kCrashSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+void giveTerminalBackOnCrash(int signal) {
+  if (crashRestore.armed.exchange(false)) {
+    for (size_t done = 0; done < crashRestore.leaveSize;) {
+      const ssize_t wrote =
+          write(crashRestore.outFd, crashRestore.leave + done, crashRestore.leaveSize - done);
+      if (wrote <= 0) break;
+      done += static_cast<size_t>(wrote);
+    }
+    tcsetattr(crashRestore.ttyFd, TCSADRAIN, &crashRestore.modes);
+  }
+  // Ends by the same signal as untouched: the default action, taken as
+  // this handler returns.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);
+}
+
+void appendCapability(const char* name) {
+  const char* sequence = tigetstr(name);
+  if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) return;
+  const size_t size = std::strlen(sequence);
+  if (crashRestore.leaveSize + size > sizeof crashRestore.leave) return;
+  std::memcpy(crashRestore.leave + crashRestore.leaveSize, sequence, size);
+  crashRestore.leaveSize += size;
+}
+
+// Keeps the terminal's modes (before the screen changes them) and its
+// sequences for leaving the screen, and handles the crash signals not
+// ignored or handled already.
+void armCrashRestore(int ttyFd, const termios& modes) {
+  crashRestore.ttyFd = ttyFd;
+  crashRestore.outFd = fileno(stdout);
+  crashRestore.modes = modes;
+  crashRestore.leaveSize = 0;
+  for (const char* name : {"sgr0", "cnorm", "rmcup"}) appendCapability(name);
+  for (const int signal : kCrashSignals) {
+    struct sigaction action {};
+    if (sigaction(signal, nullptr, &action) != 0 || action.sa_handler != SIG_DFL) continue;
+    action.sa_handler = giveTerminalBackOnCrash;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(signal, &action, nullptr);
+  }
+  crashRestore.armed = true;
+}
+
 }  // namespace
 
 struct CursesScreen::Terminal {
@@ -105,6 +175,8 @@ std::unique_ptr<CursesScreen> CursesScreen::open(bool colour, std::string& error
   t.keys = std::fopen("/dev/tty", "r");
   std::FILE* input = t.keys != nullptr ? t.keys : stdin;
   t.keysFd = fileno(input);
+  termios modes{};
+  const bool kept = tcgetattr(t.keysFd, &modes) == 0;
   t.screen = newterm(nullptr, stdout, input);
   if (t.screen == nullptr) {
     const char* term = std::getenv("TERM");
@@ -120,6 +192,7 @@ std::unique_ptr<CursesScreen> CursesScreen::open(bool colour, std::string& error
   set_escdelay(25);
   curs_set(0);
   defineKeys();
+  if (kept) armCrashRestore(t.keysFd, modes);
   const char* noColour = std::getenv("NO_COLOR");
   self->colours_ = colour && has_colors() && (noColour == nullptr || *noColour == '\0');
   if (self->colours_) {
@@ -145,6 +218,7 @@ void CursesScreen::restore() {
   std::lock_guard lock(mutex_);
   if (!terminal_ || !terminal_->active) return;
   terminal_->active = false;
+  crashRestore.armed = false;
   curs_set(1);
   endwin();
   std::fflush(stdout);

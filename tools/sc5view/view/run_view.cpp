@@ -9,11 +9,13 @@
 
 #include "convert/cleanup.h"
 #include "curses_screen.h"
+#include "terminal_text.h"
 #include "viewer.h"
 
 namespace sc5view {
 
 using sc5convert::handleSignals;
+using sc5host::terminalSafe;
 
 namespace {
 
@@ -35,12 +37,13 @@ int runViewer(const sc5host::Module& module, const std::string& input, const Vie
   Viewer viewer(module, viewing);
   std::string error;
   if (!viewer.open(error)) {
-    std::fprintf(stderr, "sc5view: %s: %s\n", name.c_str(), error.c_str());
+    std::fprintf(stderr, "sc5view: %s: %s\n", terminalSafe(name).c_str(),
+                 terminalSafe(error).c_str());
     return 1;
   }
   std::unique_ptr<CursesScreen> screen = CursesScreen::open(options.colour, error);
   if (!screen) {
-    std::fprintf(stderr, "sc5view: %s\n", error.c_str());
+    std::fprintf(stderr, "sc5view: %s\n", terminalSafe(error).c_str());
     return 1;
   }
   shownScreen = screen.get();
@@ -49,7 +52,9 @@ int runViewer(const sc5host::Module& module, const std::string& input, const Vie
   shownScreen = nullptr;
   screen.reset();
   const std::string note = viewer.fileNote(false);
-  if (!note.empty()) std::fprintf(stderr, "sc5view: %s: %s\n", name.c_str(), note.c_str());
+  if (!note.empty())
+    std::fprintf(stderr, "sc5view: %s: %s\n", terminalSafe(name).c_str(),
+                 terminalSafe(note).c_str());
   return status;
 }
 

@@ -160,12 +160,14 @@ void Viewer::reopen() {
   say("The file changed on disk and was read again");
 }
 
+bool Viewer::progressDue(Clock::time_point shown) const {
+  return options_.progressMilliseconds <= 0 ||
+         Clock::now() - shown >= std::chrono::milliseconds(options_.progressMilliseconds);
+}
+
 bool Viewer::tellProgress(Clock::time_point& shown, const std::string& line) {
-  const auto now = Clock::now();
-  if (options_.progressMilliseconds > 0 &&
-      now - shown < std::chrono::milliseconds(options_.progressMilliseconds))
-    return true;
-  shown = now;
+  if (!progressDue(shown)) return true;
+  shown = Clock::now();
   status_ = fitStatus({{{line + " (Esc stops)"}}}, {}, width_);
   screen_->put(height_ - 1, 0, status_ + std::string(static_cast<size_t>(width_), ' '),
                Style::Status);
@@ -179,7 +181,9 @@ bool Viewer::tellProgress(Clock::time_point& shown, const std::string& line) {
 }
 
 sc5host::FileView::Progress Viewer::progress(const std::string& what) {
+  // Asked at every cell of a search: the line is made only when it is due.
   return [this, what, shown = Clock::now()](int32_t row) mutable {
+    if (!progressDue(shown)) return true;
     return tellProgress(shown, what + ": row " + std::to_string(row + 1));
   };
 }
@@ -390,6 +394,10 @@ void Viewer::runSearch(bool forward) {
   cached_ = false;  // the reading moved
   if (found.interrupted) {
     say("Stopped finding " + what);
+    return;
+  }
+  if (found.tooCostly) {
+    say(what + ": the pattern is too costly at " + reference(found.row, found.column));
     return;
   }
   const std::string where =

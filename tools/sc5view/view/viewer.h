@@ -21,6 +21,7 @@
 #include "host/search.h"
 #include "screen.h"
 #include "status_line.h"
+#include "terminal_text.h"
 
 namespace sc5view {
 
@@ -28,9 +29,10 @@ struct ViewerOptions {
   std::string path;  // the file shown; "-" for standard input (never read again)
   sc5host::Encoding encoding = sc5host::Encoding::Cp437;
   std::string clipboardFile;  // a copy is also written here (SC5VIEW_CLIPBOARD)
-  // How often a long reading shows its progress and looks for Esc; 0: at
-  // every mark.
-  int progressMilliseconds = 100;
+  // How often a long reading shows its progress and looks for Esc (asked at
+  // every mark, and at every cell of a search, Esc is answered within this
+  // and one cell's match); 0: every time it is asked.
+  int progressMilliseconds = 50;
   int32_t positionsPerMark = sc5host::FileView::kPositionsPerMark;
   // Grid positions read at a time while nobody types; 0: nothing is read ahead.
   int64_t readAheadPositions = 1 << 18;
@@ -109,11 +111,14 @@ class Viewer {
   using Clock = std::chrono::steady_clock;
   // Shows `line` in the status line, no more often than the options say
   // (`shown`: when it was last), and looks for Esc; false when it came.
+  // True once progressMilliseconds have passed since `shown`.
+  bool progressDue(Clock::time_point shown) const;
   bool tellProgress(Clock::time_point& shown, const std::string& line);
   sc5host::FileView::Progress progress(const std::string& what);
   std::optional<std::string> prompt(const std::string& label, const std::string& initial = {});
   void runSearch(bool forward);
-  void say(std::string message) { message_ = std::move(message); }
+  // Every message names and texts of the file as a terminal may show them.
+  void say(const std::string& message) { message_ = sc5host::terminalSafe(message); }
   void showPanel(const std::vector<std::string>& lines);
   std::string sheetName() const;
 

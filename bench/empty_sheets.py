@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""Declared-full, empty sheets: a file of 255 sheets (4.9 KB) whose only
+cell, an empty label at IV32768, stands after 8.4 M empty positions a
+sheet, converted in every format against the module alone reading it
+(module_bench's emptySheets, one iteration), side by side in interleaved
+rounds on one core: medians and each format's ratio to the module alone.
+
+usage: bench/empty_sheets.py BUILD_DIR [--rounds R] [--core C]"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import tempfile
+import time
+
+FORMATS = ["grid", "csv", "tsv", "json", "jsonl", "html", "xlsx"]
+
+
+def seconds(command):
+    start = time.perf_counter()
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - start
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build")
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--core", default="0")
+    args = parser.parse_args()
+    work = tempfile.mkdtemp()
+    try:
+        source = os.path.join(work, "empty255.sc5")
+        subprocess.run([os.path.join(args.build, "bench", "generate"), "empty", "255", source],
+                       check=True)
+        pin = ["taskset", "-c", args.core]
+        programs = {"module alone": pin + [os.path.join(args.build, "bench", "module_bench"),
+                                           "--benchmark_filter=^emptySheets$",
+                                           "--benchmark_min_time=0"]}
+        for fmt in FORMATS:
+            programs[fmt] = pin + [os.path.join(args.build, "sc5view"), "-q", "-t", fmt,
+                                   "--threads", "1", "-o", os.path.join(work, "out." + fmt),
+                                   source]
+        times = {name: [] for name in programs}
+        for _ in range(args.rounds):
+            for name, command in programs.items():
+                times[name].append(seconds(command))
+        module = statistics.median(times["module alone"])
+        print(f"{'':14} {'median s':>9} {'x module':>9}")
+        for name, taken in times.items():
+            median = statistics.median(taken)
+            print(f"{name:14} {median:9.2f} {median / module:9.2f}")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
