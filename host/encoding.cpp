@@ -76,35 +76,41 @@ void appendUtf8(std::string& out, std::string_view bytes, Encoding encoding) {
   }
 }
 
+size_t utf8SequenceLength(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto lead = static_cast<uint8_t>(text[0]);
+  if (lead < 0x80) return 1;
+  // The length a sequence with this lead byte has, and its smallest and
+  // largest second byte (no overlong forms, no surrogates, nothing past
+  // U+10FFFF).
+  size_t length = 0;
+  uint8_t low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;  // a continuation byte or a lead byte no sequence has
+  }
+  if (text.size() < length) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    const auto byte = static_cast<uint8_t>(text[k]);
+    if (k == 1 ? byte < low || byte > high : byte < 0x80 || byte > 0xBF) return 0;
+  }
+  return length;
+}
+
 std::string validUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    // The length a sequence with this lead byte has, and its smallest and
-    // largest second byte (no overlong forms, no surrogates, nothing past
-    // U+10FFFF).
-    size_t length = 1;
-    uint8_t low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else if (lead >= 0x80) {
-      length = 0;  // a continuation byte or a lead byte no sequence has
-    }
-    bool valid = length > 0 && i + length <= text.size();
-    for (size_t k = 1; valid && k < length; ++k) {
-      const auto byte = static_cast<uint8_t>(text[i + k]);
-      valid = k == 1 ? byte >= low && byte <= high : byte >= 0x80 && byte <= 0xBF;
-    }
-    if (valid) {
+    if (const size_t length = utf8SequenceLength(text.substr(i)); length > 0) {
       out.append(text.substr(i, length));
       i += length;
     } else {

@@ -24,6 +24,9 @@ inline constexpr EncodingName kEncodings[] = {{Encoding::Cp437, "cp437"},
 // False for a name not in kEncodings.
 bool encodingByName(std::string_view name, Encoding& encoding);
 void appendUtf8(std::string& out, std::string_view bytes, Encoding encoding);
+// The length of the valid UTF-8 sequence `text` begins with (1 for ASCII;
+// the shortest forms only, no surrogates, nothing past U+10FFFF), or 0.
+size_t utf8SequenceLength(std::string_view text);
 // `text` with every byte that is not part of a valid UTF-8 sequence
 // replaced by U+FFFD (a name from the file system, say).
 std::string validUtf8(std::string_view text);

@@ -4,36 +4,17 @@
 
 #include <cstdint>
 
+#include "encoding.h"
+
 namespace sc5host {
 
 size_t printableLength(std::string_view text) {
   if (text.empty()) return 0;
   const auto lead = static_cast<uint8_t>(text[0]);
   if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
-  // The length a sequence with this lead byte has, and its smallest and
-  // largest second byte.
-  size_t length = 0;
-  uint8_t low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    if (lead == 0xC2) low = 0xA0;  // U+0080 to U+009F are the C1 controls
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;  // a continuation byte or a lead byte no sequence has
-  }
-  if (text.size() < length) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    const auto byte = static_cast<uint8_t>(text[k]);
-    if (k == 1 ? byte < low || byte > high : byte < 0x80 || byte > 0xBF) return 0;
-  }
-  return length;
+  // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
+  if (lead == 0xC2 && text.size() > 1 && static_cast<uint8_t>(text[1]) < 0xA0) return 0;
+  return utf8SequenceLength(text);
 }
 
 void appendTerminalSafe(std::string& out, std::string_view text) {

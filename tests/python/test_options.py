@@ -65,11 +65,11 @@ def missed(option: dict[str, Any]) -> list[str]:
             or (value and (takes is None or name not in takes.group(1).split(" | ")))
             or (choices and (listed is None or listed.group(1).split() != list(choices)))):
         gaps.append("bash")
-    spec = re.search(r"^\s*'(?:\([^)]*\)|\*)?" + re.escape(name) + r"\[[^]]*\]([^']*)'"
+    declared = re.search(r"^\s*'(?:\([^)]*\)|\*)?" + re.escape(name) + r"\[[^]]*\]([^']*)'"
                      r"|^\s*'\([^)]*\)'\{[-\w]+," + re.escape(name) + r"\}'\[[^]]*\]([^']*)'",
                      ZSH, re.M)
-    rest = (spec.group(1) or spec.group(2) or "") if spec else ""
-    if spec is None or (value and not rest.startswith(":")) or (
+    rest = (declared.group(1) or declared.group(2) or "") if declared else ""
+    if declared is None or (value and not rest.startswith(":")) or (
             choices and f"({' '.join(choices)})" not in rest):
         gaps.append("zsh")
     wanted = {"flag": "bool", "number": "int", "text": "str", "choice": "str"}
