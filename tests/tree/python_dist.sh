@@ -37,7 +37,9 @@ mkdir "$work/elsewhere"
 cp "$sdist" "$work/elsewhere/"
 (cd "$work/elsewhere" && "${offline[@]}" "$py" -m pip wheel -q --no-deps --no-build-isolation \
   -w wheels "$(basename "$sdist")")
-"$py" -m pip install -q --no-deps "$work/elsewhere"/wheels/sc5filter-*.whl
+# Into the venv even where Debian's python3-sc5filter, whose metadata pip
+# sees through the system's site-packages, is installed.
+"$py" -m pip install -q --no-deps --ignore-installed "$work/elsewhere"/wheels/sc5filter-*.whl
 (cd "$work/elsewhere" && SC5FILTER_MODULE="$module" "$py" -c "
 import sc5filter
 frame = sc5filter.read_sheet('$root/examples/budget.sc5')
@@ -91,7 +93,7 @@ version=$(sed -n 's/^#define SC5FILTER_VERSION_STRING "\(.*\)"$/\1/p' "$root/inc
 
 # pip install of the checkout's python/ folder, into a venv of its own.
 /usr/bin/python3 -m venv --system-site-packages "$work/venv2"
-"${offline[@]}" "$work/venv2/bin/pip" install -q --no-build-isolation "$work/checkout/python"
+"${offline[@]}" "$work/venv2/bin/pip" install -q --no-build-isolation --no-deps --ignore-installed "$work/checkout/python"
 (cd "$work" && SC5FILTER_MODULE="$module" venv2/bin/python -c "
 import sc5filter
 print('python_dist: pip install of python/ reads', sc5filter.read_sheet('$root/examples/budget.sc5').shape)")
