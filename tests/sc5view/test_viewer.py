@@ -363,9 +363,13 @@ class Viewer(unittest.TestCase):
         cases = [(signal.SIGTERM, 143), (signal.SIGINT, 130), (signal.SIGHUP, 129),
                  (signal.SIGQUIT, 131), ("C-\\", 131), (signal.SIGABRT, 134),
                  (signal.SIGSEGV, 139)]
+        # The program's own handlers are under test: in a sanitizer build the
+        # sanitizer's runtime would take the fault signals before them.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "handle_segv=0",
+                                      "handle_sigbus=0", "handle_sigfpe=0", "handle_sigill=0"]))
         for sent, status in cases:
             with self.subTest(signal=sent):
-                t = self.start(example("budget.sc5"), status=True)
+                t = self.start(example("budget.sc5"), status=True, env={"ASAN_OPTIONS": asan})
                 t.wait_for("? help")
                 if isinstance(sent, str):
                     t.keys(sent)
