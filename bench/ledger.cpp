@@ -13,13 +13,13 @@ namespace {
 constexpr const char* kLabels[] = {"Rent", "Wages",   "Stock", "Fuel",
                                    "Tax",  "Repairs", "Sales", "Misc"};
 
-std::vector<Record> ledgerRows(std::mt19937& random, int64_t cells) {
+std::vector<Record> ledgerRows(std::mt19937& random, int64_t cells, int columns) {
   std::vector<Record> out;
-  const int64_t rows = (cells + kLedgerColumns - 1) / kLedgerColumns;
+  const int64_t rows = (cells + columns - 1) / columns;
   for (int64_t r = 0; r < rows; ++r) {
     out.push_back(row(static_cast<uint16_t>(r)));
     bool implied = true;  // the next stored cell follows the previous one
-    for (int c = 0; c < kLedgerColumns && r * kLedgerColumns + c < cells; ++c) {
+    for (int c = 0; c < columns && r * columns + c < cells; ++c) {
       const uint32_t pick = random() % 100;
       if (pick < 10) {
         implied = false;
@@ -53,7 +53,18 @@ Bytes denseLedger(int64_t cells, int sheets) {
       std::min<int64_t>(32767, (perSheet + kLedgerColumns - 1) / kLedgerColumns));
   plan.columns = kLedgerColumns;
   for (int s = 0; s < sheets; ++s)
-    plan.sheets.push_back(Sheet{{sheetDefaults(10, 1, 0)}, ledgerRows(random, perSheet)});
+    plan.sheets.push_back(
+        Sheet{{sheetDefaults(10, 1, 0)}, ledgerRows(random, perSheet, kLedgerColumns)});
+  return build(plan);
+}
+
+Bytes filledLedger() {
+  std::mt19937 random(20270104);
+  FilePlan plan;
+  plan.rows = 32768;
+  plan.columns = 256;
+  plan.sheets.push_back(
+      Sheet{{sheetDefaults(10, 1, 0)}, ledgerRows(random, int64_t{32768} * 256, 256)});
   return build(plan);
 }
 
