@@ -3,7 +3,10 @@
 // then jumps to random screens, each a restore plus reading to its rows;
 // the totals of a selection of 10 000 rows (one column, and every column)
 // at random places, a selection grown row by row, and the summary of a
-// column; and the process's peak memory.
+// column; a sort of the whole sheet by one column and filters of it
+// (a comparison, a text, a regular expression, a cell's value), each
+// reading its column from the file as the view does; and the process's
+// peak memory.
 //
 //   view_bench FILE [SCREEN_ROWS] [JUMPS]
 #include <sys/resource.h>
@@ -12,7 +15,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "column_summary.h"
@@ -20,6 +25,8 @@
 #include "host_file.h"
 #include "module.h"
 #include "range_totals.h"
+#include "row_filter.h"
+#include "row_order.h"
 
 namespace {
 
@@ -98,7 +105,8 @@ int main(int argc, char** argv) {
       jumps, jumped.at(0.5), jumped.at(0.99), jumped.slowest(), static_cast<double>(read) / jumps);
 
   // Selections of 10 000 rows at random places, totalled from nothing.
-  constexpr int32_t kSelectedRows = 10000;
+  // (A sheet of fewer rows is selected whole.)
+  const int32_t selectedRows = std::min(10000, lastRow + 1);
   constexpr int kSelections = 50;
   const int32_t lastColumn = view.lastColumnSeen();
   for (const bool wide : {false, true}) {
@@ -106,9 +114,9 @@ int main(int argc, char** argv) {
     sc5host::Totals totals;
     for (int i = 0; i < kSelections; ++i) {
       const auto top =
-          static_cast<int32_t>(random() % static_cast<unsigned>(lastRow + 2 - kSelectedRows));
+          static_cast<int32_t>(random() % static_cast<unsigned>(lastRow + 2 - selectedRows));
       const int32_t column = 2 + static_cast<int32_t>(random() % 8);
-      const sc5host::Range range{top, wide ? 0 : column, top + kSelectedRows - 1,
+      const sc5host::Range range{top, wide ? 0 : column, top + selectedRows - 1,
                                  wide ? lastColumn : column};
       totals = {};
       start = Clock::now();
@@ -118,7 +126,7 @@ int main(int argc, char** argv) {
     std::printf(
         "select and total %d rows x %s (%d at random): median %.1f ms, slowest %.1f ms "
         "(the last: %lld cells, %lld numbers)\n",
-        kSelectedRows, wide ? "every column" : "1 column", kSelections, totalled.at(0.5),
+        selectedRows, wide ? "every column" : "1 column", kSelections, totalled.at(0.5),
         totalled.slowest(), static_cast<long long>(totals.cells),
         static_cast<long long>(totals.numbers));
   }
@@ -128,11 +136,11 @@ int main(int argc, char** argv) {
   {
     Times grown;
     const auto top =
-        static_cast<int32_t>(random() % static_cast<unsigned>(lastRow + 2 - kSelectedRows));
+        static_cast<int32_t>(random() % static_cast<unsigned>(lastRow + 2 - selectedRows));
     sc5host::Range range{top, 3, top, 3};
     sc5host::Totals totals;
     sc5host::addRange(view, range, totals);
-    for (int32_t step = 1; step < kSelectedRows; ++step) {
+    for (int32_t step = 1; step < selectedRows; ++step) {
       const sc5host::Range next{range.top, range.left, range.bottom + 1, range.right};
       start = Clock::now();
       sc5host::addRange(view, *sc5host::difference(range, next), totals);
@@ -140,7 +148,7 @@ int main(int argc, char** argv) {
       range = next;
     }
     std::printf("a selection grown by a row, to %d rows: median %.3f ms, slowest %.3f ms\n",
-                kSelectedRows, grown.at(0.5), grown.slowest());
+                selectedRows, grown.at(0.5), grown.slowest());
   }
 
   // The summary of a column, over the whole sheet.
@@ -157,6 +165,77 @@ int main(int argc, char** argv) {
         "%zu%s distinct)\n",
         summed.at(0.5), summed.slowest(), static_cast<long long>(summary.totals.cells),
         summary.distinct, summary.moreDistinct ? "+" : "");
+  }
+
+  // The whole sheet sorted by one column, up and down: the column read by
+  // one scan, then the stable sort of every row by it.
+  std::vector<int32_t> everyRow(static_cast<size_t>(lastRow + 1));
+  for (int32_t r = 0; r <= lastRow; ++r) everyRow[static_cast<size_t>(r)] = r;
+  for (const bool descending : {false, true}) {
+    Times sorted;
+    size_t placed = 0;
+    for (int i = 0; i < 7; ++i) {
+      const sc5host::SortKey key{2 + i, descending};
+      start = Clock::now();
+      auto column = sc5host::readKeyColumn(view, key.column, lastRow + 1);
+      if (!column) return 1;
+      const std::vector<int32_t> order = sc5host::sortRows(everyRow, {&key, 1}, {&*column, 1});
+      sorted.add(millisecondsSince(start));
+      placed = order.size();
+    }
+    std::printf("sort %zu rows by one column, %s (7 columns): median %.1f ms, slowest %.1f ms\n",
+                placed, descending ? "descending" : "ascending", sorted.at(0.5), sorted.slowest());
+  }
+
+  // Filters of the whole sheet on one column: each condition's column is
+  // read by one scan and every row tested.
+  {
+    struct Filter {
+      const char* what;
+      const char* typed;  // as the command line takes it, for a column letter in front
+    };
+    const Filter filters[] = {
+        {"a comparison (> 50000)", "> 50000"},
+        {"a text (Fuel)", "~ Fuel"},
+        {"a regular expression (~^[FR])", "~^[FR]"},
+        {"the cursor's value", nullptr},
+    };
+    std::vector<sc5host::ViewRow> firstRow;
+    view.rows(0, 1, firstRow);
+    const int32_t dateBase = view.sheetStart().dateBase;
+    for (const Filter& filter : filters) {
+      Times filtered;
+      size_t kept = 0;
+      for (int i = 0; i < 7; ++i) {
+        const int32_t column = 2 + i;
+        std::string error;
+        std::optional<sc5host::RowCondition> condition;
+        if (filter.typed) {
+          const std::string typed =
+              std::string(1, static_cast<char>('A' + column)) + " " + filter.typed;
+          condition = sc5host::parseCondition(typed, error);
+        } else {
+          condition = sc5host::RowCondition{};
+          condition->column = column;
+          condition->test = sc5host::RowCondition::Test::SameValue;
+          if (static_cast<size_t>(column) < firstRow[0].size())
+            condition->cell = firstRow[0][static_cast<size_t>(column)];
+        }
+        std::optional<sc5host::PreparedCondition> prepared;
+        if (condition) prepared = sc5host::prepareCondition(*condition, dateBase, error);
+        if (!prepared) {
+          std::fprintf(stderr, "%s: %s\n", filter.what, error.c_str());
+          return 1;
+        }
+        start = Clock::now();
+        const sc5host::FilterResult result = sc5host::filterRows(view, everyRow, {&*prepared, 1});
+        filtered.add(millisecondsSince(start));
+        kept = result.rows.size();
+      }
+      std::printf(
+          "filter %d rows by %s (7 columns): median %.1f ms, slowest %.1f ms (the last kept %zu)\n",
+          lastRow + 1, filter.what, filtered.at(0.5), filtered.slowest(), kept);
+    }
   }
 
   rusage usage{};
