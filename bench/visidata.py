@@ -18,10 +18,11 @@ visidata runs with `-N` (no .visidatarc, no plugins), `--header=0` (the
 sheet's first row is data in both) and HOME a temporary folder, so no
 configuration or history of the user's takes part.
 
-    bench/visidata.py [--build build] [--rounds 5] [--file FILE.sc5]
+    bench/visidata.py [--build build] [--rounds 5] [--file FILE.sc5]...
 
-Without --file it measures the generated 2 M-cell ledger (8 000 rows of
-250 columns, `generate dense 2000000`).
+Without --file it measures two generated ledgers: 2 M cells on 8 000 rows
+of 250 columns (`generate dense 2000000`) and one filling all 32 768 rows
+of 256 columns (`generate filled`).
 """
 
 import argparse
@@ -164,11 +165,69 @@ def timed(tmux, name, command, steps, screens):
     return opened - start, seen - pressed, seen - start, peak
 
 
+def measure(tmux, sheet, work, sc5view, rounds, quiet_for):
+    csv = os.path.join(work, "sheet.csv")
+    with open(csv, "wb") as out:
+        subprocess.run([sc5view, "-q", "-t", "csv", sheet], stdout=out, check=True)
+    home = os.path.join(work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    os.mkdir(home)
+    commands = {
+        "view": f"exec {sc5view} {sheet}",
+        "vd": f"exec env HOME={home} vd -N --header=0 {csv}",
+    }
+    print(
+        f"{os.path.basename(sheet)}: {os.path.getsize(sheet) / 1e6:.1f} MB, "
+        f"its CSV {os.path.getsize(csv) / 1e6:.1f} MB; tmux at {WIDTH}x{HEIGHT}, "
+        f"{rounds} interleaved rounds, medians"
+    )
+    screens = {}
+    for task, steps in TASKS:
+        for program in ("view", "vd"):
+            screens[task, program] = learn(
+                tmux, program, commands[program], steps[program], quiet_for
+            )
+    results = {key: [] for key in screens}
+    for round_ in range(rounds):
+        for task, steps in TASKS:
+            order = ("view", "vd") if round_ % 2 == 0 else ("vd", "view")
+            for program in order:
+                results[task, program].append(
+                    timed(tmux, program, commands[program], steps[program], screens[task, program])
+                )
+    print(f"{'task':<18} {'':>5} {'open s':>8} {'command s':>10} {'whole s':>8} {'peak MB':>8}")
+    ratios = []
+    peaks = []
+    for task, _ in TASKS:
+        medians = {}
+        for program in ("view", "vd"):
+            runs = results[task, program]
+            medians[program] = [statistics.median(run[i] for run in runs) for i in range(3)]
+            peak = max(run[3] for run in runs)
+            if program == "view":
+                peaks.append(peak)
+            print(
+                f"{task:<18} {program:>5} {medians[program][0]:8.3f} "
+                f"{medians[program][1]:10.3f} {medians[program][2]:8.3f} {peak:8.1f}"
+            )
+        ratios.append(
+            (task, medians["vd"][1] / medians["view"][1], medians["vd"][2] / medians["view"][2])
+        )
+    print("visidata's time over the view's (targets: command at least 1, whole task at least 5):")
+    for task, command, whole in ratios:
+        print(f"  {task:<18} command {command:6.1f}x   whole task {whole:6.1f}x")
+    print(f"the view's peak memory: {max(peaks):.1f} MB at most (target: under 40 MB)\n")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default="build", help="the build folder")
     parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--file", help="the SuperCalc 5 file (a generated ledger by default)")
+    parser.add_argument(
+        "--file",
+        action="append",
+        help="a SuperCalc 5 file to measure (repeatable; by default the two generated ledgers)",
+    )
     parser.add_argument(
         "--settle",
         type=float,
@@ -176,81 +235,22 @@ def main():
         help="seconds a screen must stay unchanged to be taken as a step's result",
     )
     args = parser.parse_args()
-    for tool in ("tmux", "vd"):
+    for tool, package in (("tmux", "tmux"), ("vd", "visidata")):
         if not shutil.which(tool):
-            raise SystemExit(f"{tool} is not installed (apt-get install {tool.replace('vd', 'visidata')})")
+            raise SystemExit(f"{tool} is not installed (apt-get install {package})")
     build = os.path.abspath(args.build)
     sc5view = os.path.join(build, "sc5view")
     work = tempfile.mkdtemp(prefix="sc5bench-")
     tmux = Tmux()
     try:
-        sheet = os.path.abspath(args.file) if args.file else os.path.join(work, "ledger.sc5")
-        if not args.file:
-            subprocess.run(
-                [os.path.join(build, "bench", "generate"), "dense", "2000000", sheet], check=True
-            )
-        csv = os.path.join(work, "sheet.csv")
-        with open(csv, "wb") as out:
-            subprocess.run([sc5view, "-q", "-t", "csv", sheet], stdout=out, check=True)
-        home = os.path.join(work, "home")
-        os.mkdir(home)
-        commands = {
-            "view": f"exec {sc5view} {sheet}",
-            "vd": f"exec env HOME={home} vd -N --header=0 {csv}",
-        }
-        print(
-            f"{os.path.basename(sheet)}: {os.path.getsize(sheet) / 1e6:.1f} MB, "
-            f"its CSV {os.path.getsize(csv) / 1e6:.1f} MB; tmux at {WIDTH}x{HEIGHT}, "
-            f"{args.rounds} interleaved rounds, medians"
-        )
-        screens = {}
-        for task, steps in TASKS:
-            for program in ("view", "vd"):
-                screens[task, program] = learn(
-                    tmux, program, commands[program], steps[program], args.settle
-                )
-        results = {key: [] for key in screens}
-        for round_ in range(args.rounds):
-            for task, steps in TASKS:
-                order = ("view", "vd") if round_ % 2 == 0 else ("vd", "view")
-                for program in order:
-                    results[task, program].append(
-                        timed(
-                            tmux,
-                            program,
-                            commands[program],
-                            steps[program],
-                            screens[task, program],
-                        )
-                    )
-        print(
-            f"{'task':<18} {'':>5} {'open s':>8} {'command s':>10} {'whole s':>8} {'peak MB':>8}"
-        )
-        ratios = []
-        peaks = []
-        for task, _ in TASKS:
-            medians = {}
-            for program in ("view", "vd"):
-                runs = results[task, program]
-                medians[program] = [statistics.median(run[i] for run in runs) for i in range(3)]
-                peak = max(run[3] for run in runs)
-                if program == "view":
-                    peaks.append(peak)
-                print(
-                    f"{task:<18} {program:>5} {medians[program][0]:8.3f} "
-                    f"{medians[program][1]:10.3f} {medians[program][2]:8.3f} {peak:8.1f}"
-                )
-            ratios.append(
-                (
-                    task,
-                    medians["vd"][1] / medians["view"][1],
-                    medians["vd"][2] / medians["view"][2],
-                )
-            )
-        print("visidata's time over the view's (targets: command at least 1, whole task at least 5):")
-        for task, command, whole in ratios:
-            print(f"  {task:<18} command {command:6.1f}x   whole task {whole:6.1f}x")
-        print(f"the view's peak memory: {max(peaks):.1f} MB at most (target: under 40 MB)")
+        sheets = [os.path.abspath(f) for f in args.file or []]
+        if not sheets:
+            generate = os.path.join(build, "bench", "generate")
+            sheets = [os.path.join(work, "ledger-2m.sc5"), os.path.join(work, "filled.sc5")]
+            subprocess.run([generate, "dense", "2000000", sheets[0]], check=True)
+            subprocess.run([generate, "filled", sheets[1]], check=True)
+        for sheet in sheets:
+            measure(tmux, sheet, work, sc5view, args.rounds, args.settle)
     finally:
         tmux.close()
         shutil.rmtree(work, ignore_errors=True)
