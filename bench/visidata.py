@@ -18,7 +18,7 @@ visidata runs with `-N` (no .visidatarc, no plugins), `--header=0` (the
 sheet's first row is data in both) and HOME a temporary folder, so no
 configuration or history of the user's takes part.
 
-    bench/visidata.py [--build build] [--rounds 5] [--file FILE.sc5]...
+    bench/visidata.py [--build build] [--rounds 5] [--tasks sort,...] [--file FILE.sc5]...
 
 Without --file it measures two generated ledgers: 2 M cells on 8 000 rows
 of 250 columns (`generate dense 2000000`) and one filling all 32 768 rows
@@ -229,6 +229,11 @@ def main():
         help="a SuperCalc 5 file to measure (repeatable; by default the two generated ledgers)",
     )
     parser.add_argument(
+        "--tasks",
+        help="only the tasks whose names begin with these, comma-separated "
+        "(frequency,sort,filter,statistics)",
+    )
+    parser.add_argument(
         "--settle",
         type=float,
         default=2.0,
@@ -238,6 +243,11 @@ def main():
     for tool, package in (("tmux", "tmux"), ("vd", "visidata")):
         if not shutil.which(tool):
             raise SystemExit(f"{tool} is not installed (apt-get install {package})")
+    if args.tasks:
+        wanted = args.tasks.split(",")
+        TASKS[:] = [task for task in TASKS if any(task[0].startswith(w) for w in wanted)]
+        if not TASKS:
+            raise SystemExit(f"no task begins with {args.tasks}")
     build = os.path.abspath(args.build)
     sc5view = os.path.join(build, "sc5view")
     work = tempfile.mkdtemp(prefix="sc5bench-")
