@@ -3,16 +3,19 @@
 200x50 on the same sheet (the view on the SuperCalc 5 file, visidata on its
 CSV from `sc5view -t csv`), side by side in one run, in interleaved rounds.
 
-For each task (open the file, then: the frequency table of column A, a sort
-by column A up and down, a filter of the rows whose column A matches a
-regular expression, and the statistics of every column), each program is
-started afresh in its own tmux session and timed from its start to the
-opened screen, from the command's first key to the screen showing its
-result, and from its start to that screen (the whole task). A screen is
-recognised by its exact text: a first, untimed pass learns the screen each
-step ends on by waiting until the pane has not changed for a while; the
-timed rounds poll `tmux capture-pane` until the pane shows exactly that.
-Peak memory is each process's VmHWM, read before it is ended.
+For each task (open the file, then: the frequency table of column A, a
+sort by column A up and down, a filter of the rows whose column A matches
+a regular expression, the statistics of every column, and a session of
+all of them in one process), each program is started afresh in its own
+tmux session and timed from its start to the opened screen, from the
+command's first key to the screen showing its result (for the session,
+through all its commands), and from its start to that screen (the whole
+task). A screen is recognised by its exact text: a first, untimed pass
+learns the screen each step ends on by waiting until the pane has not
+changed for a while; the timed rounds poll `tmux capture-pane` until the
+pane shows exactly that (--show prints the status line of each screen
+learned, to check that they are the results). Peak memory is each
+process's VmHWM, read before it is ended.
 
 visidata runs with `-N` (no .visidatarc, no plugins), `--header=0` (the
 sheet's first row is data in both) and HOME a temporary folder, so no
@@ -53,6 +56,17 @@ TASKS = [
         },
     ),
     ("statistics (I)", {"view": [[["I"]]], "vd": [[["I"]]]}),
+    # One process through all of them, back to the sheet after each table:
+    # its peak memory is a session's.
+    (
+        "session",
+        {
+            "view": [[["F"]], [["Escape"]], [["I"]], [["Escape"]], [["o"]],
+                     [["|"], ["-l", PATTERN], ["Enter"]]],
+            "vd": [[["F"]], [["q"]], [["I"]], [["q"]], [["["]],
+                   [["|"], ["-l", PATTERN], ["Enter"]], [['"']]],
+        },
+    ),
 ]
 
 
@@ -133,7 +147,7 @@ def wait_for(tmux, session, screen, timeout=300.0):
             raise SystemExit(f"{session}: the expected screen did not come in {timeout:.0f} s")
 
 
-def learn(tmux, name, command, steps, quiet_for):
+def learn(tmux, name, command, steps, quiet_for, show):
     """The screens a program ends each step on: the opened one first."""
     session = f"learn-{name}"
     tmux.start(session, command)
@@ -142,6 +156,9 @@ def learn(tmux, name, command, steps, quiet_for):
         tmux.keys(session, step)
         screens.append(settle(tmux, session, quiet_for))
     tmux.end(session)
+    if show:
+        for screen in screens:
+            print(f"  {name}: " + " ".join(screen.splitlines()[-1].split()))
     for before, after in zip(screens, screens[1:]):
         if before == after:
             raise SystemExit(f"{name}: a step left the screen as it was (is the key bound?)")
@@ -165,7 +182,7 @@ def timed(tmux, name, command, steps, screens):
     return opened - start, seen - pressed, seen - start, peak
 
 
-def measure(tmux, sheet, work, sc5view, rounds, quiet_for):
+def measure(tmux, sheet, work, sc5view, rounds, quiet_for, show):
     csv = os.path.join(work, "sheet.csv")
     with open(csv, "wb") as out:
         subprocess.run([sc5view, "-q", "-t", "csv", sheet], stdout=out, check=True)
@@ -185,7 +202,7 @@ def measure(tmux, sheet, work, sc5view, rounds, quiet_for):
     for task, steps in TASKS:
         for program in ("view", "vd"):
             screens[task, program] = learn(
-                tmux, program, commands[program], steps[program], quiet_for
+                tmux, program, commands[program], steps[program], quiet_for, show
             )
     results = {key: [] for key in screens}
     for round_ in range(rounds):
@@ -231,13 +248,16 @@ def main():
     parser.add_argument(
         "--tasks",
         help="only the tasks whose names begin with these, comma-separated "
-        "(frequency,sort,filter,statistics)",
+        "(frequency,sort,filter,statistics,session)",
     )
     parser.add_argument(
         "--settle",
         type=float,
         default=2.0,
         help="seconds a screen must stay unchanged to be taken as a step's result",
+    )
+    parser.add_argument(
+        "--show", action="store_true", help="print the status line of each screen learned"
     )
     args = parser.parse_args()
     for tool, package in (("tmux", "tmux"), ("vd", "visidata")):
@@ -260,7 +280,7 @@ def main():
             subprocess.run([generate, "dense", "2000000", sheets[0]], check=True)
             subprocess.run([generate, "filled", sheets[1]], check=True)
         for sheet in sheets:
-            measure(tmux, sheet, work, sc5view, args.rounds, args.settle)
+            measure(tmux, sheet, work, sc5view, args.rounds, args.settle, args.show)
     finally:
         tmux.close()
         shutil.rmtree(work, ignore_errors=True)
