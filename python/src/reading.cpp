@@ -370,12 +370,22 @@ std::vector<uint32_t> firstOfEachText(const SheetCells& cells) {
     const size_t start = i == 0 ? 0 : cells.ends[i - 1];
     return all.substr(start, cells.ends[i] - start);
   };
+  // Texts and special values' markers repeat (a label down a column); the
+  // numbers shown seldom do, and are each their own.
+  size_t repeatable = 0;
+  for (size_t i = 0; i < count; ++i) {
+    first[i] = static_cast<uint32_t>(i);
+    repeatable += static_cast<Kind>(cells.kinds[i]) == Kind::Text ||
+                  static_cast<Kind>(cells.kinds[i]) >= Kind::Error;
+  }
   // Open addressing, at most half full: each slot holds a cell + 1, or 0.
   size_t size = 16;
-  while (size < 2 * count) size *= 2;
+  while (size < 2 * repeatable) size *= 2;
   std::vector<uint32_t> slots(size, 0);
   const std::hash<std::string_view> hash;
   for (size_t i = 0; i < count; ++i) {
+    const auto kind = static_cast<Kind>(cells.kinds[i]);
+    if (kind != Kind::Text && kind < Kind::Error) continue;
     const std::string_view text = textOf(i);
     size_t at = hash(text) & (size - 1);
     while (slots[at] != 0 && textOf(slots[at] - 1) != text) at = (at + 1) & (size - 1);

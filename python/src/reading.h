@@ -123,9 +123,10 @@ struct SheetCells {
   std::vector<size_t> ends;
 };
 
-// For each cell of `cells`, the first cell whose text is the same as its
-// own (itself for the first of a text), so that a repeated text becomes
-// one string however many cells hold it.
+// For each cell of `cells`, the first cell of a text or special value
+// whose text is the same as its own (itself for the first of a text, and
+// for every number), so that a repeated text becomes one string however
+// many cells hold it.
 std::vector<uint32_t> firstOfEachText(const SheetCells& cells);
 
 // False with `error` set, or with no error when `keepGoing` said to stop.
