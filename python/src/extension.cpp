@@ -379,8 +379,8 @@ py::tuple sheetCells(const std::shared_ptr<PyWorkbook>& workbook, int sheet, boo
   const std::string_view text(cells.text);
   for (size_t i = 0, start = 0; i < static_cast<size_t>(count); start = cells.ends[i++]) {
     // A text held before is the same str again.
-    PyObject* str = first[i] != i ? slots[first[i]]
-                                  : strOf(text.substr(start, cells.ends[i] - start));
+    PyObject* str =
+        first[i] != i ? slots[first[i]] : strOf(text.substr(start, cells.ends[i] - start));
     if (first[i] != i) Py_INCREF(str);
     Py_XDECREF(slots[i]);
     slots[i] = str;  // the array takes the reference
