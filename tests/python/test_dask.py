@@ -101,6 +101,15 @@ def test_the_long_frame_has_a_partition_a_sheet_and_exact_types(archive):
     fewer = cells.repartition(npartitions=2).compute(scheduler="threads")
     pandas.testing.assert_frame_equal(fewer, concat_pandas(parts, uniform=True))
     assert type(computed) is pandas.DataFrame and type(fewer) is pandas.DataFrame
+    # dd.concat of two collections, whose files differ, has both's files.
+    import dask.dataframe as dd
+
+    both = dd.concat([sc5filter.dask.read_sheets(paths[:2], errors="skip"),
+                      sc5filter.dask.read_sheets(paths[2:], errors="skip")]
+                     ).compute(scheduler="threads")
+    assert sorted(both.file.cat.categories) == sorted(paths)
+    pandas.testing.assert_frame_equal(both, concat_pandas(parts, uniform=True),
+                                      check_categorical=False)
     # A folder is walked for *.sc5 in any case.
     assert len(sc5filter.dask.paths_of(archive)) == len(paths) + 1
 
