@@ -48,6 +48,21 @@ struct GridColumns {
 };
 GridColumns gridColumns(const std::vector<uint32_t>& widths);
 
+// Where a row shows a filled column's text: from character `from`, none
+// at or past `limit`.
+struct TextPlace {
+  size_t from = 0;
+  size_t limit = 0;
+  // The glyphs shown of a text of `length`.
+  size_t shown(size_t length) const;
+};
+// The place of a cell's text (shownGlyphs', of `length` glyphs) in the
+// column from character `start` of `width`: `free` is the first character
+// the cells before it leave free, `next` the first of the next filled
+// column (or the row's end).
+TextPlace placeText(bool number, uint32_t alignment, size_t length, size_t start, size_t width,
+                    size_t free, size_t next);
+
 // Appends the row to `out`: `slots` by column, `filled` the filled ones in
 // column order.
 void composeRow(std::string& out, const std::vector<GridSlot>& slots,

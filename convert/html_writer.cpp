@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "empty_rows.h"
+#include "escaped_text.h"
 #include "html_pages.h"
 #include "shown_cell.h"
 #include "spill_file.h"
@@ -31,21 +32,9 @@ constexpr auto kReplaced = [] {
 // The text with its markup characters as references and its control
 // characters as '?', its runs of other bytes appended whole.
 void appendEscaped(std::string& out, std::string_view text) {
-  size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (!kReplaced[static_cast<unsigned char>(c)]) continue;
-    out.append(text.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += '?';
-    }
-  }
-  out.append(text.data() + run, text.size() - run);
+  appendEscapedText(
+      out, text, kReplaced, [](std::string_view, size_t) { return false; },
+      [](std::string& to, unsigned char byte) { to += byte == '"' ? "&quot;" : "?"; });
 }
 
 std::string escaped(std::string_view text) {

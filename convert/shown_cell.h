@@ -1,10 +1,24 @@
-// How a cell sits in its column, one rule for the grid, the view, HTML and
-// XLSX: a number or special value right unless the file says left or
+// A cell as its column shows it, one rule for every output that shows a
+// fixed-width text (the grid, the view, HTML) and for the alignment XLSX
+// and ODS give their readers.
+//
+// Alignment: a number or special value right unless the file says left or
 // centred; a text left unless it says right or centred, or that it repeats
 // to fill its column (a label entered with the apostrophe prefix).
+//
+// Fit: a number keeps a space before the next column (numberRoom), so it
+// is shortened to the room left (gridNumber), and shown as `#`s across
+// that room where even that does not fit; a repeating label is repeated
+// character by character across its column; any other text is as it is,
+// the row's layout (composeRow) running it on over empty neighbours or
+// cutting it at the next filled cell.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace sc5convert {
 
@@ -13,5 +27,20 @@ enum class ShownAlignment { Left, Right, Centre, Repeat };
 // `number`: a number or special value, else a text; `alignment` the
 // cell's FxAlign value.
 ShownAlignment shownAlignment(bool number, uint32_t alignment);
+
+// Display columns a number or special value may take in a column of
+// `width`: all but the space kept before the next column.
+inline size_t numberRoom(size_t width) { return width > 1 ? width - 1 : width; }
+
+// The characters (glyphs, as grid_row's glyphs gives them) a column of
+// `width` shows of a cell whose whole text is `text` (a number's shortened
+// to numberRoom(width) already).
+std::vector<std::string_view> shownGlyphs(bool number, uint32_t alignment,
+                                          std::vector<std::string_view> text, size_t width);
+
+// The same as one UTF-8 text: `text` itself, or a view of `made`, which it
+// fills.
+std::string_view shownCellText(bool number, uint32_t alignment, std::string_view text,
+                               size_t width, std::string& made);
 
 }  // namespace sc5convert
