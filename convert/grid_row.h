@@ -3,8 +3,8 @@
 // fit by gridNumber before they get here), texts by their alignment, a text
 // wider than its column running on over empty neighbours (to the right
 // when left-aligned, to the left when right-aligned, both ways when
-// centred), a repeating label filling its column.  Used by the grid and by
-// the interactive view.
+// centred), a repeating label filling its column.  Used by the grid, the
+// interactive view and HTML.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 
 #include "cell.h"
 #include "number_text.h"
+#include "shown_cell.h"
 
 namespace sc5convert {
 
@@ -70,10 +71,5 @@ void composeRow(std::string& out, const std::vector<GridSlot>& slots,
 
 // Display columns from .. from + count - 1 of a line.
 std::string columnsOf(const std::string& line, size_t from, size_t count);
-
-// A text as its characters, each a UTF-8 sequence of one column; a control
-// character (C0, DEL, C1) shows as "?", and a byte of no UTF-8 sequence
-// (--encoding raw) is a column of its own, "?" below 0xA0.
-std::vector<std::string_view> glyphs(std::string_view utf8);
 
 }  // namespace sc5convert

@@ -24,6 +24,11 @@ namespace sc5convert {
 
 enum class ShownAlignment { Left, Right, Centre, Repeat };
 
+// A text as its characters, each a UTF-8 sequence of one column; a control
+// character (C0, DEL, C1) shows as "?", and a byte of no UTF-8 sequence
+// (--encoding raw) is a column of its own, "?" below 0xA0.
+std::vector<std::string_view> glyphs(std::string_view utf8);
+
 // `number`: a number or special value, else a text; `alignment` the
 // cell's FxAlign value.
 ShownAlignment shownAlignment(bool number, uint32_t alignment);
