@@ -2,12 +2,14 @@
 // with the column headings, widths and alignments, in a monospace face.
 // Written to a file, a page that has grown past what a browser lays out in
 // a few seconds ends with a link to a next page, where the sheet goes on.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
 #include <vector>
 
 #include "empty_rows.h"
+#include "grid_row.h"
 #include "escaped_text.h"
 #include "html_pages.h"
 #include "shown_cell.h"
@@ -84,6 +86,7 @@ void appendText(std::string& out, std::string_view text) {
 struct CellScratch {
   std::string text;
   std::string fitted;
+  std::string made;
 };
 
 // The table body is made in a writer's own bytes (`bytes_`), on whichever
@@ -147,6 +150,8 @@ class HtmlWriter : public FormatWriter {
     layout_.dateBase = sheet.dateBase;
     layout_.first = shown.first;
     layout_.widths = sc5host::shownWidths(sheet, shown.first, shown.end);
+    layout_.starts.assign(1, 0);
+    for (const uint32_t w : layout_.widths) layout_.starts.push_back(layout_.starts.back() + w);
     layout_.spilled = spill_ != nullptr && !measured_;
     layout_.turnsPages = static_cast<bool>(options_.pages.open);
     const uint64_t onPage = body_.onPage;
@@ -172,12 +177,13 @@ class HtmlWriter : public FormatWriter {
     if (!run_ && (bytes_.size() >= kBodyChunk || !marks_.empty())) writeBody(*this);
   }
 
-  // A stored cell of the shown columns as its table cell: its alignment, a
-  // repeated text as often as it fits, a text wider than its column
-  // clipped with the whole of it as the title, and a number wider than its
-  // column shown as the grid shows it (shortened, or # where even that does
-  // not fit) with its whole text as the title: a clipped number would read
-  // as another number.
+  // A stored cell of the shown columns as its table cell: its alignment and
+  // the text the grid shows of it (shown_cell's rule): a repeating label
+  // across its column, a number or special value wider than its room
+  // shortened, or #s where even that does not fit, with its whole text as
+  // the title (a clipped number would read as another number); a text wider
+  // than its column clipped, with the whole of it as the title.  A text
+  // that runs on to the left takes its table cell from take().
   void renderCell(std::string& out, const sc5host::Cell& cell, int32_t dateBase) const override {
     const int32_t index = cell.column - layout_.first;
     if (cell.kind == CellKind::Empty || index < 0) return;
@@ -202,12 +208,14 @@ class HtmlWriter : public FormatWriter {
                                                 options_.render);
           text = scratch.text;
         }
-        if ((plain ? text.size() : displayWidth(text)) > width) {
+        if (text.size() > numberRoom(width)) {
+          // Shortened as the grid shortens it (gridNumber), with a space
+          // kept before the next column.
           title = text;
           scratch.fitted.clear();
           sc5host::appendFittedNumber(scratch.fitted, cell.value, cell.display, options_.render,
-                                      width);
-          text = scratch.fitted;
+                                      numberRoom(width));
+          text = shownCellText(true, cell.alignment, scratch.fitted, width, scratch.made);
           plain = true;  // digits, a point, a sign, E or #
         }
         break;
@@ -216,17 +224,21 @@ class HtmlWriter : public FormatWriter {
         std::string& made = scratch.text;
         made.clear();
         sc5host::appendUtf8(made, cell.text, options_.encoding);
-        const size_t once = made.size();
-        if (cell.alignment == FxAlignRepeat && once > 0) {
-          const size_t shown = displayWidth(made);
-          const size_t times = shown > 0 ? width / shown : 1;
-          made.reserve(once * std::max<size_t>(times, 1));
-          for (size_t i = 1; i < times; ++i) made.append(made.data(), once);
-        }
         text = made;
+        if (cell.alignment == FxAlignRepeat) {
+          // Across its column as the grid fills it, the label as the title
+          // where it is wider than the column.
+          if (displayWidth(made) > width) title = made;
+          text = shownCellText(false, cell.alignment, made, width, scratch.made);
+        }
         break;
       }
-      default: text = sc5host::specialMarker(cell.kind, cell.value);
+      default:
+        text = sc5host::specialMarker(cell.kind, cell.value);
+        if (text.size() > numberRoom(width)) {
+          title = text;
+          text = shownCellText(true, cell.alignment, text, width, scratch.made);
+        }
     }
     const ShownAlignment shown = shownAlignment(cell.kind != CellKind::Text, cell.alignment);
     const char* align = shown == ShownAlignment::Right    ? "r"
@@ -302,8 +314,28 @@ class HtmlWriter : public FormatWriter {
     int32_t dateBase = 0;
     int32_t first = 0;
     std::vector<uint32_t> widths;
+    std::vector<size_t> starts;  // each column's first character, and the end of the last
     bool spilled = false;     // the body waits in the spill; columns may be added
     bool turnsPages = false;  // further pages may be opened
+  };
+  // A text wider than its column: where it lies depends on the next filled
+  // column of its row, so its table cell waits for it.
+  struct Waiting {
+    bool on = false;
+    size_t column = 0;   // its column
+    size_t gapFrom = 0;  // the first empty column before it
+    size_t free = 0;     // the first character the cells before it leave free
+    size_t length = 0;   // its glyphs
+    uint32_t alignment = 0;
+    std::string bytes;   // the file's text
+  };
+  // A text about to be placed after the waiting one: its alignment, its
+  // glyphs, and its column's first character and width.
+  struct Claim {
+    uint32_t alignment;
+    size_t length;
+    size_t start;
+    size_t width;
   };
   // The running state of the body.
   struct Body {
@@ -314,6 +346,12 @@ class HtmlWriter : public FormatWriter {
     size_t next = 0;       // the column after its last cell so far
     EmptyRows empty;       // empty rows not yet written
     bool isShort = false;  // unmeasured, a cell lay past the columns
+    // The row's layout as the grid's (placeText): the character after the
+    // last text placed (before the next filled column cuts it), and after
+    // the last filled column.
+    size_t reach = 0;
+    size_t filledEnd = 0;
+    Waiting waiting;  // a centred text waiting for the next filled column
   };
   // A place in bytes_ where the writing thread takes over.
   struct Mark {
@@ -353,21 +391,161 @@ class HtmlWriter : public FormatWriter {
       }
       ++b.onPage;
     }
-    if constexpr (write) {
-      // The cells come in column order: each stretch of empty ones before
-      // this one is one spanning cell.
-      if (column > b.next + 1) {
-        bytes_ += "<td colspan=\"";
-        appendNumber(bytes_, column - b.next);
-        bytes_ += "\"></td>";
-      } else if (column == b.next + 1) {
-        bytes_ += "<td></td>";
-      }
+    // The cells come in column order: a text waiting for the next filled
+    // column takes its place now, then the stretch of empty cells before
+    // this one is one spanning cell, unless a text that runs on to the left
+    // spans some of it.
+    const size_t start = columnStart(column);
+    const size_t width = widthOf(column);
+    const ShownAlignment shown = shownAlignment(cell.kind != CellKind::Text, cell.alignment);
+    // A text wider than its column: its glyphs (no more than its bytes).
+    const size_t length = cell.kind == CellKind::Text && cell.text.size() > width &&
+                                  shown != ShownAlignment::Repeat
+                              ? textLength(cell.text)
+                              : 0;
+    if (b.waiting.on) {
+      const Claim claim{cell.alignment, length, start, width};
+      settle<write>(start, length > width ? &claim : nullptr);
+    }
+    const size_t free = std::max(std::min(b.reach, start), b.filledEnd);
+    b.reach = 0;
+    if (length > width) {
+      Waiting& w = b.waiting;
+      w.on = true;
+      w.column = column;
+      w.gapFrom = b.next;
+      w.free = free;
+      w.length = length;
+      w.alignment = cell.alignment;
+      w.bytes.assign(cell.text);  // the cell's bytes last only as long as the call
+    } else if constexpr (write) {
+      appendGap(column - b.next);
       renderCell(bytes_, cell, layout_.dateBase);
     }
     b.next = column + 1;
+    b.filledEnd = start + width;
     ++b.filled;
     ++b.onPage;
+  }
+
+  // What a row's last text may run on to: no filled column after it.
+  static constexpr size_t kNoNext = SIZE_MAX / 4;
+
+  // The first character of a column, and its width, past the announced
+  // columns too (spilled).
+  size_t columnStart(size_t column) const {
+    const size_t announced = layout_.widths.size();
+    return column <= announced
+               ? layout_.starts[column]
+               : layout_.starts[announced] + (column - announced) * sc5host::kExtraColumnWidth;
+  }
+  size_t widthOf(size_t column) const {
+    return column < layout_.widths.size() ? layout_.widths[column] : sc5host::kExtraColumnWidth;
+  }
+  // The column a character lies in.
+  size_t columnAt(size_t character) const {
+    const std::vector<size_t>& starts = layout_.starts;
+    if (character >= starts.back())
+      return layout_.widths.size() + (character - starts.back()) / sc5host::kExtraColumnWidth;
+    return static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), character) -
+                               starts.begin()) -
+           1;
+  }
+
+  // The glyphs of a file's text as the grid shows it.
+  size_t textLength(std::string_view bytes) const {
+    thread_local std::string made;
+    made.clear();
+    sc5host::appendUtf8(made, bytes, options_.encoding);
+    return glyphs(made).size();
+  }
+
+  // `count` empty cells as one.
+  void appendGap(size_t count) {
+    if (count > 1) {
+      bytes_ += "<td colspan=\"";
+      appendNumber(bytes_, count);
+      bytes_ += "\"></td>";
+    } else if (count == 1) {
+      bytes_ += "<td></td>";
+    }
+  }
+
+  // The waiting text's table cell, now that the next filled column of its
+  // row starts at character `next` (kNoNext: none): over the columns the
+  // grid shows it in, what the grid shows of it there, padded with spaces
+  // to where the grid has it.
+  //
+  // `claim`: the next filled column's text, wider than its column.  Where
+  // the grid has both texts in one column (this one ending in it, that one
+  // running on to the left into it), the column goes to the one with more
+  // characters there: to that one, this text's cell ends before it,
+  // without its characters there; to this one, that one starts after it.
+  template <bool write>
+  void settle(size_t next, const Claim* claim = nullptr) {
+    Body& b = body_;
+    Waiting& w = b.waiting;
+    w.on = false;
+    const size_t start = columnStart(w.column);
+    const size_t width = widthOf(w.column);
+    const TextPlace place = placeText(false, w.alignment, w.length, start, width, w.free, next);
+    size_t shown = place.shown(w.length);
+    b.reach = place.from + shown;
+    // Its own column and the empty ones it reaches; past the table's last
+    // column, it runs on as the browser lays it out.
+    const size_t first = std::max(w.gapFrom, std::min(columnAt(place.from), w.column));
+    size_t last = shown > 0 ? columnAt(place.from + shown - 1) : w.column;
+    last = std::min(std::max(last, w.column), std::max(b.columns, w.column + 1) - 1);
+    if (claim != nullptr) {
+      const size_t free = std::max(std::min(b.reach, claim->start), b.filledEnd);
+      const size_t from = placeText(false, claim->alignment, claim->length, claim->start,
+                                    claim->width, free, kNoNext)
+                              .from;
+      const size_t wanted = columnAt(from);
+      // Which of the two has more characters there.
+      const size_t wantedEnd = columnStart(wanted + 1);
+      if (wanted > w.column && wanted <= last &&
+          std::min(wantedEnd, from + claim->length) - from >= b.reach - columnStart(wanted)) {
+        last = wanted - 1;
+        shown = std::min(shown, columnStart(wanted) - place.from);
+      }
+    }
+    if constexpr (write) {
+      appendGap(first - w.gapFrom);
+      const size_t firstStart = columnStart(first);
+      const size_t end = columnStart(last + 1);
+      const size_t lead = place.from > firstStart ? place.from - firstStart : 0;
+      const size_t after = firstStart + lead + shown;
+      renderRunOn(w, last - first + 1, lead, shown, end > after ? end - after : 0);
+    }
+    b.next = last + 1;
+  }
+
+  // A text over the `span` columns of its table cell: `lead` spaces, its
+  // first `shown` glyphs, `trail` spaces; its whole text as the title.
+  void renderRunOn(const Waiting& w, size_t span, size_t lead, size_t shown, size_t trail) {
+    thread_local std::string made;
+    made.clear();
+    sc5host::appendUtf8(made, w.bytes, options_.encoding);
+    const ShownAlignment alignment = shownAlignment(false, w.alignment);
+    bytes_ += alignment == ShownAlignment::Right    ? "<td class=\"r\""
+              : alignment == ShownAlignment::Centre ? "<td class=\"c\""
+                                                    : "<td class=\"l\"";
+    if (span > 1) {
+      bytes_ += " colspan=\"";
+      appendNumber(bytes_, span);
+      bytes_ += '"';
+    }
+    bytes_ += " title=\"";
+    appendText(bytes_, made);
+    bytes_ += "\">";
+    bytes_.append(lead, ' ');
+    for (const std::string_view glyph : glyphs(made)) {
+      if (shown-- == 0) break;
+      appendText(bytes_, glyph);
+    }
+    bytes_.append(trail, ' ');
+    bytes_ += "</td>";
   }
 
   // Ends the row in hand: a row with cells is closed; nothing after the
@@ -378,12 +556,16 @@ class HtmlWriter : public FormatWriter {
     if (!measured_ || b.row < extent_.rows) {
       if (b.filled == 0) {
         b.empty.add(b.row);
-      } else if constexpr (write) {
-        bytes_ += "</tr>\n";
+      } else {
+        if (b.waiting.on) settle<write>(kNoNext);
+        if constexpr (write) bytes_ += "</tr>\n";
       }
     }
+    b.waiting.on = false;
     b.filled = 0;
     b.next = 0;
+    b.reach = 0;
+    b.filledEnd = 0;
     ++b.row;
   }
 
