@@ -14,8 +14,8 @@ namespace sc5convert {
 // stands where `keeps(text, i)`, else `replace(out, byte)` appends what
 // the format writes for it.
 template <class Keeps, class Replace>
-void appendEscapedText(std::string& out, std::string_view text,
-                       const std::array<bool, 256>& marked, Keeps keeps, Replace replace) {
+void appendEscapedText(std::string& out, std::string_view text, const std::array<bool, 256>& marked,
+                       Keeps keeps, Replace replace) {
   size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);

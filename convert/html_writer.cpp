@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "empty_rows.h"
-#include "grid_row.h"
 #include "escaped_text.h"
+#include "grid_row.h"
 #include "html_pages.h"
 #include "shown_cell.h"
 #include "spill_file.h"
@@ -315,8 +315,8 @@ class HtmlWriter : public FormatWriter {
     int32_t first = 0;
     std::vector<uint32_t> widths;
     std::vector<size_t> starts;  // each column's first character, and the end of the last
-    bool spilled = false;     // the body waits in the spill; columns may be added
-    bool turnsPages = false;  // further pages may be opened
+    bool spilled = false;        // the body waits in the spill; columns may be added
+    bool turnsPages = false;     // further pages may be opened
   };
   // A text wider than its column: where it lies depends on the next filled
   // column of its row, so its table cell waits for it.
@@ -327,7 +327,7 @@ class HtmlWriter : public FormatWriter {
     size_t free = 0;     // the first character the cells before it leave free
     size_t length = 0;   // its glyphs
     uint32_t alignment = 0;
-    std::string bytes;   // the file's text
+    std::string bytes;  // the file's text
   };
   // A text about to be placed after the waiting one: its alignment, its
   // glyphs, and its column's first character and width.
@@ -399,10 +399,10 @@ class HtmlWriter : public FormatWriter {
     const size_t width = widthOf(column);
     const ShownAlignment shown = shownAlignment(cell.kind != CellKind::Text, cell.alignment);
     // A text wider than its column: its glyphs (no more than its bytes).
-    const size_t length = cell.kind == CellKind::Text && cell.text.size() > width &&
-                                  shown != ShownAlignment::Repeat
-                              ? textLength(cell.text)
-                              : 0;
+    const size_t length =
+        cell.kind == CellKind::Text && cell.text.size() > width && shown != ShownAlignment::Repeat
+            ? textLength(cell.text)
+            : 0;
     if (b.waiting.on) {
       const Claim claim{cell.alignment, length, start, width};
       settle<write>(start, length > width ? &claim : nullptr);

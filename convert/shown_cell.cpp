@@ -54,8 +54,8 @@ std::vector<std::string_view> shownGlyphs(bool number, uint32_t alignment,
   return repeated;
 }
 
-std::string_view shownCellText(bool number, uint32_t alignment, std::string_view text,
-                               size_t width, std::string& made) {
+std::string_view shownCellText(bool number, uint32_t alignment, std::string_view text, size_t width,
+                               std::string& made) {
   // A number no wider than its bytes, or a text not repeated, is as it is.
   if (number ? text.size() <= numberRoom(width) : alignment != FxAlignRepeat) return text;
   made.clear();

@@ -45,7 +45,7 @@ std::vector<std::string_view> shownGlyphs(bool number, uint32_t alignment,
 
 // The same as one UTF-8 text: `text` itself, or a view of `made`, which it
 // fills.
-std::string_view shownCellText(bool number, uint32_t alignment, std::string_view text,
-                               size_t width, std::string& made);
+std::string_view shownCellText(bool number, uint32_t alignment, std::string_view text, size_t width,
+                               std::string& made);
 
 }  // namespace sc5convert

@@ -180,7 +180,9 @@ void XlsxCells::appendInline(std::string& xml, std::string_view utf8) {
   xml += preserve ? "<t xml:space=\"preserve\">" : "<t>";
   appendEscapedText(
       xml, utf8, kEscaped,
-      [](std::string_view text, size_t i) { return text[i] == '_' && !looksEscaped(text.substr(i)); },
+      [](std::string_view text, size_t i) {
+        return text[i] == '_' && !looksEscaped(text.substr(i));
+      },
       [](std::string& out, unsigned char byte) {
         static constexpr char kHex[] = "0123456789ABCDEF";
         const char escape[] = {'_', 'x', '0', '0', kHex[byte >> 4], kHex[byte & 0xF], '_'};
