@@ -149,6 +149,8 @@ class HtmlWriter : public FormatWriter {
     sheet_ = sheet;
     layout_.dateBase = sheet.dateBase;
     layout_.first = shown.first;
+    layout_.announced = static_cast<size_t>(
+        std::max<int32_t>(sc5host::shownColumns(sheet, options_.range, {}).end - shown.first, 0));
     layout_.widths = sc5host::shownWidths(sheet, shown.first, shown.end);
     layout_.starts.assign(1, 0);
     for (const uint32_t w : layout_.widths) layout_.starts.push_back(layout_.starts.back() + w);
@@ -315,6 +317,7 @@ class HtmlWriter : public FormatWriter {
     int32_t first = 0;
     std::vector<uint32_t> widths;
     std::vector<size_t> starts;  // each column's first character, and the end of the last
+    size_t announced = 0;        // the columns the sheet announces (measured or not)
     bool spilled = false;        // the body waits in the spill; columns may be added
     bool turnsPages = false;     // further pages may be opened
   };
@@ -351,6 +354,7 @@ class HtmlWriter : public FormatWriter {
     // the last filled column.
     size_t reach = 0;
     size_t filledEnd = 0;
+    size_t seen = 0;  // the column after the last of the sheet's cells so far
     Waiting waiting;  // a centred text waiting for the next filled column
   };
   // A place in bytes_ where the writing thread takes over.
@@ -423,6 +427,7 @@ class HtmlWriter : public FormatWriter {
       renderCell(bytes_, cell, layout_.dateBase);
     }
     b.next = column + 1;
+    b.seen = std::max(b.seen, b.next);
     b.filledEnd = start + width;
     ++b.filled;
     ++b.onPage;
@@ -495,7 +500,10 @@ class HtmlWriter : public FormatWriter {
     // column, it runs on as the browser lays it out.
     const size_t first = std::max(w.gapFrom, std::min(columnAt(place.from), w.column));
     size_t last = shown > 0 ? columnAt(place.from + shown - 1) : w.column;
-    last = std::min(std::max(last, w.column), std::max(b.columns, w.column + 1) - 1);
+    // The columns a text may span are those the sheet announces and those
+    // of the cells so far, the same whether the sheet was measured first
+    // or is written in one pass.
+    last = std::min(std::max(last, w.column), std::max(layout_.announced, b.seen) - 1);
     if (claim != nullptr) {
       const size_t free = std::max(std::min(b.reach, claim->start), b.filledEnd);
       const size_t from = placeText(false, claim->alignment, claim->length, claim->start,

@@ -183,7 +183,11 @@ class Formats(unittest.TestCase):
                           "sheet\nrow 2\nC label \"three\"\n")
             plain = make(d, "plain", "file 4 3\nsheet\nrow 1\nA label \"one\"\n"
                          "sheet\nrow 3\nC number 4\n")
-            for path in (source, plain):
+            # A text in the last announced column, wider than it, before a
+            # cell past them: it spans the columns known by then either way.
+            running = make(d, "running", "file 4 3\nsheet\nrow 1\nC label \"a long label\"\n"
+                           "row 3\nD number 4\n")
+            for path in (source, plain, running):
                 for threads in ("1", "4"):
                     out = os.path.join(d, "out.html")
                     result = run("-t", "html", "--threads", threads, "-o", out, path)
@@ -191,7 +195,8 @@ class Formats(unittest.TestCase):
                     with open(out, "rb") as f:
                         self.assertEqual(f.read(), run("-t", "html", path).stdout, path)
                     self.assertEqual(sorted(os.listdir(d)), sorted(
-                        ["extra.txt", "extra.sc5", "plain.txt", "plain.sc5", "out.html"]))
+                        ["extra.txt", "extra.sc5", "plain.txt", "plain.sc5", "running.txt",
+                         "running.sc5", "out.html"]))
             page = run("-t", "html", source).stdout.decode()
             self.assertEqual(page.count("<th>D</th>"), 1)
             self.assertIn("<tr><th>3</th><td colspan=\"3\"></td><td class=\"r\">4</td></tr>", page)
