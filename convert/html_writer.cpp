@@ -401,24 +401,22 @@ class HtmlWriter : public FormatWriter {
     // spans some of it.
     const size_t start = columnStart(column);
     const size_t width = widthOf(column);
-    const ShownAlignment shown = shownAlignment(cell.kind != CellKind::Text, cell.alignment);
-    // A text wider than its column: its glyphs (no more than its bytes).
+    // A text wider than its column (a repeating label fills its column
+    // whatever its width): its glyphs, no more than its bytes.
     const size_t length =
-        cell.kind == CellKind::Text && cell.text.size() > width && shown != ShownAlignment::Repeat
+        cell.kind == CellKind::Text && cell.text.size() > width && cell.alignment != FxAlignRepeat
             ? textLength(cell.text)
             : 0;
     if (b.waiting.on) {
       const Claim claim{cell.alignment, length, start, width};
       settle<write>(start, length > width ? &claim : nullptr);
     }
-    const size_t free = std::max(std::min(b.reach, start), b.filledEnd);
-    b.reach = 0;
     if (length > width) {
       Waiting& w = b.waiting;
       w.on = true;
       w.column = column;
       w.gapFrom = b.next;
-      w.free = free;
+      w.free = std::max(std::min(b.reach, start), b.filledEnd);
       w.length = length;
       w.alignment = cell.alignment;
       w.bytes.assign(cell.text);  // the cell's bytes last only as long as the call
@@ -426,6 +424,7 @@ class HtmlWriter : public FormatWriter {
       appendGap(column - b.next);
       renderCell(bytes_, cell, layout_.dateBase);
     }
+    b.reach = 0;  // a text waiting sets it as it takes its place
     b.next = column + 1;
     b.seen = std::max(b.seen, b.next);
     b.filledEnd = start + width;
@@ -457,12 +456,16 @@ class HtmlWriter : public FormatWriter {
            1;
   }
 
-  // The glyphs of a file's text as the grid shows it.
+  // The glyphs of a file's text as the grid shows it: in a code page, a
+  // character a byte.
   size_t textLength(std::string_view bytes) const {
-    thread_local std::string made;
-    made.clear();
-    sc5host::appendUtf8(made, bytes, options_.encoding);
-    return glyphs(made).size();
+    if (options_.encoding != sc5host::Encoding::Raw) return bytes.size();
+    size_t length = 0;
+    forEachGlyph(bytes, [&](std::string_view) {
+      ++length;
+      return true;
+    });
+    return length;
   }
 
   // `count` empty cells as one.
@@ -548,9 +551,21 @@ class HtmlWriter : public FormatWriter {
     appendText(bytes_, made);
     bytes_ += "\">";
     bytes_.append(lead, ' ');
-    for (const std::string_view glyph : glyphs(made)) {
-      if (shown-- == 0) break;
-      appendText(bytes_, glyph);
+    // Its first `shown` glyphs: a run of printable ASCII (a glyph a byte)
+    // in one piece, else glyph by glyph.
+    size_t end = 0;
+    while (end < shown && end < made.size() && static_cast<unsigned char>(made[end]) >= 0x20 &&
+           static_cast<unsigned char>(made[end]) < 0x7F)
+      ++end;
+    if (end == shown || end == made.size()) {
+      appendText(bytes_, std::string_view(made).substr(0, end));
+    } else {
+      forEachGlyph(made, [&](std::string_view glyph) {
+        if (shown == 0) return false;
+        --shown;
+        appendText(bytes_, glyph);
+        return true;
+      });
     }
     bytes_.append(trail, ' ');
     bytes_ += "</td>";

@@ -3,34 +3,16 @@
 #include <vector>
 
 #include "sc5filter.h"
-#include "terminal_text.h"
 
 namespace sc5convert {
 
 std::vector<std::string_view> glyphs(std::string_view utf8) {
   std::vector<std::string_view> out;
   out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    const size_t n = sc5host::printableLength(utf8.substr(i));
-    if (n > 0) {
-      out.push_back(utf8.substr(i, n));
-      i += n;
-      continue;
-    }
-    // A byte that may not go raw: a control shows as "?" (a C1 control in
-    // UTF-8 one character); a byte of no UTF-8 sequence from 0xA0 up (a
-    // letter of the code page --encoding raw leaves to the terminal) goes
-    // as it is, a column of its own.
-    const auto byte = static_cast<unsigned char>(utf8[i]);
-    if (byte == 0xC2 && i + 1 < utf8.size() &&
-        (static_cast<unsigned char>(utf8[i + 1]) & 0xE0) == 0x80) {
-      out.push_back("?");
-      i += 2;
-      continue;
-    }
-    out.push_back(byte >= 0xA0 ? utf8.substr(i, 1) : "?");
-    ++i;
-  }
+  forEachGlyph(utf8, [&](std::string_view glyph) {
+    out.push_back(glyph);
+    return true;
+  });
   return out;
 }
 

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal_text.h"
+
 namespace sc5convert {
 
 enum class ShownAlignment { Left, Right, Centre, Repeat };
@@ -28,6 +30,32 @@ enum class ShownAlignment { Left, Right, Centre, Repeat };
 // character (C0, DEL, C1) shows as "?", and a byte of no UTF-8 sequence
 // (--encoding raw) is a column of its own, "?" below 0xA0.
 std::vector<std::string_view> glyphs(std::string_view utf8);
+
+// Calls `take` with each of glyphs(utf8) in turn while it returns true.
+template <class Take>
+void forEachGlyph(std::string_view utf8, Take take) {
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t n = sc5host::printableLength(utf8.substr(i));
+    if (n > 0) {
+      if (!take(utf8.substr(i, n))) return;
+      i += n;
+      continue;
+    }
+    // A byte that may not go raw: a control shows as "?" (a C1 control in
+    // UTF-8 one character); a byte of no UTF-8 sequence from 0xA0 up (a
+    // letter of the code page --encoding raw leaves to the terminal) goes
+    // as it is, a column of its own.
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte == 0xC2 && i + 1 < utf8.size() &&
+        (static_cast<unsigned char>(utf8[i + 1]) & 0xE0) == 0x80) {
+      if (!take(std::string_view("?"))) return;
+      i += 2;
+      continue;
+    }
+    if (!take(byte >= 0xA0 ? utf8.substr(i, 1) : std::string_view("?"))) return;
+    ++i;
+  }
+}
 
 // `number`: a number or special value, else a text; `alignment` the
 // cell's FxAlign value.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "encoding.h"
 #include "sc5filter.h"
 
 namespace {
@@ -122,6 +123,19 @@ TEST(grid_row, a_cell_as_its_column_shows_it) {
     SCOPED_TRACE(c.what);
     std::string made;
     EXPECT_EQ(sc5convert::shownCellText(c.number, c.alignment, c.text, c.width, made), c.shown);
+  }
+}
+
+// A text in a code page shows a character a byte, which HTML takes its
+// length by without converting it.
+TEST(grid_row, a_code_page_byte_is_one_glyph) {
+  for (const sc5host::Encoding encoding :
+       {sc5host::Encoding::Cp437, sc5host::Encoding::Cp850, sc5host::Encoding::Latin1}) {
+    for (int byte = 0; byte < 256; ++byte) {
+      SCOPED_TRACE(byte);
+      const std::string text(1, static_cast<char>(byte));
+      EXPECT_EQ(sc5convert::glyphs(sc5host::toUtf8(text, encoding)).size(), 1u);
+    }
   }
 }
 
