@@ -332,6 +332,14 @@ class HtmlWriter : public FormatWriter {
     uint32_t alignment = 0;
     std::string bytes;  // the file's text
   };
+  // Characters of a text shown in the column the next text's cell takes,
+  // which that cell shows at its start: in `column`, `glyphs` of them.
+  struct Carried {
+    bool on = false;
+    size_t column = 0;
+    size_t glyphs = 0;
+    std::string text;
+  };
   // A text about to be placed after the waiting one: its alignment, its
   // glyphs, and its column's first character and width.
   struct Claim {
@@ -355,7 +363,8 @@ class HtmlWriter : public FormatWriter {
     size_t reach = 0;
     size_t filledEnd = 0;
     size_t seen = 0;  // the column after the last of the sheet's cells so far
-    Waiting waiting;  // a centred text waiting for the next filled column
+    Waiting waiting;  // a text waiting for the next filled column
+    Carried carried;  // what the text before leaves to the waiting one's cell
   };
   // A place in bytes_ where the writing thread takes over.
   struct Mark {
@@ -485,10 +494,9 @@ class HtmlWriter : public FormatWriter {
   // to where the grid has it.
   //
   // `claim`: the next filled column's text, wider than its column.  Where
-  // the grid has both texts in one column (this one ending in it, that one
-  // running on to the left into it), the column goes to the one with more
-  // characters there: to that one, this text's cell ends before it,
-  // without its characters there; to this one, that one starts after it.
+  // the grid may have both texts in one column (this one ending in it,
+  // that one running on to the left into it), the column goes to that
+  // one's cell, which shows this one's characters there at its start.
   template <bool write>
   void settle(size_t next, const Claim* claim = nullptr) {
     Body& b = body_;
@@ -499,26 +507,47 @@ class HtmlWriter : public FormatWriter {
     const TextPlace place = placeText(false, w.alignment, w.length, start, width, w.free, next);
     size_t shown = place.shown(w.length);
     b.reach = place.from + shown;
+    Carried carry;  // for the next text's cell
     // Its own column and the empty ones it reaches; past the table's last
     // column, it runs on as the browser lays it out.
-    const size_t first = std::max(w.gapFrom, std::min(columnAt(place.from), w.column));
+    // (From the column the text before left it, with that text's
+    // characters there.)
+    const size_t first = b.carried.on && b.carried.column == w.gapFrom
+                             ? w.gapFrom
+                             : std::max(w.gapFrom, std::min(columnAt(place.from), w.column));
     size_t last = shown > 0 ? columnAt(place.from + shown - 1) : w.column;
     // The columns a text may span are those the sheet announces and those
     // of the cells so far, the same whether the sheet was measured first
     // or is written in one pass.
     last = std::min(std::max(last, w.column), std::max(layout_.announced, b.seen) - 1);
     if (claim != nullptr) {
+      // Where that text may start: a right-aligned one where the grid puts
+      // it, a centred one (which its own next filled column may push left)
+      // as far left as the cells before leave it.
       const size_t free = std::max(std::min(b.reach, claim->start), b.filledEnd);
-      const size_t from = placeText(false, claim->alignment, claim->length, claim->start,
-                                    claim->width, free, kNoNext)
-                              .from;
+      const size_t from = shownAlignment(false, claim->alignment) == ShownAlignment::Centre
+                              ? free
+                              : placeText(false, claim->alignment, claim->length, claim->start,
+                                          claim->width, free, kNoNext)
+                                    .from;
       const size_t wanted = columnAt(from);
-      // Which of the two has more characters there.
-      const size_t wantedEnd = columnStart(wanted + 1);
-      if (wanted > w.column && wanted <= last &&
-          std::min(wantedEnd, from + claim->length) - from >= b.reach - columnStart(wanted)) {
+      if (wanted > w.column && wanted <= last) {
+        // What the grid shows of this text in that column goes at the
+        // start of that one's cell.
+        const size_t kept = columnStart(wanted) - place.from;
+        carry.on = true;
+        carry.column = wanted;
+        size_t at = 0;
+        forEachGlyph(converted(w.bytes), [&](std::string_view glyph) {
+          if (at >= shown) return false;
+          if (at++ >= kept) {
+            carry.text += glyph;
+            ++carry.glyphs;
+          }
+          return true;
+        });
         last = wanted - 1;
-        shown = std::min(shown, columnStart(wanted) - place.from);
+        shown = std::min(shown, kept);
       }
     }
     if constexpr (write) {
@@ -527,17 +556,29 @@ class HtmlWriter : public FormatWriter {
       const size_t end = columnStart(last + 1);
       const size_t lead = place.from > firstStart ? place.from - firstStart : 0;
       const size_t after = firstStart + lead + shown;
-      renderRunOn(w, last - first + 1, lead, shown, end > after ? end - after : 0);
+      // The text before's characters in this cell's first column, where
+      // this text leaves them room.
+      const bool carried = b.carried.on && b.carried.column == first && lead >= b.carried.glyphs;
+      renderRunOn(w, last - first + 1, lead, shown, end > after ? end - after : 0,
+                  carried ? &b.carried : nullptr);
     }
+    b.carried = std::move(carry);
     b.next = last + 1;
+  }
+
+  // A text in UTF-8, in a buffer of the thread's, valid until the next call.
+  std::string_view converted(std::string_view bytes) const {
+    thread_local std::string made;
+    made.clear();
+    sc5host::appendUtf8(made, bytes, options_.encoding);
+    return made;
   }
 
   // A text over the `span` columns of its table cell: `lead` spaces, its
   // first `shown` glyphs, `trail` spaces; its whole text as the title.
-  void renderRunOn(const Waiting& w, size_t span, size_t lead, size_t shown, size_t trail) {
-    thread_local std::string made;
-    made.clear();
-    sc5host::appendUtf8(made, w.bytes, options_.encoding);
+  void renderRunOn(const Waiting& w, size_t span, size_t lead, size_t shown, size_t trail,
+                   const Carried* carried) {
+    const std::string_view made = converted(w.bytes);
     const ShownAlignment alignment = shownAlignment(false, w.alignment);
     bytes_ += alignment == ShownAlignment::Right    ? "<td class=\"r\""
               : alignment == ShownAlignment::Centre ? "<td class=\"c\""
@@ -550,6 +591,10 @@ class HtmlWriter : public FormatWriter {
     bytes_ += " title=\"";
     appendText(bytes_, made);
     bytes_ += "\">";
+    if (carried != nullptr) {
+      appendText(bytes_, carried->text);
+      lead -= carried->glyphs;
+    }
     bytes_.append(lead, ' ');
     // Its first `shown` glyphs: a run of printable ASCII (a glyph a byte)
     // in one piece, else glyph by glyph.
@@ -558,7 +603,7 @@ class HtmlWriter : public FormatWriter {
            static_cast<unsigned char>(made[end]) < 0x7F)
       ++end;
     if (end == shown || end == made.size()) {
-      appendText(bytes_, std::string_view(made).substr(0, end));
+      appendText(bytes_, made.substr(0, end));
     } else {
       forEachGlyph(made, [&](std::string_view glyph) {
         if (shown == 0) return false;
@@ -585,6 +630,7 @@ class HtmlWriter : public FormatWriter {
       }
     }
     b.waiting.on = false;
+    b.carried = Carried{};
     b.filled = 0;
     b.next = 0;
     b.reach = 0;
