@@ -116,10 +116,9 @@ SheetEnd writeSheetOf(sc5host::Reader& reader, FormatWriter& writer, bool measur
       PipelineShape own{threads - 1};
       if (const size_t cells = writer.cellsPerRun(); cells > 0) own.cellsPerBlock = cells;
       // A large sheet is read in pieces by half the threads, the renderers and
-      // the writer keeping up with them; a writer whose runs have a fixed size
-      // has its blocks cut at that size, which pieces' seams would move.
+      // the writer keeping up with them.
       PieceShape pieces;
-      if (writer.cellsPerRun() == 0) pieces.readers = std::max(1, threads / 2);
+      pieces.readers = std::max(1, threads / 2);
       pieces.blocksInFlight = own.blocksInFlight;
       pieces.cellsPerBlock = own.cellsPerBlock;
       const bool more = shape != nullptr ? readSheetPipelined(reader, writer, *shape)
