@@ -1,8 +1,10 @@
 // Fuzz target: a sheet read in pieces writes what one reading writes, on
 // any input.  The file is put in a memory file (pieces are read only from
-// files, each on a session of its own) and converted to JSON Lines twice:
-// read on one session, and pipelined with the sheet map cutting pieces of a
-// few cells, their made records spoiled on every other input so that the
+// files, each on a session of its own) and converted twice, to JSON Lines
+// or, for every other pair of input sizes, to XLSX (whose deflated pieces
+// are cut at fixed cell counts and whose seams' blocks are joined): read on
+// one session, and pipelined with the sheet map cutting pieces of a few
+// cells, their made records spoiled on every other input so that the
 // seams' mismatches and the readings that replace them are driven too.
 // Any difference is a finding.
 #include <sys/mman.h>
@@ -53,7 +55,7 @@ uint64_t positionsBound(const std::vector<uint8_t>& file) {
   return (rows + 1) * (std::min<uint64_t>(columns, 256) + 2);
 }
 
-std::string convert(const std::string& path, bool pieces, bool spoil) {
+std::string convert(const std::string& path, sc5convert::Format format, bool pieces, bool spoil) {
   sc5host::Failure failure;
   auto input = sc5host::openInput(path, failure);
   if (input == nullptr) return "refused: " + failure.message;
@@ -67,7 +69,7 @@ std::string convert(const std::string& path, bool pieces, bool spoil) {
     auto output = sc5convert::Output::stream(memory, "memory");
     sc5convert::WriteOptions options;
     options.render.isoDates = true;
-    auto writer = sc5convert::formatInfo(sc5convert::Format::Jsonl).makeWriter(*output, options);
+    auto writer = sc5convert::formatInfo(format).makeWriter(*output, options);
     writer->beginFile("fuzz.sc5");
     const sc5convert::PipelineShape shape{3, 5, 2};
     sc5convert::PieceShape cut;
@@ -99,13 +101,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  const std::string one = convert(path, false, false);
-  const std::string split = convert(path, true, size % 2 == 1);
+  const auto format = size % 4 >= 2 ? sc5convert::Format::Xlsx : sc5convert::Format::Jsonl;
+  const std::string one = convert(path, format, false, false);
+  const std::string split = convert(path, format, true, size % 2 == 1);
   close(fd);
   if (one != split) {
-    std::fprintf(stderr,
-                 "pieces wrote other bytes than one reading:\n--- one\n%s\n--- pieces\n%s\n",
-                 one.c_str(), split.c_str());
+    if (format == sc5convert::Format::Xlsx) {
+      size_t at = 0;
+      while (at < one.size() && at < split.size() && one[at] == split[at]) ++at;
+      std::fprintf(stderr,
+                   "pieces wrote other XLSX bytes than one reading: %zu against %zu bytes, "
+                   "apart from byte %zu\n",
+                   split.size(), one.size(), at);
+    } else {
+      std::fprintf(stderr,
+                   "pieces wrote other bytes than one reading:\n--- one\n%s\n--- pieces\n%s\n",
+                   one.c_str(), split.c_str());
+    }
     std::abort();
   }
   sc5fuzz::checkOpenDescriptors();
