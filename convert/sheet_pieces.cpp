@@ -307,7 +307,10 @@ bool readInPieces(Reader& reader, Shared& shared, const PieceShape& shape) {
   const Reader::Place begin = reader.place();
   const auto positions = static_cast<int32_t>(shared.sheet->columns.size()) + 1;
   if (reader.columns().last < positions - 1) return false;
-  const sc5host::SheetMap map = sc5host::mapSheet(reader.input(), begin.record, positions);
+  // The map is walked before any piece is read, while the renderers wait
+  // too: by twice as many threads as will read.
+  const sc5host::SheetMap map =
+      sc5host::mapSheet(reader.input(), begin.record, positions, {2 * shape.readers});
   if (!map.splittable || map.storedCells < 4 * static_cast<int64_t>(shape.cellsPerPiece))
     return false;
 
