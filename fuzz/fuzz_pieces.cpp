@@ -6,12 +6,14 @@
 // one session, and pipelined with the sheet map cutting pieces of a few
 // cells, their made records spoiled on every other input so that the
 // seams' mismatches and the readings that replace them are driven too.
-// Any difference is a finding.
+// Each sheet's map is walked once whole and once in segments a few bytes
+// long, which must give the same map.  Any difference is a finding.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "open_descriptors.h"
 #include "pipeline.h"
 #include "reader.h"
+#include "sheet_map.h"
 
 namespace {
 
@@ -89,6 +92,49 @@ std::string convert(const std::string& path, sc5convert::Format format, bool pie
   return out + error + (reader.truncatedSheet() >= 0 ? " cut" : "");
 }
 
+// Stored cells only, as a converter reads them.
+struct Sheets : sc5host::CellSink {
+  sc5host::SheetStart sheet;
+  void sheetStart(const sc5host::SheetStart& start) override { sheet = start; }
+  sc5host::SinkNeeds needs() const override { return {false, false}; }
+};
+
+bool sameMap(const sc5host::SheetMap& a, const sc5host::SheetMap& b) {
+  if (a.splittable != b.splittable || a.why != b.why || a.storedRows != b.storedRows ||
+      a.storedCells != b.storedCells || a.end != b.end || a.starts.size() != b.starts.size())
+    return false;
+  for (size_t i = 0; i < a.starts.size(); ++i)
+    if (a.starts[i].row != b.starts[i].row || a.starts[i].offset != b.starts[i].offset ||
+        a.starts[i].cellsBefore != b.starts[i].cellsBefore ||
+        std::memcmp(a.starts[i].record, b.starts[i].record, SC5_POSITION_SIZE) != 0)
+      return false;
+  return true;
+}
+
+// Every sheet's map, whole against in segments of at least `leastSpan` bytes.
+void checkMaps(const std::string& path, uint64_t leastSpan) {
+  sc5host::Failure failure;
+  auto input = sc5host::openInput(path, failure);
+  if (input == nullptr) return;
+  sc5host::Reader reader(sc5fuzz::linkedModule(), sc5host::openInput(path, failure));
+  if (!reader.open(failure)) return;
+  Sheets sheets;
+  while (reader.startSheet(sheets)) {
+    const auto positions = static_cast<int32_t>(sheets.sheet.columns.size()) + 1;
+    const sc5host::Reader::Place begin = reader.place();
+    const sc5host::SheetMap one = sc5host::mapSheet(*input, begin.record, positions);
+    const sc5host::SheetMap split =
+        sc5host::mapSheet(*input, begin.record, positions, {3, leastSpan});
+    if (!sameMap(one, split)) {
+      std::fprintf(stderr, "the map in segments of %llu bytes differs from the whole walk's\n",
+                   static_cast<unsigned long long>(leastSpan));
+      std::abort();
+    }
+    while (reader.continueSheet()) {
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -104,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto format = size % 4 >= 2 ? sc5convert::Format::Xlsx : sc5convert::Format::Jsonl;
   const std::string one = convert(path, format, false, false);
   const std::string split = convert(path, format, true, size % 2 == 1);
+  checkMaps(path, 1 + size % 61);
   close(fd);
   if (one != split) {
     if (format == sc5convert::Format::Xlsx) {
