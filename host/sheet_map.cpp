@@ -322,9 +322,9 @@ Stopped join(SheetMap& map, Walk& walk, Segment& next, int32_t positions) {
   if (after.deferred) {
     // As walkRecords makes a start, with the last cell before the segment.
     const int32_t lastPosition = positions - 1;
-    const int32_t readAt = walk.storedRow != after.firstRow - 1   ? 0
-                           : walk.storedColumn >= lastPosition ? -1
-                                                               : walk.storedColumn + 1;
+    const int32_t readAt = walk.storedRow != after.firstRow - 1 ? 0
+                           : walk.storedColumn >= lastPosition  ? -1
+                                                                : walk.storedColumn + 1;
     if (readAt >= 0) {
       RowStart start = after.deferredStart;
       start.cellsBefore += map.storedCells;
