@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
         const sc5host::SheetMap& a = maps[s];
         const sc5host::SheetMap& b = sheets[s].map;
         bool same = a.splittable == b.splittable && a.storedCells == b.storedCells &&
-                    a.storedRows == b.storedRows && a.end == b.end &&
+                    a.storedRows == b.storedRows && a.lastCellRow == b.lastCellRow &&
+                    a.cellColumns == b.cellColumns && a.end == b.end &&
                     a.starts.size() == b.starts.size();
         for (size_t i = 0; same && i < a.starts.size(); ++i)
           same = a.starts[i].offset == b.starts[i].offset &&

@@ -7,7 +7,9 @@
 // cells, their made records spoiled on every other input so that the
 // seams' mismatches and the readings that replace them are driven too.
 // Each sheet's map is walked once whole and once in segments a few bytes
-// long, which must give the same map.  Any difference is a finding.
+// long, which must give the same map.  Any difference is a finding; so is
+// a sheet whose extent from the sheet map, where the map vouches for it,
+// is not the extent measuring gives.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "extent.h"
 #include "formats.h"
 #include "host_file.h"
 #include "linked_module.h"
@@ -101,7 +104,8 @@ struct Sheets : sc5host::CellSink {
 
 bool sameMap(const sc5host::SheetMap& a, const sc5host::SheetMap& b) {
   if (a.splittable != b.splittable || a.why != b.why || a.storedRows != b.storedRows ||
-      a.storedCells != b.storedCells || a.end != b.end || a.starts.size() != b.starts.size())
+      a.storedCells != b.storedCells || a.lastCellRow != b.lastCellRow ||
+      a.cellColumns != b.cellColumns || a.end != b.end || a.starts.size() != b.starts.size())
     return false;
   for (size_t i = 0; i < a.starts.size(); ++i)
     if (a.starts[i].row != b.starts[i].row || a.starts[i].offset != b.starts[i].offset ||
@@ -135,6 +139,34 @@ void checkMaps(const std::string& path, uint64_t leastSpan) {
   }
 }
 
+// Each sheet's extent from its map, where the map vouches for the sheet,
+// against measuring it; empty when they agree.
+std::string extentsDiffer(const std::string& path) {
+  sc5host::Failure failure;
+  auto one = sc5host::openInput(path, failure);
+  auto two = sc5host::openInput(path, failure);
+  if (one == nullptr || two == nullptr) return {};
+  sc5host::Reader measured(sc5fuzz::linkedModule(), std::move(one));
+  sc5host::Reader mapped(sc5fuzz::linkedModule(), std::move(two));
+  if (!measured.open(failure) || !mapped.open(failure)) return {};
+  for (int sheet = 0;; ++sheet) {
+    sc5host::ExtentSink measure, started;
+    if (!measured.readSheet(measure)) return {};
+    if (!mapped.startSheet(started)) return "sheet " + std::to_string(sheet) + " not there to map";
+    sc5host::SheetExtent extent;
+    if (sc5host::mappedExtent(mapped, started.sheet, extent) &&
+        (extent.rows != measure.extent.rows || extent.columns != measure.extent.columns ||
+         extent.cells != measure.extent.cells))
+      return "sheet " + std::to_string(sheet) + ": mapped " + std::to_string(extent.rows) +
+             " rows, " + std::to_string(extent.columns) + " columns, " +
+             std::to_string(extent.cells) + " cells; measured " +
+             std::to_string(measure.extent.rows) + ", " + std::to_string(measure.extent.columns) +
+             ", " + std::to_string(measure.extent.cells);
+    while (mapped.continueSheet()) {
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -151,7 +183,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string one = convert(path, format, false, false);
   const std::string split = convert(path, format, true, size % 2 == 1);
   checkMaps(path, 1 + size % 61);
+  const std::string extent = extentsDiffer(path);
   close(fd);
+  if (!extent.empty()) {
+    std::fprintf(stderr, "the sheet map's extent is not the measured one: %s\n", extent.c_str());
+    std::abort();
+  }
   if (one != split) {
     if (format == sc5convert::Format::Xlsx) {
       size_t at = 0;
