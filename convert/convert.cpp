@@ -134,10 +134,13 @@ SheetEnd writeSheetOf(sc5host::Reader& reader, FormatWriter& writer, bool measur
       PipelineShape own{threads - 1};
       if (const size_t cells = writer.cellsPerRun(); cells > 0) own.cellsPerBlock = cells;
       // A large sheet is read in pieces by half the threads, the renderers and
-      // the writer keeping up with them; a writer whose runs have a fixed size
-      // has its blocks cut at that size, which pieces' seams would move.
+      // the writer keeping up with them.  A workbook's renderers (a writer
+      // whose runs have a fixed size) render and deflate about three times
+      // what the reading costs, so that up to five threads one reading
+      // thread keeps up with them and pieces would only add work: there a
+      // quarter of the threads read, from six threads on.
       PieceShape pieces;
-      if (writer.cellsPerRun() == 0) pieces.readers = std::max(1, threads / 2);
+      pieces.readers = writer.cellsPerRun() == 0 ? std::max(1, threads / 2) : (threads + 2) / 4;
       pieces.blocksInFlight = own.blocksInFlight;
       pieces.cellsPerBlock = own.cellsPerBlock;
       const bool more = shape != nullptr ? readSheetPipelined(reader, writer, *shape)
