@@ -58,6 +58,20 @@ bool planInputs(const Request& r, Job& job, std::string& error) {
   return true;
 }
 
+// The rows asked for: the header row and the range; and what --values
+// writes for a cell without a value.
+bool planRowChoice(const Request& r, Job& job, std::string& error) {
+  job.write.missing = r.missing;
+  job.rowChoice.headerRow = r.headerRow - 1;
+  if (!r.rows.empty() && !parseRowSpan(r.rows, job.rowChoice.span, error)) return false;
+  if (r.headerRow > 0 && job.rowChoice.span.last < r.headerRow) {
+    error = "--rows " + r.rows + " ends above --header-row " + std::to_string(r.headerRow) +
+            ": no row would follow the header";
+    return false;
+  }
+  return true;
+}
+
 // What the options' texts say: the code page, the delimiter, the columns
 // and the sheets.
 bool planValues(const Request& r, Job& job, std::string& error) {
@@ -81,7 +95,7 @@ bool planValues(const Request& r, Job& job, std::string& error) {
     error = "--columns: not a range of the columns A to IV: " + r.columns;
     return false;
   }
-  return parseSheetList(r.sheets, job.sheets, error);
+  return parseSheetList(r.sheets, job.sheets, error) && planRowChoice(r, job, error);
 }
 
 // Where the outputs go: standard output, one file, or a directory.
@@ -186,7 +200,7 @@ void planWriting(const Request& r, const FormatInfo& format, Job& job) {
   job.write.render.isoDates = format.isoDates;
   job.write.render.fullPrecision = format.fullPrecision;
   job.write.render.raw = r.raw;
-  job.write.render.values = r.values;
+  job.write.render.values = r.values || !r.missing.empty();
   job.write.render.dateFormat = r.dateFormat;
   job.write.render.timeFormat = r.timeFormat;
   job.write.width = static_cast<size_t>(r.width);

@@ -113,7 +113,7 @@ def test_a_made_up_option_reaches_the_batch_and_is_missed_where_it_is_written_ou
 
 # A text each option takes, and one it refuses where its row alone cannot say.
 TEXTS = {"columns": ("B:C", "IW"), "delimiter": (";", ";;"), "date_format": ("%d", None),
-         "time_format": ("%H", None)}
+         "time_format": ("%H", None), "rows": ("2:3", "3:2"), "missing": ("NA", None)}
 
 
 def cases(option: dict[str, Any]) -> tuple[Any, str, Optional[tuple[Any, str]]]:

@@ -1,0 +1,49 @@
+// Writing a sheet with its rows as a plan lists them (row_plan.h),
+// renumbered from 0, in constant memory whatever the cells.
+//
+// A plan in the file's order (a row range, a header row, a filter) is one
+// pass of the sheet with the other rows dropped.  Any other order (a sort)
+// is read by position: a first pass pauses the module's walk as it enters
+// each row and keeps the position record it holds there, and the second
+// restores the record of each row in the plan's order and reads that row
+// alone.  The records are the module's own, so a row read from one is
+// exactly the row read on from the sheet's start; they are at most one a
+// row, about 1.3 MB for the 32 768 rows a sheet can have.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "reader.h"
+#include "writer.h"
+
+namespace sc5convert {
+
+// What the first pass of a sheet passes on besides finding where its rows
+// begin: a sink that takes the sheet's cells to make the plan (the cells
+// of the sort keys and conditions), and makes it once the sheet is read.
+class PlanMaker : public sc5host::CellSink {
+ public:
+  // The plan, made after the sheet's end.
+  virtual std::vector<int32_t> plan() = 0;
+};
+
+enum class PlannedEnd { Read, NoMore, Stopped };
+
+struct PlannedSheet {
+  // Makes the plan of each sheet from its cells; null when `plan` is the
+  // plan of every sheet, known before reading.
+  PlanMaker* maker = nullptr;
+  const std::vector<int32_t>* plan = nullptr;
+  bool measureFirst = false;  // the writer is given the output's extent first
+  // Asked now and then; false stops the reading.  Null: never asked.
+  std::function<bool()> keepGoing;
+};
+
+// The reader's next sheet into `writer` as `planned` says; NoMore after
+// the last sheet, the reader then where it was.
+PlannedEnd writePlannedSheet(sc5host::Reader& reader, FormatWriter& writer,
+                             const PlannedSheet& planned);
+
+}  // namespace sc5convert

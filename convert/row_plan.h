@@ -1,0 +1,45 @@
+// Which rows of a sheet a conversion writes, and in what order: the
+// header row, the row range, the conditions and the sort keys a request
+// gives, and the plan made of them for one sheet, a list of sheet rows in
+// output order that every writer is given renumbered from 0.  A sheet has
+// at most 32 768 rows, so a plan is at most 128 KiB whatever the cells.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cell_ref.h"
+
+namespace sc5convert {
+
+// Rows of a sheet, 0-based, inclusive.
+struct RowSpan {
+  int32_t first = 0;
+  int32_t last = sc5host::kGridRows - 1;
+  bool operator==(const RowSpan&) const = default;
+};
+
+// What a request asks of the rows of every sheet it writes.
+struct RowChoice {
+  int32_t headerRow = -1;  // 0-based: first, whatever the rest; -1: none
+  RowSpan span;            // the rows asked for (the header row apart)
+  bool any() const { return headerRow >= 0 || span != RowSpan{}; }
+};
+
+// --rows' text: "5:900", or "5:" to the end, 1-based and inclusive; false
+// with `error` for anything else.
+bool parseRowSpan(std::string_view text, RowSpan& span, std::string& error);
+
+// The plan of a sheet for `choice`: the header row, then the rows of the
+// span below it, in the file's order.  Rows past the sheet's last stored
+// cell hold nothing and write nothing, so they may stand in the plan.
+std::vector<int32_t> planRows(const RowChoice& choice);
+
+// Whether a plan keeps the file's order (each row after the one before),
+// so that the sheet can be written in one pass with the others dropped.
+bool inFileOrder(const std::vector<int32_t>& plan);
+
+}  // namespace sc5convert
