@@ -144,8 +144,15 @@ bool plansRows(const Job& job) { return !job.rowOrder.empty() || job.rowChoice.a
 SheetEnd writeJobSheet(sc5host::Reader& reader, FormatWriter& writer, const Job& job,
                        bool measureFirst, const Steps* steps) {
   if (!plansRows(job)) return writeSheetOf(reader, writer, measureFirst, steps);
-  const std::vector<int32_t> plan = job.rowOrder.empty() ? planRows(job.rowChoice) : job.rowOrder;
+  const std::vector<int32_t> plan = !job.rowOrder.empty()        ? job.rowOrder
+                                    : job.rowChoice.needsCells() ? std::vector<int32_t>()
+                                                                 : planRows(job.rowChoice);
   PlannedSheet planned;
+  std::unique_ptr<PlanMaker> maker;
+  if (job.rowOrder.empty() && job.rowChoice.needsCells()) {
+    maker = planMaker(job.rowChoice, job.write.encoding);
+    planned.maker = maker.get();
+  }
   planned.plan = &plan;
   planned.measureFirst = measureFirst;
   if (steps != nullptr && steps->keepGoing)

@@ -43,6 +43,12 @@ std::vector<ConversionOption> makeTable() {
        {}, false, 1, sc5host::kGridRows},
       {"--rows", "", "rows", &Request::rows,
        "Only these rows, as 5:900 (to the end: 5:), renumbered from the first written"},
+      {"--where", "", "where", &Request::where,
+       "Only the rows whose cell meets a condition, as 'C > 1000', 'E <= 1987-02-10', "
+       "'A = Rent' or 'A ~ ^R' (a regular expression); repeatable, a row meeting every one"},
+      {"--sort", "", "sort", &Request::sort,
+       "Rows in the order of these columns, as C,-B (- descending; stable; texts in any case; "
+       "empty and error cells last)"},
       {"--raw", "", "raw", &Request::raw,
        "Values exactly as stored instead of as shown (dates as serials)",
        {}, false, 0, 0, kRendersText,

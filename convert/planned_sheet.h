@@ -16,24 +16,16 @@
 #include <vector>
 
 #include "reader.h"
+#include "row_plan.h"
 #include "writer.h"
 
 namespace sc5convert {
 
-// What the first pass of a sheet passes on besides finding where its rows
-// begin: a sink that takes the sheet's cells to make the plan (the cells
-// of the sort keys and conditions), and makes it once the sheet is read.
-class PlanMaker : public sc5host::CellSink {
- public:
-  // The plan, made after the sheet's end.
-  virtual std::vector<int32_t> plan() = 0;
-};
-
 enum class PlannedEnd { Read, NoMore, Stopped };
 
 struct PlannedSheet {
-  // Makes the plan of each sheet from its cells; null when `plan` is the
-  // plan of every sheet, known before reading.
+  // Makes the plan of the sheet from its cells, given them by the first
+  // pass; null when `plan` is the plan, known before reading.
   PlanMaker* maker = nullptr;
   const std::vector<int32_t>* plan = nullptr;
   bool measureFirst = false;  // the writer is given the output's extent first

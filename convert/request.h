@@ -23,6 +23,8 @@ struct Request {
                         // fill cells (given, it means --values); empty: an empty field
   int headerRow = 0;    // 1-based: that row first, the rows above it left out; 0: none
   std::string rows;     // "5:900" or "5:", 1-based and inclusive; empty: every row
+  std::vector<std::string> where;  // conditions, as "C > 1000", each a row must meet
+  std::string sort;                // sort keys, as "C,-B"; empty: the file's order
   std::string delimiter = ",";     // one character, or "\t"
   bool bom = false;
   bool safeCsv = false;

@@ -6,12 +6,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cell.h"
 #include "cell_ref.h"
+#include "encoding.h"
+#include "row_filter.h"
+#include "row_order.h"
 
 namespace sc5convert {
 
@@ -24,19 +29,37 @@ struct RowSpan {
 
 // What a request asks of the rows of every sheet it writes.
 struct RowChoice {
-  int32_t headerRow = -1;  // 0-based: first, whatever the rest; -1: none
-  RowSpan span;            // the rows asked for (the header row apart)
-  bool any() const { return headerRow >= 0 || span != RowSpan{}; }
+  int32_t headerRow = -1;                         // 0-based: first, whatever the rest; -1: none
+  RowSpan span;                                   // the rows asked for (the header row apart)
+  std::vector<sc5host::RowCondition> conditions;  // each a row must meet
+  std::vector<sc5host::SortKey> keys;             // their order; empty: the file's
+  bool any() const { return headerRow >= 0 || span != RowSpan{} || needsCells(); }
+  // The plan is made from the sheet's cells, read first.
+  bool needsCells() const { return !conditions.empty() || !keys.empty(); }
 };
 
 // --rows' text: "5:900", or "5:" to the end, 1-based and inclusive; false
 // with `error` for anything else.
 bool parseRowSpan(std::string_view text, RowSpan& span, std::string& error);
 
-// The plan of a sheet for `choice`: the header row, then the rows of the
-// span below it, in the file's order.  Rows past the sheet's last stored
-// cell hold nothing and write nothing, so they may stand in the plan.
+// The plan of a sheet for a choice that needs no cells: the header row,
+// then the rows of the span below it, in the file's order.  Rows past the
+// sheet's last stored cell hold nothing and write nothing, so they may
+// stand in the plan.
 std::vector<int32_t> planRows(const RowChoice& choice);
+
+// A sink that takes a sheet's cells to make its plan, and makes it once
+// the sheet is read.
+class PlanMaker : public sc5host::CellSink {
+ public:
+  virtual std::vector<int32_t> plan() = 0;
+};
+
+// The plan maker of a choice that needs cells: it keeps the cells of the
+// columns its conditions and keys name (at most one a row each), and makes
+// the header row, then the rows of the span below it up to the last that
+// holds a cell that meet every condition, in the keys' stable order.
+std::unique_ptr<PlanMaker> planMaker(const RowChoice& choice, sc5host::Encoding encoding);
 
 // Whether a plan keeps the file's order (each row after the one before),
 // so that the sheet can be written in one pass with the others dropped.

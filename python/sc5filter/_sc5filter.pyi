@@ -26,6 +26,8 @@ class ConversionOptions(TypedDict, total=False):
     columns: str
     header_row: int
     rows: str
+    where: list[str] | str
+    sort: str
     raw: bool
     values: bool
     missing: str
