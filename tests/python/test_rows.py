@@ -216,3 +216,122 @@ def test_rows_past_the_sheet_write_nothing_and_every_sheet_is_cut_alike(tmp_path
         assert {cell["row"] for cell in sheet["cells"]} <= {1, 2}
     assert document["sheets"][0]["cells"][0]["ref"] == "A1"
     assert document["sheets"][0]["cells"][0]["value"] == "North"
+
+
+@pytest.fixture(scope="module")
+def regions(tmp_path_factory):
+    """A header, then 300 rows: an id, a region in mixed case, whole
+    numbers with ties and gaps, amounts with errors, dates."""
+    import random
+
+    chance = random.Random(39)
+    lines = ["file 301 5", "sheet", "row 1", 'A label "Id"', 'B label "Region"',
+             'C label "Units"', 'D label "Amount"', 'E label "Day"']
+    for row in range(2, 302):
+        lines += [f"row {row}", f'A label "r{row:03}"',
+                  f'B label "{chance.choice(["North", "north", "NORTH", "South", "east", "West"])}"']
+        if chance.random() > 0.1:
+            lines.append(f"C number {chance.randrange(20)}")
+        lines.append("D error" if chance.random() < 0.05
+                     else f"D number {chance.randrange(-5000, 5000) / 100}")
+        lines.append(f"E date {31800 + chance.randrange(60)} fmt=0x72 code")
+    return build(tmp_path_factory.mktemp("regions"), "regions.sc5", "\n".join(lines) + "\n")
+
+
+def frame_of(text: str) -> pandas.DataFrame:
+    return pandas.read_csv(io.StringIO(text), parse_dates=["Day"])
+
+
+def sorted_by(frame: pandas.DataFrame, keys: str) -> pandas.DataFrame:
+    """pandas' stable sort by the keys as --sort reads them: texts by their
+    case-folded form, then by their bytes; empty cells last."""
+    by, ascending = [], []
+    names = dict(zip("ABCDE", frame.columns))
+    frame = frame.copy()
+    for key in keys.split(","):
+        name = names[key.lstrip("-")]
+        if frame[name].dtype == object:
+            frame[name + " folded"] = frame[name].str.casefold()
+            by.append(name + " folded")
+            ascending.append(not key.startswith("-"))
+        by.append(name)
+        ascending.append(not key.startswith("-"))
+    return frame.sort_values(by, ascending=ascending, kind="stable", na_position="last")
+
+
+SORTS = ["C", "-C", "B", "-B", "C,-B", "-B,C", "D", "-D", "E,-C", "-E,B,D"]
+
+
+@pytest.mark.parametrize("keys", SORTS)
+def test_sort_gives_the_rows_of_pandas_stable_sort(regions, keys):
+    whole = frame_of(csv_of("--values", regions))
+    got = frame_of(csv_of("--values", "--sort", keys, "--header-row", "1", regions))
+    assert got["Id"].tolist() == sorted_by(whole, keys)["Id"].tolist()
+
+
+FILTERS = [
+    (["C > 10"], lambda f: f.Units > 10),
+    (["C >= 10", "C < 15"], lambda f: (f.Units >= 10) & (f.Units < 15)),
+    (["C != 3"], lambda f: f.Units != 3),  # empty cells are not 3
+    (["C = 0"], lambda f: f.Units == 0),
+    (["D <= -10.5"], lambda f: f.Amount <= -10.5),
+    (["E <= 1987-02-10"], lambda f: f.Day <= pandas.Timestamp("1987-02-10")),
+    (["B = north"], lambda f: f.Region.str.casefold() == "north"),
+    (["B ~ ^(?:no|we)"], lambda f: f.Region.str.contains("^(?:no|we)", case=False)),
+    (["B != south", "C > 5", "D > 0"],
+     lambda f: (f.Region.str.casefold() != "south") & (f.Units > 5) & (f.Amount > 0)),
+]
+
+
+@pytest.mark.parametrize("where, mask", FILTERS, ids=[" & ".join(f[0]) for f in FILTERS])
+def test_where_gives_the_rows_of_pandas_boolean_mask(regions, where, mask):
+    whole = frame_of(csv_of("--values", regions))
+    words = [w for condition in where for w in ("--where", condition)]
+    got = frame_of(csv_of("--values", *words, "--header-row", "1", regions))
+    expected = whole[mask(whole)]
+    assert len(expected) > 0
+    assert got["Id"].tolist() == expected["Id"].tolist()
+    # Sorted too: the same rows in pandas' order.
+    got = frame_of(csv_of("--values", *words, "--sort", "-C,B", "--header-row", "1", regions))
+    assert got["Id"].tolist() == sorted_by(expected, "-C,B")["Id"].tolist()
+
+
+def ids_in(fmt: str, path: str) -> list[str]:
+    """The first column of every row of the output of `fmt` in `path`."""
+    if fmt in ("csv", "tsv"):
+        with open(path, newline="") as f:
+            return [row[0] for row in csv.reader(f, delimiter="," if fmt == "csv" else "\t")]
+    if fmt == "xlsx":
+        return [row[0] for row in openpyxl.load_workbook(path).active.iter_rows(values_only=True)]
+    if fmt == "ods":
+        frame = pandas.read_excel(path, engine="odf", header=None, dtype=str)
+        return frame[0].tolist()
+    if fmt in ("json", "jsonl"):
+        with open(path) as f:
+            cells = (json.load(f)["sheets"][0]["cells"] if fmt == "json"
+                     else [c for line in f for c in json.loads(line)["cells"]])
+        first = sorted((c["row"], c["value"]) for c in cells if c["column"] == 1)
+        assert [row for row, _ in first] == list(range(1, len(first) + 1))
+        return [value for _, value in first]
+    raise AssertionError(fmt)
+
+
+@pytest.mark.parametrize("fmt", ["tsv", "json", "jsonl", "xlsx", "ods"])
+def test_every_format_holds_the_rows_csv_holds(regions, fmt, tmp_path):
+    options = ["--where", "C > 4", "--where", "B ~ h", "--sort", "-C,B", "--header-row", "1"]
+    assert sc5view("-o", str(tmp_path / "r.csv"), *options, regions).returncode == 0
+    done = sc5view("-o", str(tmp_path / f"r.{fmt}"), *options, regions)
+    assert done.returncode == 0, done.stderr
+    expected = ids_in("csv", str(tmp_path / "r.csv"))
+    assert len(expected) > 20 and expected[0] == "Id"
+    assert ids_in(fmt, str(tmp_path / f"r.{fmt}")) == expected
+
+
+def test_the_grid_and_html_hold_the_rows_csv_holds(regions):
+    options = ["--where", "C > 15", "--sort", "D", "--header-row", "1"]
+    expected = [row[0] for row in csv_rows(csv_of(*options, regions))]
+    grid = sc5view("-t", "grid", *options, regions).stdout.decode().splitlines()
+    assert [line.split()[1] for line in grid[2:]] == expected
+    html = sc5view("-t", "html", *options, regions).stdout.decode()
+    import re
+    assert re.findall(r">(r\d{3}|Id)<", html) == expected
