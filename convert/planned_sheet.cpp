@@ -104,22 +104,41 @@ PlannedEnd findRowStarts(Reader& reader, CellSink& sink, const PlannedSheet& pla
   return PlannedEnd::Read;
 }
 
-// One pass of the plan into `to`, from the mark before the sheet.
-PlannedEnd writePass(Reader& reader, CellSink& to, const std::vector<int32_t>& plan,
-                     const RowStarts* starts, const PlannedSheet& planned) {
+// One pass of the plan into `to` in the file's order, from the mark
+// before the sheet.
+PlannedEnd writeInOrder(Reader& reader, CellSink& to, const std::vector<int32_t>& plan,
+                        const PlannedSheet& planned) {
   reader.returnToMark();
   PlannedRows rows(to, plan);
-  if (starts == nullptr) {
-    if (!reader.startSheet(rows)) return PlannedEnd::NoMore;
-    return readOn(reader, planned);
-  }
+  if (!reader.startSheet(rows)) return PlannedEnd::NoMore;
+  return readOn(reader, planned);
+}
+
+// What reads a plan's rows by position: a reader of its own with a small
+// buffer where one opens, so that a restore reads little more than its row
+// (the sheet's reader's buffer is large, for reading on); else the sheet's
+// reader.  `before` is the place before the sheet.
+struct ByPosition {
+  Reader& reader;
+  const RowStarts& starts;
+  Reader::Place before;
+};
+
+// The buffer of the reader by position: a few rows of a wide sheet.
+constexpr size_t kPositionBuffer = 16 << 10;
+
+PlannedEnd writeByPosition(const ByPosition& at, CellSink& to, const std::vector<int32_t>& plan,
+                           const PlannedSheet& planned) {
+  Reader& reader = at.reader;
+  reader.returnTo(at.before);
+  PlannedRows rows(to, plan);
   rows.holdEnd();
   if (!reader.startSheet(rows)) return PlannedEnd::NoMore;
   for (size_t i = 0; i < plan.size(); ++i) {
     const auto row = static_cast<size_t>(plan[i]);
-    if (row >= starts->at.size() || !starts->at[row].inSheet) continue;  // holds nothing
+    if (row >= at.starts.at.size() || !at.starts.at[row].inSheet) continue;  // holds nothing
     rows.only(plan[i]);
-    reader.resumeSheet(starts->at[row], rows);
+    reader.resumeSheet(at.starts.at[row], rows);
     reader.stopAtRow(plan[i] + 1);
     reader.continueSheet();
     if (i % kRowsPerStep == kRowsPerStep - 1 && stopped(planned)) {
@@ -128,8 +147,9 @@ PlannedEnd writePass(Reader& reader, CellSink& to, const std::vector<int32_t>& p
     }
   }
   reader.stopAtRow(Reader::kNoStop);
-  reader.finishSheet(starts->ended, 0, false);
-  reader.returnTo(starts->ended);
+  // Its end as the first pass found it, where the sheet's reader stands.
+  reader.finishSheet(at.starts.ended, 0, false);
+  reader.returnTo(at.starts.ended);
   rows.endHere();
   return PlannedEnd::Read;
 }
@@ -137,11 +157,12 @@ PlannedEnd writePass(Reader& reader, CellSink& to, const std::vector<int32_t>& p
 }  // namespace
 
 PlannedEnd writePlannedSheet(Reader& reader, FormatWriter& writer, const PlannedSheet& planned) {
+  const Reader::Place before = reader.place();
   reader.markSheet();
   std::vector<int32_t> made;
   const std::vector<int32_t>* plan = planned.plan;
   RowStarts starts;
-  bool byPosition = false;
+  std::unique_ptr<Reader> own;
   if (planned.maker != nullptr || !inFileOrder(*plan)) {
     Skip skip;
     CellSink& first = planned.maker != nullptr ? static_cast<CellSink&>(*planned.maker) : skip;
@@ -152,21 +173,24 @@ PlannedEnd writePlannedSheet(Reader& reader, FormatWriter& writer, const Planned
       made = planned.maker->plan();
       plan = &made;
     }
-    byPosition = !inFileOrder(*plan);
+    if (!inFileOrder(*plan)) {
+      sc5host::Failure ignored;  // without one, the sheet's reader reads by position
+      own = reader.sibling(ignored, kPositionBuffer);
+    }
   }
+  const bool byPosition = !inFileOrder(*plan);
+  const ByPosition at{own ? *own : reader, starts, before};
+  const auto pass = [&](CellSink& to) {
+    return byPosition ? writeByPosition(at, to, *plan, planned)
+                      : writeInOrder(reader, to, *plan, planned);
+  };
   if (planned.measureFirst) {
     sc5host::ExtentSink measure;
-    if (const PlannedEnd end =
-            writePass(reader, measure, *plan, byPosition ? &starts : nullptr, planned);
-        end != PlannedEnd::Read)
-      return end;
+    if (const PlannedEnd end = pass(measure); end != PlannedEnd::Read) return end;
     writer.setExtent(measure.extent);
   }
   for (;;) {
-    if (const PlannedEnd end =
-            writePass(reader, writer, *plan, byPosition ? &starts : nullptr, planned);
-        end != PlannedEnd::Read)
-      return end;
+    if (const PlannedEnd end = pass(writer); end != PlannedEnd::Read) return end;
     // A writer that shows a sheet in parts (the grid's column bands) reads
     // it again for each.
     if (!planned.measureFirst || !writer.anotherPass()) return PlannedEnd::Read;

@@ -335,3 +335,24 @@ def test_the_grid_and_html_hold_the_rows_csv_holds(regions):
     html = sc5view("-t", "html", *options, regions).stdout.decode()
     import re
     assert re.findall(r">(r\d{3}|Id)<", html) == expected
+
+
+def test_standard_input_and_every_sheet_of_a_file_are_sorted_alike(regions, tmp_path):
+    # Standard input is read by position on the one reader it has; a file
+    # on a reader of its own.
+    options = ["--sort", "-D,B", "--where", "C < 12", "--header-row", "1"]
+    with open(regions, "rb") as f:
+        piped = subprocess.run([SC5VIEW, "-q", "-t", "csv", *options, "-"], stdin=f,
+                               capture_output=True)
+    assert piped.returncode == 0 and piped.stdout.decode() == csv_of(*options, regions)
+    # Each sheet of a file of three, sorted in one output as on its own:
+    # the reading goes on past each sorted sheet to the next.
+    quarters = os.path.join(EXAMPLES, "quarters.sc5")
+    whole = json.loads(sc5view("-t", "json", "--sort", "-B", quarters).stdout)
+    for sheet in whole["sheets"]:
+        alone = json.loads(sc5view("-t", "json", "--sort", "-B", "--sheet", str(sheet["index"]),
+                                   quarters).stdout)
+        assert alone["sheets"] == [sheet]
+    first = [c["value"] for c in whole["sheets"][0]["cells"] if c["column"] == 1]
+    # Descending, the text heading "Units" before the numbers.
+    assert first == ["Q1 1988", "Total", "North", "South"]
