@@ -80,6 +80,19 @@ PLANS = [
      "--rows 1:3 ends above --header-row 3: no row would follow the header"),
     ({"header_row": 3, "rows": "1:4"}, "json", None),
     ({"header_row": 32769}, "csv", "--header-row: Value 32769 not in range 1 to 32768"),
+    ({"where": ["C > 1000", "A ~ ^R"], "sort": "C,-A"}, "ods", None),
+    ({"where": "C>1000"}, "csv", None),
+    ({"where": ["1 > 2"]}, "csv", "--where: not a condition: \"1 > 2\" (a column then a comparison, "
+                                  "as in C > 1000, or B ~regex)"),
+    ({"where": ["C >"]}, "csv", "--where: nothing to compare with after >"),
+    ({"where": ["A ~ ("]}, "csv",
+     "--where: not a regular expression: missing closing parenthesis at 2"),
+    ({"where": ["A = 1"], "columns": "B:C"}, "csv", "--where: column A is not among --columns B:C"),
+    ({"sort": "B,,"}, "csv",
+     "--sort: not a sort key: \"\" (a column, or -column for descending, as in C,-B)"),
+    ({"sort": "-IW"}, "csv",
+     "--sort: not a sort key: \"-IW\" (a column, or -column for descending, as in C,-B)"),
+    ({"sort": "D", "columns": "A:C"}, "csv", "--sort: column D is not among --columns A:C"),
     ({"missing": "NA"}, "tsv", None),
     ({"missing": "NA", "values": True}, "csv", None),
     ({"missing": "NA"}, "xlsx", "--missing does nothing for xlsx output"),
@@ -96,7 +109,8 @@ def test_rows_and_missing_are_taken_and_refused_by_the_planner_and_sc5view(
     words = []
     for keyword, value in options.items():
         name = "--" + keyword.replace("_", "-")
-        words += [name] if value is True else [name, str(value)]
+        for one in value if isinstance(value, list) else [value]:
+            words += [name] if one is True else [name, str(one)]
     done = sc5view("-t", fmt, *words, "-o", f"{tmp_path}/out/",
                    os.path.join(EXAMPLES, "budget.sc5"))
     if said is None:
@@ -356,3 +370,16 @@ def test_standard_input_and_every_sheet_of_a_file_are_sorted_alike(regions, tmp_
     first = [c["value"] for c in whole["sheets"][0]["cells"] if c["column"] == 1]
     # Descending, the text heading "Units" before the numbers.
     assert first == ["Q1 1988", "Total", "North", "South"]
+
+
+def test_the_python_conversion_takes_the_same_rows_by_keyword(regions, tmp_path):
+    # What a worker of the batch runs: the options by their keywords.
+    options = {"sort": "-C,B", "where": ["C > 4", "B ~ h"], "header_row": 1, "rows": "1:250",
+               "missing": "NA"}
+    done, messages, _ = _sc5filter.convert(regions, f"{tmp_path}/", "csv",
+                                           os.environ["SC5MODULE"], options)
+    assert done and messages == []
+    written = (tmp_path / "regions.csv").read_bytes().decode()
+    assert written == csv_of("--sort", "-C,B", "--where", "C > 4", "--where", "B ~ h",
+                             "--header-row", "1", "--rows", "1:250", "--missing", "NA", regions)
+    assert "NA" in written and len(written.splitlines()) > 20
