@@ -3,6 +3,8 @@
 // record the module held where its walk entered the row.
 #include "planned_sheet.h"
 
+#include <utility>
+
 #include "extent.h"
 #include "row_plan.h"
 
@@ -55,8 +57,9 @@ class Skip : public CellSink {
   sc5host::SinkNeeds needs() const override { return {false, false}; }
 };
 
-// Rows a pass reads between questions to keepGoing.
+// Rows a pass reads between questions to keepGoing, or stored cells.
 constexpr int32_t kRowsPerStep = 256;
+constexpr int64_t kCellsPerStep = 1 << 16;
 
 bool stopped(const PlannedSheet& planned) { return planned.keepGoing && !planned.keepGoing(); }
 
@@ -75,31 +78,56 @@ PlannedEnd readOn(Reader& reader, const PlannedSheet& planned) {
   return PlannedEnd::Read;
 }
 
-// The sheet into `sink`, keeping where each row begins: the walk paused as
-// it enters each row, after the row before it was delivered whole.
+// Where each row holding a stored cell is read from: the place after the
+// last stored cell before it (the sheet's start for the first).  There the
+// module has not yet read the row's RowRecord, whose display attributes
+// the position record does not carry: read from there, the row's cells
+// have its attributes, as read on from the sheet's start.
 struct RowStarts {
-  std::vector<Reader::Place> at;  // by row; not inSheet: the walk passed no position of it
+  std::vector<Reader::Place> at;  // by row; not inSheet: the row holds no stored cell
   Reader::Place ended;            // after the sheet
 };
+
+// Passes a sheet on to `to`, asking the reader to pause after each stored
+// cell, and says the row of the last.
+class PauseAfterStored : public CellSink {
+ public:
+  explicit PauseAfterStored(CellSink& to) : to_(to) {}
+  void sheetStart(const sc5host::SheetStart& start) override { to_.sheetStart(start); }
+  void cell(const Cell& cell) override {
+    to_.cell(cell);
+    row_ = cell.row;
+    stored_ = true;
+  }
+  void sheetEnd() override { to_.sheetEnd(); }
+  bool pause() override { return std::exchange(stored_, false); }
+  sc5host::SinkNeeds needs() const override { return {false, true}; }
+  int32_t row() const { return row_; }
+
+ private:
+  CellSink& to_;
+  int32_t row_ = -1;
+  bool stored_ = false;
+};
+
+// The sheet into `sink`, keeping where each row is read from.
 PlannedEnd findRowStarts(Reader& reader, CellSink& sink, const PlannedSheet& planned,
                          RowStarts& starts) {
-  if (!reader.startSheet(sink)) return PlannedEnd::NoMore;
-  starts.at.assign(1, reader.place());
-  int32_t steps = 0;
-  for (int32_t next = 1;; ++next) {
-    reader.stopAtRow(next);
-    if (!reader.continueSheet()) break;
-    const Reader::Place here = reader.place();
-    if (here.row < next || here.row >= sc5host::kGridRows) continue;
-    starts.at.resize(static_cast<size_t>(here.row) + 1);
-    starts.at[static_cast<size_t>(here.row)] = here;
-    next = here.row;
-    if (++steps % kRowsPerStep == 0 && stopped(planned)) {
-      reader.stopAtRow(Reader::kNoStop);
-      return PlannedEnd::Stopped;
+  PauseAfterStored pauses(sink);
+  if (!reader.startSheet(pauses)) return PlannedEnd::NoMore;
+  starts.at.clear();
+  Reader::Place after = reader.place();  // the place after the last stored cell so far
+  int32_t row = -1;
+  for (int64_t cells = 1; reader.continueSheet(); ++cells) {
+    if (pauses.row() != row && pauses.row() >= 0 && pauses.row() < sc5host::kGridRows) {
+      row = pauses.row();
+      if (starts.at.size() <= static_cast<size_t>(row))
+        starts.at.resize(static_cast<size_t>(row) + 1);
+      starts.at[static_cast<size_t>(row)] = after;
     }
+    after = reader.place();
+    if (cells % kCellsPerStep == 0 && stopped(planned)) return PlannedEnd::Stopped;
   }
-  reader.stopAtRow(Reader::kNoStop);
   starts.ended = reader.place();
   return PlannedEnd::Read;
 }
@@ -163,12 +191,18 @@ PlannedEnd writePlannedSheet(Reader& reader, FormatWriter& writer, const Planned
   const std::vector<int32_t>* plan = planned.plan;
   RowStarts starts;
   std::unique_ptr<Reader> own;
-  if (planned.maker != nullptr || !inFileOrder(*plan)) {
+  const bool reorders = planned.maker != nullptr ? planned.maker->reorders() : !inFileOrder(*plan);
+  if (planned.maker != nullptr || reorders) {
     Skip skip;
     CellSink& first = planned.maker != nullptr ? static_cast<CellSink&>(*planned.maker) : skip;
-    if (const PlannedEnd end = findRowStarts(reader, first, planned, starts);
-        end != PlannedEnd::Read)
-      return end;
+    if (reorders) {
+      if (const PlannedEnd end = findRowStarts(reader, first, planned, starts);
+          end != PlannedEnd::Read)
+        return end;
+    } else {
+      if (!reader.startSheet(first)) return PlannedEnd::NoMore;
+      if (const PlannedEnd end = readOn(reader, planned); end != PlannedEnd::Read) return end;
+    }
     if (planned.maker != nullptr) {
       made = planned.maker->plan();
       plan = &made;
@@ -178,7 +212,8 @@ PlannedEnd writePlannedSheet(Reader& reader, FormatWriter& writer, const Planned
       own = reader.sibling(ignored, kPositionBuffer);
     }
   }
-  const bool byPosition = !inFileOrder(*plan);
+  // A maker that does not reorder makes plans in the file's order.
+  const bool byPosition = reorders && !inFileOrder(*plan);
   const ByPosition at{own ? *own : reader, starts, before};
   const auto pass = [&](CellSink& to) {
     return byPosition ? writeByPosition(at, to, *plan, planned)

@@ -59,6 +59,7 @@ class ChosenRows : public PlanMaker {
     if (cell.kind == sc5host::CellKind::Text) sc5host::appendUtf8(kept.text, cell.text, encoding_);
   }
   sc5host::SinkNeeds needs() const override { return {false, false}; }
+  bool reorders() const override { return !choice_.keys.empty(); }
 
   std::vector<int32_t> plan() override {
     std::vector<int32_t> rows;

@@ -53,6 +53,9 @@ std::vector<int32_t> planRows(const RowChoice& choice);
 class PlanMaker : public sc5host::CellSink {
  public:
   virtual std::vector<int32_t> plan() = 0;
+  // Whether its plans may leave the file's order (then the rows are read
+  // by position, and the first pass finds where each row is read from).
+  virtual bool reorders() const = 0;
 };
 
 // The plan maker of a choice that needs cells: it keeps the cells of the
