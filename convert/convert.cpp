@@ -137,19 +137,19 @@ SheetEnd writeSheetOf(sc5host::Reader& reader, FormatWriter& writer, bool measur
 }
 
 // Whether the job chooses rows of its own, or their order.
-bool plansRows(const Job& job) { return !job.rowOrder.empty() || job.rowChoice.any(); }
+bool plansRows(const Job& job) { return job.rowOrder || job.rowChoice.any(); }
 
 // The next sheet into `writer` as writeSheetOf writes it, or, when the job
 // chooses rows, with the rows its plan lists (one thread).
 SheetEnd writeJobSheet(sc5host::Reader& reader, FormatWriter& writer, const Job& job,
                        bool measureFirst, const Steps* steps) {
   if (!plansRows(job)) return writeSheetOf(reader, writer, measureFirst, steps);
-  const std::vector<int32_t> plan = !job.rowOrder.empty()        ? job.rowOrder
+  const std::vector<int32_t> plan = job.rowOrder                 ? *job.rowOrder
                                     : job.rowChoice.needsCells() ? std::vector<int32_t>()
                                                                  : planRows(job.rowChoice);
   PlannedSheet planned;
   std::unique_ptr<PlanMaker> maker;
-  if (job.rowOrder.empty() && job.rowChoice.needsCells()) {
+  if (!job.rowOrder && job.rowChoice.needsCells()) {
     maker = planMaker(job.rowChoice, job.write.encoding);
     planned.maker = maker.get();
   }

@@ -47,11 +47,12 @@ struct Job {
   // None: every row of every sheet asked for, and the whole file read.
   std::optional<RowSpan> rows;
   // The rows of every sheet written and their order, as the options ask
-  // (--header-row, --rows).
+  // (--header-row, --rows, --where, --sort).
   RowChoice rowChoice;
-  // Or the rows themselves, sheet rows in the order they are written, for
-  // every sheet written (the rows a view shows); empty: as rowChoice says.
-  std::vector<int32_t> rowOrder;
+  // Or the rows themselves, sheet rows (0-based, each at most once) in the
+  // order they are written, for every sheet written: the rows a view shows,
+  // maybe none.  None: as rowChoice says.
+  std::optional<std::vector<int32_t>> rowOrder;
   // Asked now and then while a sheet is read, with the share of the input
   // read so far (0 to 1); false stops the conversion, and nothing of it is
   // put in place.  Null: never asked.

@@ -11,11 +11,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 
+#include "convert.h"
 #include "formats.h"
 #include "host_file.h"
+#include "plan.h"
 #include "reader.h"
 #include "sc5build/generator.h"
 #include "support/built_module.h"
@@ -245,6 +249,50 @@ TEST(planned_sheet, plans_made_from_the_cells_are_read_as_the_sheet_held_whole) 
           EXPECT_EQ(outputs.got.sheets, outputs.expected.sheets);
           EXPECT_EQ(outputs.got.bytes, outputs.expected.bytes);
         }
+}
+
+// The rows a view shows, given to the conversion as they are: in their
+// order, none at all, or the options' choice when not given.
+TEST(planned_sheet, a_row_order_given_to_the_conversion_is_written_as_given) {
+  using namespace sc5build;
+  const Bytes bytes = singleSheet({row(0), cellAt(0, labelBody("zero")), row(1),
+                                   cellAt(0, labelBody("one")), cellAt(1, numberBody(1)), row(2),
+                                   cellAt(0, labelBody("two")), row(4), cellAt(1, numberBody(4))},
+                                  10, 3);
+  std::string path;
+  ASSERT_NE(opened(bytes, true, path), nullptr);
+  const std::string out = path + ".csv";
+  struct Case {
+    const char* what;
+    std::optional<std::vector<int32_t>> order;
+    const char* sort;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"as shown", std::vector<int32_t>{4, 0, 2}, "", ",4,\r\nzero,,\r\ntwo,,\r\n"},
+      {"none shown", std::vector<int32_t>{}, "B", ""},
+      {"not given: the options'", std::nullopt, "-B", ",4,\r\none,1,\r\nzero,,\r\ntwo,,\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sc5convert::Request request;
+    request.inputs = {path};
+    request.output = out;
+    request.sort = c.sort;
+    sc5convert::Job job;
+    std::string error;
+    ASSERT_TRUE(sc5convert::planJob(request, job, error)) << error;
+    job.rowOrder = c.order;
+    std::string complaints;
+    const auto complain = [&](const std::string& what, const std::string& why) {
+      complaints += what + ": " + why + "\n";
+    };
+    EXPECT_TRUE(sc5convert::convertFile(builtModule(), path, job, complain)) << complaints;
+    std::ifstream written(out, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), c.expected);
+  }
+  std::remove(out.c_str());
+  std::remove(path.c_str());
 }
 
 }  // namespace
