@@ -3,12 +3,14 @@
 //
 // A plan in the file's order (a row range, a header row, a filter) is one
 // pass of the sheet with the other rows dropped.  Any other order (a sort)
-// is read by position: a first pass pauses the module's walk as it enters
-// each row and keeps the position record it holds there, and the second
-// restores the record of each row in the plan's order and reads that row
-// alone.  The records are the module's own, so a row read from one is
-// exactly the row read on from the sheet's start; they are at most one a
-// row, about 1.3 MB for the 32 768 rows a sheet can have.
+// is read by position: a first pass pauses the module's walk after each
+// stored cell and keeps, for each row, the position record it held after
+// the last stored cell before the row; the second restores the record of
+// each row in the plan's order and reads on to the row's end.  There the
+// module has yet to read the row's RowRecord, whose display attributes the
+// record does not carry, so a row read from it is exactly the row read on
+// from the sheet's start.  The records are at most one a row, about 1.2 MB
+// for the 32 768 rows a sheet can have.
 #pragma once
 
 #include <cstdint>
