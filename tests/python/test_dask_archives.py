@@ -278,8 +278,9 @@ def test_urls_of_fsspec_file_systems_read_as_local_files(in_memory):
         cells = sc5filter.dask.read_sheets(url).compute(scheduler="threads")
         assert len(set(cells.file)) == (1 if url.endswith(".sc5") and "*" not in url else 3)
         order = ["file", "sheet", "row", "column"]
-        mine = cells.assign(file=cells.file.map(os.path.basename)).sort_values(order)
-        theirs = local.assign(file=local.file.map(os.path.basename)).sort_values(order)
+        # The file columns' categories are each collection's own files.
+        mine = cells.assign(file=cells.file.astype(object).map(os.path.basename)).sort_values(order)
+        theirs = local.assign(file=local.file.astype(object).map(os.path.basename)).sort_values(order)
         theirs = theirs[theirs.file.isin(set(mine.file))]
         pandas.testing.assert_frame_equal(mine.reset_index(drop=True),
                                           theirs.reset_index(drop=True))
