@@ -58,8 +58,9 @@ bool planInputs(const Request& r, Job& job, std::string& error) {
   return true;
 }
 
-// The rows asked for: the header row and the range; and what --values
-// writes for a cell without a value.
+// The rows asked for: the header row, the range, the conditions and the
+// sort keys (each key and condition on a column the reader is asked for);
+// and what --values writes for a cell without a value.
 bool planRowChoice(const Request& r, Job& job, std::string& error) {
   job.write.missing = r.missing;
   job.rowChoice.headerRow = r.headerRow - 1;
@@ -107,8 +108,8 @@ bool planRowChoice(const Request& r, Job& job, std::string& error) {
   return true;
 }
 
-// What the options' texts say: the code page, the delimiter, the columns
-// and the sheets.
+// What the options' texts say: the code page, the delimiter, the columns,
+// the sheets and the rows.
 bool planValues(const Request& r, Job& job, std::string& error) {
   std::string encoding = r.encoding;
   for (char& c : encoding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
