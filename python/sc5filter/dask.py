@@ -118,10 +118,27 @@ META = pandas.DataFrame({
     "value": pandas.Series([], dtype="float64"),
     "text": pandas.Series([], dtype=object),
 })
-# The failures of errors="record": a row a file.
-FAILURES = pandas.DataFrame({"file": pandas.Series([], dtype=object),
-                             "error": pandas.Series([], dtype=object),
-                             "message": pandas.Series([], dtype=object)})
+class Failures(pandas.DataFrame):
+    """The failures of errors="record": a row a file (file, error code,
+    message).  Compared with == as a whole, True or False, because a
+    collection holds it in its attrs and pandas compares attrs when it
+    joins frames (dd.concat of two archives): an elementwise answer there
+    would raise.  Anything made from it is a plain DataFrame."""
+
+    @property
+    def _constructor(self) -> type[pandas.DataFrame]:
+        return pandas.DataFrame
+
+    def __eq__(self, other: object) -> bool:
+        return isinstance(other, pandas.DataFrame) and self.equals(other)
+
+    def __ne__(self, other: object) -> bool:
+        return not self == other
+
+    __hash__ = None  # type: ignore[assignment]
+
+
+FAILURE_COLUMNS = ("file", "error", "message")
 
 
 class File(NamedTuple):
@@ -242,7 +259,7 @@ def _failure(error: Exception, name: str) -> tuple[str, str]:
 
 class _Checked(NamedTuple):
     books: list[tuple[File, Workbook]]   # the files kept, in order
-    failures: pandas.DataFrame
+    failures: Failures
 
 
 def _check(files: list[File], encoding: str, module: Optional[str], strict: bool, errors: str,
@@ -278,7 +295,7 @@ def _check(files: list[File], encoding: str, module: Optional[str], strict: bool
                 rows.append((file.name, *_failure(error, file.name)))
         if book is not None:
             books.append((file, book))
-    failures = pandas.DataFrame(rows, columns=list(FAILURES.columns)) if rows else FAILURES.copy()
+    failures = Failures(rows, columns=list(FAILURE_COLUMNS), dtype=object)
     return _Checked(books, failures)
 
 
@@ -618,7 +635,7 @@ class Workbooks(list[Any]):
     """The delayed workbooks of to_delayed, with the failures of
     errors="record" in .failures."""
 
-    failures: pandas.DataFrame
+    failures: Failures
 
 
 def _workbook(file: File, encoding: str, module: Optional[str], strict: bool) -> Workbook:

@@ -172,6 +172,20 @@ def test_errors_record_keeps_going_and_says_why(bad_archive):
     assert opened[0].truncated_sheet == 1
 
 
+def test_archives_with_failures_join(bad_archive, ledgers):
+    # dd.concat compares the collections' attrs: the same failures stay,
+    # other failures are dropped as pandas drops attrs that differ.
+    import dask.dataframe as dd
+    bad = sc5filter.dask.read_sheets(bad_archive)
+    both = dd.concat([bad, sc5filter.dask.read_sheets(bad_archive)])
+    assert failures_of(both.attrs["failures"]) == EXPECTED_FAILURES
+    assert len(both.compute(scheduler="threads")) == 2 * len(bad.compute(scheduler="threads"))
+    other = sc5filter.dask.read_sheets([ledgers[0], str(bad_archive / "notes.sc5")])
+    assert "failures" not in dd.concat([bad, other]).attrs
+    failures = bad.attrs["failures"]
+    assert failures[failures.error == "format"].file.map(os.path.basename).tolist() == ["notes.sc5"]
+
+
 def test_errors_skip_leaves_bad_files_out(bad_archive):
     readers = [sc5filter.dask.read_sheets(bad_archive, errors="skip"),
                sc5filter.dask.read_sheet(bad_archive, dtype=object, errors="skip")]
