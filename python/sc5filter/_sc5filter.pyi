@@ -24,8 +24,13 @@ OPTIONS: tuple[dict[str, Any], ...]
 class ConversionOptions(TypedDict, total=False):
     sheets: list[str | int] | str
     columns: str
+    header_row: int
+    rows: str
+    where: list[str] | str
+    sort: str
     raw: bool
     values: bool
+    missing: str
     date_format: str
     time_format: str
     encoding: str
