@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -256,7 +257,7 @@ py::list nextRows(PyRows& rows, size_t count) {
 
 // A UTF-8 text as a str: a text of ASCII alone is copied straight into
 // the str's one-byte storage, skipping the decoder.
-PyObject* strOf(const std::string& text) {
+PyObject* strOf(std::string_view text) {
   const auto size = static_cast<py::ssize_t>(text.size());
   bool ascii = true;
   for (const char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
@@ -364,17 +365,23 @@ py::tuple sheetCells(const std::shared_ptr<PyWorkbook>& workbook, int sheet, boo
   sc5host::Failure error;
   Interruptible interruptible;
   bool read = false;
+  std::vector<uint32_t> first;
   {
     py::gil_scoped_release unlocked;
     read = sc5py::readCells(workbook->book, sheet, raw, cells, error, std::ref(interruptible));
+    if (read) first = sc5py::firstOfEachText(cells);
   }
   interruptible.raiseIfInterrupted();
   if (!read) return py::make_tuple(py::none(), failureOf(error));
   const auto count = static_cast<py::ssize_t>(cells.rows.size());
   py::array texts(py::dtype("O"), std::vector<py::ssize_t>{count});
   auto** slots = static_cast<PyObject**>(texts.mutable_data());
-  for (py::ssize_t i = 0; i < count; ++i) {
-    PyObject* str = strOf(cells.texts[static_cast<size_t>(i)]);
+  const std::string_view text(cells.text);
+  for (size_t i = 0, start = 0; i < static_cast<size_t>(count); start = cells.ends[i++]) {
+    // A text held before is the same str again.
+    PyObject* str =
+        first[i] != i ? slots[first[i]] : strOf(text.substr(start, cells.ends[i] - start));
+    if (first[i] != i) Py_INCREF(str);
     Py_XDECREF(slots[i]);
     slots[i] = str;  // the array takes the reference
   }
@@ -456,6 +463,17 @@ py::tuple optionTable() {
   return py::tuple(rows);
 }
 
+// A file name, or a message naming one, as Python holds file names: the
+// bytes of no UTF-8 sequence as surrogates (os.fsdecode's way), so that a
+// name that is not UTF-8 reaches Python whole rather than raising.  Names
+// come in as bytes (os.fsencode) for the same reason.
+py::str fileSystemText(const std::string& text) {
+  PyObject* decoded =
+      PyUnicode_DecodeFSDefaultAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+  if (decoded == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(decoded);
+}
+
 // Why a conversion of this request cannot be made (sc5view's message for
 // its usage error), or None.
 py::object plan(const std::string& format, const std::string& directory, const py::dict& options) {
@@ -464,7 +482,7 @@ py::object plan(const std::string& format, const std::string& directory, const p
   sc5convert::Job job;
   std::string error;
   if (sc5convert::planJob(request, job, error)) return py::none();
-  return py::str(error);
+  return fileSystemText(error);
 }
 
 // Converts `input` into `directory` as `sc5view -t FORMAT -o DIRECTORY/`
@@ -493,7 +511,9 @@ py::tuple convert(const std::string& input, const std::string& directory, const 
                                    messages.push_back(file + ": " + what);
                                  });
   }
-  return py::make_tuple(ok, messages, read.cells.load());
+  py::list said;
+  for (const std::string& message : messages) said.append(fileSystemText(message));
+  return py::make_tuple(ok, said, read.cells.load());
 }
 
 }  // namespace
@@ -565,7 +585,7 @@ PYBIND11_MODULE(_sc5filter, m) {
           if (info == nullptr) throw py::value_error("unknown format " + format);
           std::string path;
           if (!sc5convert::outputPath(base, *info, sheet - 1, page, path)) return py::none();
-          return py::str(path);
+          return fileSystemText(path);
         });
   m.def("module_path", [](const std::string& path) { return moduleFor(path).path; });
   // The value kinds by their codes (the kinds of sheet_columns).
