@@ -412,6 +412,13 @@ const std::vector<Case>& cases() {
          at(v, 1, 1);
          says(v, "Sheet1/3 B6: number 5");
        }},
+      {"go-to",
+       typed("gC2\nO"),
+       typed("ga301\n"),
+       [](auto&, Viewer& v, auto&) {
+         EXPECT_EQ(v.sheetRowAt(v.row()), 1);  // where it was
+         says(v, "A301 is past the last row of the sheet's cells (row 300)");
+       }},
       {"find",
        typed("gC2\nO"),
        typed("/south\n"),

@@ -70,6 +70,10 @@ void Viewer::sortBy(bool descending, bool further) {
       say("Stopped sorting by column " + columnHeading(column));
       return;
     }
+    if (view_->rowsSeen() == 0) {
+      say(sheetName() + " holds no cell: nothing to sort");
+      return;
+    }
     s.sheetRows = view_->rowsSeen();
     values->resize(static_cast<size_t>(s.sheetRows));
   }

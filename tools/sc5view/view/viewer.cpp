@@ -344,7 +344,11 @@ void Viewer::goTo() {
   }
   const int32_t position = shown_.position(row);
   if (position < 0) {
-    say(reference(row, column) + " is filtered out: X shows every row");
+    if (row >= shown_.sheetRows)
+      say(reference(row, column) + " is past the last row of the sheet's cells (row " +
+          std::to_string(shown_.sheetRows) + ")");
+    else
+      say(reference(row, column) + " is filtered out: X shows every row");
     return;
   }
   startMove(anchor_, extending_, row_, column_);
