@@ -585,6 +585,22 @@ TEST(commands, the_manual_and_the_readme_list_the_table) {
   EXPECT_EQ(tabled, table);
 }
 
+// A sheet without cells has no rows to sort or keep: the view says so and
+// goes on showing every row.
+TEST_F(Commands, a_sheet_without_cells_is_neither_sorted_nor_filtered) {
+  show(singleSheet({}));
+  press(typed("o"));
+  EXPECT_EQ(viewer_->shownOrder(), nullptr);
+  says(*viewer_, "Sheet1 holds no cell: nothing to sort");
+  press(typed("w> 0\n"));
+  EXPECT_EQ(viewer_->shownOrder(), nullptr);
+  says(*viewer_, "No row shown has A > 0: no filter added");
+  press(typed("e"));
+  EXPECT_EQ(viewer_->shownOrder(), nullptr);
+  press(typed("gA5\n"));
+  at(*viewer_, 4, 0);
+}
+
 // g takes host's references; junk (the hardening suite's among it) is
 // refused in words and leaves the cursor where it was.
 TEST_F(Commands, go_to_refuses_junk_references_and_stays) {
