@@ -23,8 +23,17 @@ GENERATE = os.environ.get("GENERATE", "")
 D, I = 3, 8
 
 
+def number(text):
+    """A stored value's number, read exactly (pandas' own parser may miss
+    the last digit of 17), or NaN for a text or nothing."""
+    try:
+        return float(text)
+    except ValueError:
+        return float("nan")
+
+
 def numbers(column):
-    return pandas.to_numeric(column, errors="coerce")
+    return column.map(number).astype(float)
 
 
 def view_order(frame, keys):
