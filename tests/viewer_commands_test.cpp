@@ -467,6 +467,23 @@ const std::vector<Case>& cases() {
          ASSERT_FALSE(s.clipboard().empty());
          EXPECT_EQ(s.clipboard().back(), "2\t3\n5\t7.5\n");
        }},
+      {"save",
+       typed("gA3\ne") + std::vector<Key>{kShiftDown, kShiftRight},
+       typed("sfiltered.csv\n"),
+       [](ViewerTest& t, Viewer& v, RecordingScreen&) {
+         EXPECT_EQ(ViewerTest::read(t.path("filtered.csv")), "South,2\r\nSouth,5\r\n");
+         says(v, "Saved A:B of 2 rows shown to filtered.csv (csv)");
+       }},
+      {"save",
+       typed("gC2\nO"),
+       typed("ssorted.tsv\n"),
+       [](ViewerTest& t, Viewer& v, RecordingScreen&) {
+         const std::string text = ViewerTest::read(t.path("sorted.tsv"));
+         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kLedgerRows);
+         EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n', text.find('\n') + 1) + 1)),
+                   "Region\tUnits\tRevenue\t\nSouth\t299\t$448.50\t\nNorth\t298\t$447.00\t");
+         says(v, "Saved Sheet1 to sorted.tsv (tsv)");
+       }},
       {"column-summary",
        typed("gA3\ne") + std::vector<Key>{kRight},
        {'i'},

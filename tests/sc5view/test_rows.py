@@ -164,5 +164,29 @@ class RowsShown(unittest.TestCase):
         self.assertAlmostEqual(total, d[both].sum(), delta=abs(d[both].sum()) * 1e-9)
 
 
+    def test_a_saved_sheet_holds_the_rows_shown_in_the_order_shown(self):
+        csv = subprocess.run([SC5VIEW, "-t", "csv", self.path], capture_output=True, text=True,
+                             check=True).stdout
+        shown = pandas.read_csv(io.StringIO(csv), header=None, dtype=str, keep_default_na=False)
+        d = numbers(self.values[D])
+        kept = d > 50000
+        self.run_keys((["g", "D1", "Enter", "w", "> 50000", "Enter"], "rows"),
+                      (["g", "I1", "Enter"], "rows"), (["O"], "Sorted by I desc"))
+        expected = shown.loc[view_order(self.values[kept], [(I, True)]).index]
+        for name, read in (("sorted.csv", lambda p: pandas.read_csv(p, header=None, dtype=str,
+                                                                    keep_default_na=False)),
+                           ("sorted.xlsx", lambda p: pandas.read_excel(p, header=None))):
+            with self.subTest(name):
+                path = os.path.join(self.directory.name, name)
+                self.run_keys((["s", path, "Enter"], f"Saved Sheet1 to {path}"))
+                saved = read(path)
+                self.assertEqual(saved.shape, expected.shape)
+                if name.endswith(".csv"):
+                    self.assertEqual(saved.values.tolist(), expected.values.tolist())
+                else:  # the same rows: column D's numbers, exactly, in the same order
+                    self.assertEqual(saved[D].tolist(),
+                                     numbers(self.values.loc[expected.index, D]).tolist())
+
+
 if __name__ == "__main__":
     unittest.main()
