@@ -9,7 +9,8 @@
 namespace sc5host {
 
 bool summarizeColumn(sc5host::FileView& view, int32_t column, ColumnSummary& summary,
-                     const sc5host::FileView::Progress& progress) {
+                     const sc5host::FileView::Progress& progress,
+                     const std::vector<int32_t>* rows) {
   summary = {};
   summary.column = column;
   // Values by kind and content: numbers by their bits, texts by their bytes.
@@ -36,10 +37,13 @@ bool summarizeColumn(sc5host::FileView& view, int32_t column, ColumnSummary& sum
     seen.insert(key);
     return true;
   };
-  if (view.scan(0, sc5host::kMaxRows, visit, progress) == sc5host::FileView::ScanEnd::Interrupted)
-    return false;
+  const sc5host::FileView::ScanEnd end = rows != nullptr
+                                             ? view.scanRows(*rows, visit, progress)
+                                             : view.scan(0, sc5host::kMaxRows, visit, progress);
+  if (end == sc5host::FileView::ScanEnd::Interrupted) return false;
   summary.distinct = summary.moreDistinct ? kDistinctBound : seen.size();
-  summary.rows = view.rowsSeen();
+  summary.rows = rows != nullptr ? static_cast<int32_t>(rows->size()) : view.rowsSeen();
+  summary.listed = rows != nullptr;
   return true;
 }
 
@@ -47,8 +51,9 @@ std::vector<std::string> summaryLines(const ColumnSummary& s, const std::string&
                                       int32_t dateBase) {
   const Totals& t = s.totals;
   std::vector<std::string> lines;
-  lines.push_back("Column " + columnHeading(s.column) + " of " + sheet + ", rows 1 to " +
-                  std::to_string(s.rows));
+  lines.push_back("Column " + columnHeading(s.column) + " of " + sheet +
+                  (s.listed ? ", the " + std::to_string(s.rows) + " rows shown"
+                            : ", rows 1 to " + std::to_string(s.rows)));
   lines.emplace_back();
   const auto line = [&](const char* name, const std::string& value) {
     std::string text = name;

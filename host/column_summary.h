@@ -19,17 +19,20 @@ inline constexpr size_t kDistinctBound = 10000;
 
 struct ColumnSummary {
   int32_t column = 0;
-  int32_t rows = 0;    // the sheet's rows, up to its last stored cell
-  Totals totals;       // cells, numbers, texts, sum, minimum, maximum
-  int64_t others = 0;  // errors, infinities, not-a-numbers
+  int32_t rows = 0;     // the sheet's rows, up to its last stored cell (or the rows listed)
+  bool listed = false;  // of the rows listed only
+  Totals totals;        // cells, numbers, texts, sum, minimum, maximum
+  int64_t others = 0;   // errors, infinities, not-a-numbers
   size_t distinct = 0;
   bool moreDistinct = false;  // more than kDistinctBound
   int64_t empties() const { return rows - totals.cells; }
 };
 
-// False when `progress` stopped the reading.
+// False when `progress` stopped the reading.  Of the rows in `rows` only
+// (sheet rows, each once), when given.
 bool summarizeColumn(sc5host::FileView& view, int32_t column, ColumnSummary& summary,
-                     const sc5host::FileView::Progress& progress = nullptr);
+                     const sc5host::FileView::Progress& progress = nullptr,
+                     const std::vector<int32_t>* rows = nullptr);
 
 // The summary as the panel shows it, a line each.
 std::vector<std::string> summaryLines(const ColumnSummary& summary, const std::string& sheet,
