@@ -71,6 +71,12 @@ std::string withEpochSeconds(std::string_view pattern, int64_t seconds) {
 
 }  // namespace
 
+double serialOfDate(const CivilDate& date, int32_t dateBase) {
+  constexpr int64_t kBaseSerial = 61;
+  return static_cast<double>(julianDayOfDate(date.year, date.month, date.day) - dateBase +
+                             kBaseSerial);
+}
+
 std::string formatSerial(const char* pattern, double serial, int32_t dateBase) {
   const CivilDate date = dateOfSerial(serial, dateBase);
   const int64_t julianDay = julianDayOf(serial, dateBase);

@@ -15,6 +15,8 @@ struct CivilDate {
   uint32_t day;    // 1..31
 };
 CivilDate dateOfSerial(double serial, int32_t dateBase);
+// The date serial of a civil date, the inverse of dateOfSerial.
+double serialOfDate(const CivilDate& date, int32_t dateBase);
 // The workbook serial of a date serial announced with `dateBase`.
 double workbookSerial(double serial, int32_t dateBase);
 // A serial's date and time of day through a strftime pattern.

@@ -362,6 +362,27 @@ void FileView::rows(int32_t first, int32_t count, std::vector<ViewRow>& rows) {
   s.clearRequest();
 }
 
+void FileView::rowList(std::span<const int32_t> list, std::vector<ViewRow>& out) {
+  out.assign(list.size(), ViewRow(static_cast<size_t>(positions())));
+  // The places of the list in the sheet's order, so that rows close to one
+  // another are read by one pass.
+  std::vector<size_t> byRow(list.size());
+  for (size_t i = 0; i < byRow.size(); ++i) byRow[i] = i;
+  std::stable_sort(byRow.begin(), byRow.end(),
+                   [&](size_t a, size_t b) { return list[a] < list[b]; });
+  std::vector<ViewRow> one;
+  for (size_t k = 0; k < byRow.size(); ++k) {
+    const int32_t row = list[byRow[k]];
+    if (k > 0 && list[byRow[k - 1]] == row) {
+      out[byRow[k]] = out[byRow[k - 1]];
+      continue;
+    }
+    if (row < 0 || row >= kMaxRows) continue;
+    rows(row, 1, one);
+    out[byRow[k]] = std::move(one[0]);
+  }
+}
+
 void FileView::readToEnd() {
   State& s = *state_;
   if (s.marks().ended) return;
@@ -385,6 +406,23 @@ FileView::ScanEnd FileView::scan(int32_t first, int32_t last, const Visitor& vis
   const bool stopped = s.stopped;
   s.clearRequest();
   return stopped ? ScanEnd::Stopped : went ? ScanEnd::Finished : ScanEnd::Interrupted;
+}
+
+FileView::ScanEnd FileView::scanRows(std::span<const int32_t> list, const Visitor& visit,
+                                     const Progress& progress) {
+  std::vector<bool> wanted(static_cast<size_t>(kMaxRows));
+  int32_t first = kMaxRows, last = -1;
+  for (const int32_t row : list) {
+    if (row < 0 || row >= kMaxRows) continue;
+    wanted[static_cast<size_t>(row)] = true;
+    first = std::min(first, row);
+    last = std::max(last, row);
+  }
+  if (last < 0) return ScanEnd::Finished;
+  const Visitor only = [&](const Cell& cell) {
+    return !wanted[static_cast<size_t>(cell.row)] || visit(cell);
+  };
+  return scan(first, last, only, progress);
 }
 
 bool FileView::find(const std::string& needle, int32_t row, int32_t column, const Shown& shown,

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,10 @@ class FileView {
 
   // Rows first .. first + count - 1 of the current sheet into `rows`.
   void rows(int32_t first, int32_t count, std::vector<ViewRow>& rows);
+  // Rows `list` of the current sheet (any order, repeats allowed) into
+  // `rows`, rows[i] holding row list[i]: read in the sheet's order, each
+  // from the nearest mark unless the reading passes it on the way.
+  void rowList(std::span<const int32_t> list, std::vector<ViewRow>& rows);
   // Reads the current sheet to its end: its last stored cell's row and the
   // last column holding a cell are then known.
   void readToEnd();
@@ -96,6 +101,11 @@ class FileView {
   // whether to go on.
   ScanEnd scan(int32_t first, int32_t last, const Visitor& visit,
                const Progress& progress = nullptr);
+  // Every stored cell of the rows in `list` (any order; rows off the grid
+  // ignored), in row order, by one scan from the lowest of them to the
+  // highest.
+  ScanEnd scanRows(std::span<const int32_t> list, const Visitor& visit,
+                   const Progress& progress = nullptr);
   // The cell as the view holds it: a text in UTF-8.
   ViewCell viewCell(const Cell& cell) const;
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 
 #include "host_file.h"
 #include "reader.h"
@@ -199,6 +200,68 @@ TEST(file_view, a_scan_visits_the_stored_cells_of_its_rows_and_stops_where_told)
       view.rows(std::get<1>(stopAt), 3, rows);
       expectRowsMatch(straight.cells, 0, std::get<1>(stopAt), rows);
     }
+  }
+}
+
+// A list of rows in any order (repeats, rows past the sheet's end and off
+// the grid among them) reads as each row alone, and a scan of a list
+// visits exactly its rows' stored cells; rows near one another are read by
+// one pass, not a restore each.
+TEST(file_view, row_lists_read_and_scan_exactly_their_rows) {
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(seed);
+    sc5build::GeneratorOptions options;
+    options.rows = 200;
+    options.sheets = 1;
+    const Bytes bytes = sc5build::generateFile(seed, options);
+    const Straight straight = straightRead(bytes);
+    sc5host::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437,
+                           40);
+    sc5host::Failure error;
+    ASSERT_TRUE(view.open(error)) << error.message;
+    std::mt19937 random(seed);
+    std::vector<sc5host::ViewRow> rows, one;
+    for (int step = 0; step < 30; ++step) {
+      std::vector<int32_t> list;
+      const auto n = 1 + random() % 25;
+      for (unsigned i = 0; i < n; ++i) list.push_back(static_cast<int32_t>(random() % 230));
+      if (step % 5 == 0) list.push_back(list.front());
+      if (step % 7 == 0) list.push_back(sc5host::kMaxRows);
+      view.rowList(list, rows);
+      ASSERT_EQ(rows.size(), list.size());
+      for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i] >= sc5host::kMaxRows) {
+          for (const sc5host::ViewCell& cell : rows[i])
+            EXPECT_EQ(cell.kind, sc5host::CellKind::Empty);
+          continue;
+        }
+        one.assign(1, rows[i]);
+        expectRowsMatch(straight.cells, 0, list[i], one);
+      }
+      std::set<int32_t> wanted(list.begin(), list.end());
+      std::vector<std::tuple<int, int, int>> visited, expected;
+      const sc5host::FileView::Visitor all = [&](const sc5host::Cell& cell) {
+        visited.emplace_back(0, cell.row, cell.column);
+        return true;
+      };
+      ASSERT_EQ(view.scanRows(list, all), sc5host::FileView::ScanEnd::Finished);
+      for (const auto& [place, cell] : straight.cells)
+        if (wanted.contains(std::get<1>(place))) expected.push_back(place);
+      EXPECT_EQ(visited, expected);
+    }
+    // The rows of one mark, listed backwards: one pass from the mark (or
+    // the one before it), not a restore and a read each.
+    sc5host::FileView wide(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437,
+                           1000);
+    ASSERT_TRUE(wide.open(error)) << error.message;
+    wide.readToEnd();
+    const int32_t perMark = wide.rowsPerMark();
+    ASSERT_GE(perMark, 20);
+    std::vector<int32_t> block;
+    for (int32_t r = 2 * perMark - 1; r >= perMark; --r) block.push_back(r);
+    const int64_t before = wide.rowsRead();
+    wide.rowList(block, rows);
+    EXPECT_LE(wide.rowsRead() - before, 2 * perMark);
   }
 }
 
