@@ -2,12 +2,12 @@
 #include "frequency.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <string_view>
 #include <utility>
 #include <unordered_map>
 
+#include "row_order.h"
 #include "shown.h"
 
 namespace sc5host {
@@ -24,17 +24,6 @@ int rank(CellKind kind) {
   }
 }
 
-// Texts compared with ASCII letters folded to lower case; 0 when equal so.
-int compareFolded(std::string_view a, std::string_view b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const int x = std::tolower(static_cast<unsigned char>(a[i]));
-    const int y = std::tolower(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
-
 }  // namespace
 
 int64_t FrequencyTable::largest() const {
@@ -49,7 +38,7 @@ bool valueBefore(const FrequencyEntry& a, const FrequencyEntry& b) {
   if (a.cell.kind == CellKind::Number && a.cell.value != b.cell.value)
     return a.cell.value < b.cell.value;
   if (a.cell.kind == CellKind::Text) {
-    if (const int folded = compareFolded(a.shown, b.shown); folded != 0) return folded < 0;
+    if (const int order = compareTexts(a.shown, b.shown); order != 0) return order < 0;
   }
   return a.shown < b.shown;
 }

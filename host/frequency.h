@@ -29,7 +29,7 @@ struct FrequencyTable {
 
 enum class FrequencyOrder {
   ByCount,  // the most frequent first, equal counts by value
-  ByValue,  // numbers by value, then texts (case-insensitively), errors, the empty
+  ByValue,  // numbers by value, then texts in the sort's order, errors, the empty
 };
 
 // The table of `column` over the rows shown, in `order`; false when

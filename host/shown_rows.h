@@ -1,7 +1,7 @@
 // The rows a computation over a sheet covers: every row of the current
 // sheet, or a list of them (the rows a filter leaves shown), read by one
 // scan of the FileView from the first listed row to the last, whatever
-// order the list is in.
+// order the list is in (FileView::scanRows).
 #pragma once
 
 #include <cstdint>
