@@ -35,7 +35,9 @@ const std::vector<Command>& table() {
       {{'y'}, "copy", "copy the text shown (a selection as TSV)", [](Viewer& v) { v.copy(false); }},
       {{'Y'}, "copy-value", "copy the value stored (a selection as TSV)", [](Viewer& v) { v.copy(true); }},
       {{'s'}, "save", "save the sheet or the selection to a file, its format by its extension", [](Viewer& v) { v.save(); }},
-      {{'i'}, "column-summary", "sum up the cursor's column: counts, distinct values, minimum, maximum, sum, mean", [](Viewer& v) { v.summarize(); }},
+      {{'i'}, "column-summary", "sum up the cursor's column: counts, distinct values, minimum, maximum, sum, mean, median, std dev", [](Viewer& v) { v.summarize(); }},
+      {{'F'}, "frequency", "the frequency table of the cursor's column: each value, its count, percent, a bar (o: by value)", [](Viewer& v) { v.frequency(); }},
+      {{'I'}, "column-statistics", "the statistics of every column: counts, distinct values, min, max, sum, mean, median, std dev", [](Viewer& v) { v.statistics(); }},
       {{'?'}, "help", "these keys", [](Viewer& v) { v.help(); }, true},
       {{'q', 'Q'}, "quit", "quit", [](Viewer& v) { v.quit(); }, true},
   };
