@@ -76,12 +76,14 @@ Key Viewer::showTable(TableSheet& t) {
     if (!t.rows.empty())
       cell = t.columns[t.column].heading + " " + t.rows[t.row][0] +
              (t.column > 0 ? ": " + t.rows[t.row][t.column] : "");
-    // The sheet's keys at the right, the cell's text cut before them.
+    // The sheet's keys at the right while the cell's text leaves room.
     const size_t room = static_cast<size_t>(width_);
-    const size_t hint = std::min(room, displayWidth(t.hint) + 1);
     status_ = " " + (note.empty() ? cell : note);
-    status_ = fitted(columnsOf(status_, 0, room - hint), room - hint, false) +
-              columnsOf(t.hint, 0, hint);
+    const size_t hint = displayWidth(t.hint) + 1;
+    if (displayWidth(status_) + 2 + hint <= room)
+      status_ = fitted(status_, room - hint, false) + t.hint;
+    else
+      status_ = columnsOf(status_, 0, room);
     screen_->put(height_ - 1, 0, status_ + std::string(static_cast<size_t>(width_), ' '),
                  Style::Status);
     screen_->show();
@@ -101,9 +103,9 @@ Key Viewer::showTable(TableSheet& t) {
       case kPageDown: t.row = std::min(last, t.row + page); top += page; break;
       case kLeft: t.column -= std::min<size_t>(t.column, 1); break;
       case kRight: t.column = std::min(ncolumns - 1, t.column + 1); break;
-      case kHome: t.column = 0; break;
+      case kHome: t.column = 0; left = 1; break;
       case kEnd: t.column = ncolumns - 1; break;
-      case kCtrlHome: t.row = 0; t.column = 0; break;
+      case kCtrlHome: t.row = 0; t.column = 0; left = 1; break;
       case kCtrlEnd: t.row = last; break;
       default: note = keyName(key) + " does nothing here"; break;
     }
