@@ -24,8 +24,7 @@ constexpr uint32_t kBlockSlots = 512;  // 4 KiB a block
 // Blocks of slots, at most `limit` of them in use at once.
 class Pool {
  public:
-  explicit Pool(size_t limitSlots)
-      : limit_(std::max<size_t>(1, limitSlots / kBlockSlots)) {}
+  explicit Pool(size_t limitSlots) : limit_(std::max<size_t>(1, limitSlots / kBlockSlots)) {}
   // A block's number, or false when `limit` are in use.
   bool take(uint32_t& block) {
     if (!free_.empty()) {
@@ -52,9 +51,7 @@ class Pool {
 struct Run {
   std::vector<uint32_t> blocks;
   uint32_t lastFill = kBlockSlots;
-  size_t size() const {
-    return blocks.empty() ? 0 : (blocks.size() - 1) * kBlockSlots + lastFill;
-  }
+  size_t size() const { return blocks.empty() ? 0 : (blocks.size() - 1) * kBlockSlots + lastFill; }
   bool push(Pool& pool, uint64_t value) {
     if (lastFill == kBlockSlots) {
       uint32_t block = 0;
@@ -89,8 +86,8 @@ enum class Keeping : uint8_t { No, Yes, Later };
 
 struct ColumnWork {
   Keeping keeping = Keeping::Yes;
-  Run numbers;  // the doubles' bits
-  Run texts;    // hashes of the texts' bytes
+  Run numbers;                       // the doubles' bits
+  Run texts;                         // hashes of the texts' bytes
   std::vector<const char*> markers;  // the distinct error markers met
 };
 
@@ -138,8 +135,8 @@ void finishKept(Pool& pool, std::vector<ColumnWork>& work, std::vector<ColumnSta
     values += work[c].numbers.size() + work[c].texts.size();
   }
   constexpr size_t kValuesAThread = 1 << 16;
-  const size_t threads = std::clamp<size_t>(values / kValuesAThread, 1,
-                                            static_cast<size_t>(usableCpus()));
+  const size_t threads =
+      std::clamp<size_t>(values / kValuesAThread, 1, static_cast<size_t>(usableCpus()));
   const auto share = [&](size_t t) {
     for (size_t i = t; i < kept.size(); i += threads) finish(pool, work[kept[i]], out[kept[i]]);
   };
@@ -172,9 +169,8 @@ int columnStatistics(FileView& view, int32_t first, int32_t last, const ShownRow
   Pool pool(valueBudget);
   const auto keep = [&](ColumnWork& w, const Cell& cell) {
     Run& run = cell.kind == CellKind::Number ? w.numbers : w.texts;
-    const uint64_t value = cell.kind == CellKind::Number
-                               ? std::bit_cast<uint64_t>(cell.value)
-                               : std::hash<std::string_view>{}(cell.text);
+    const uint64_t value = cell.kind == CellKind::Number ? std::bit_cast<uint64_t>(cell.value)
+                                                         : std::hash<std::string_view>{}(cell.text);
     if (run.push(pool, value)) return;
     // The pool is used up: this column is read again later.
     w.numbers.release(pool);
@@ -220,8 +216,7 @@ int columnStatistics(FileView& view, int32_t first, int32_t last, const ShownRow
     bool any = false;
     for (size_t c = 0; c < work.size(); ++c) {
       if (work[c].keeping != Keeping::Later) continue;
-      const size_t need =
-          blocksFor(out[c].totals.numbers) + blocksFor(out[c].totals.texts);
+      const size_t need = blocksFor(out[c].totals.numbers) + blocksFor(out[c].totals.texts);
       if (any && blocks + need > pool.limit()) continue;
       blocks += need;
       any = true;

@@ -27,11 +27,11 @@ inline constexpr size_t kValueBudget = size_t{1} << 21;
 
 struct ColumnStatistics {
   int32_t column = 0;
-  int64_t rows = 0;     // the rows counted
-  Totals totals;        // cells, numbers, texts, exact sum, minimum, maximum, shared format
-  int64_t errors = 0;   // errors, infinities and not-a-numbers
-  int64_t distinct = 0; // numbers by value, texts by their bytes, errors by their marker
-  double median = 0;    // of the numbers, from their sorted values
+  int64_t rows = 0;      // the rows counted
+  Totals totals;         // cells, numbers, texts, exact sum, minimum, maximum, shared format
+  int64_t errors = 0;    // errors, infinities and not-a-numbers
+  int64_t distinct = 0;  // numbers by value, texts by their bytes, errors by their marker
+  double median = 0;     // of the numbers, from their sorted values
   // The sample standard deviation (divided by n - 1), from the exact mean;
   // NaN for fewer than two numbers.
   double deviation = 0;
@@ -44,8 +44,8 @@ struct ColumnStatistics {
 // The scans of the sheet it took (1 when every value fitted the pool); 0
 // when `progress` stopped the reading.
 int columnStatistics(FileView& view, int32_t first, int32_t last, const ShownRows& shown,
-                      std::vector<ColumnStatistics>& out,
-                      const FileView::Progress& progress = nullptr,
-                      size_t valueBudget = kValueBudget);
+                     std::vector<ColumnStatistics>& out,
+                     const FileView::Progress& progress = nullptr,
+                     size_t valueBudget = kValueBudget);
 
 }  // namespace sc5host

@@ -10,8 +10,22 @@ namespace sc5host {
 namespace {
 
 // The statistics in the table's order: the counts, then the numbers'.
-enum Field { kColumn, kCells, kNumbers, kTexts, kEmpty, kErrors, kDistinct, kMinimum, kMaximum,
-             kSum, kMean, kMedian, kDeviation, kFields };
+enum Field {
+  kColumn,
+  kCells,
+  kNumbers,
+  kTexts,
+  kEmpty,
+  kErrors,
+  kDistinct,
+  kMinimum,
+  kMaximum,
+  kSum,
+  kMean,
+  kMedian,
+  kDeviation,
+  kFields
+};
 
 }  // namespace
 
@@ -25,7 +39,7 @@ bool summarizeColumn(FileView& view, int32_t column, ColumnStatistics& summary,
 
 const std::vector<std::string>& statisticsHeadings() {
   static const std::vector<std::string> kHeadings = {
-      "column", "cells", "numbers", "texts", "empty", "errors", "distinct",
+      "column", "cells", "numbers", "texts", "empty",  "errors", "distinct",
       "min",    "max",   "sum",     "mean",  "median", "std dev"};
   return kHeadings;
 }

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
 #include "row_order.h"
 #include "shown.h"

@@ -6,8 +6,7 @@ namespace sc5host {
 bool scanShownRows(FileView& view, const ShownRows& shown, const FileView::Visitor& visit,
                    const FileView::Progress& progress, int64_t& counted) {
   if (shown.all) {
-    const bool went =
-        view.scan(0, kMaxRows, visit, progress) != FileView::ScanEnd::Interrupted;
+    const bool went = view.scan(0, kMaxRows, visit, progress) != FileView::ScanEnd::Interrupted;
     counted = view.rowsSeen();
     return went;
   }

@@ -25,8 +25,7 @@ using namespace sc5build;
 
 // A sheet shown by a FileView.
 struct Shown {
-  explicit Shown(const Bytes& bytes)
-      : view(builtModule(), memoryInput(bytes), Encoding::Cp437) {
+  explicit Shown(const Bytes& bytes) : view(builtModule(), memoryInput(bytes), Encoding::Cp437) {
     Failure failure;
     EXPECT_TRUE(view.open(failure)) << failure.message;
   }
@@ -73,21 +72,15 @@ TEST(frequency, counts_each_shown_value_in_both_orders) {
   EXPECT_EQ(table.largest(), 3);
   // By count; equal counts by value: numbers, texts ignoring case (then
   // by their bytes), errors, the empty.
-  EXPECT_EQ(counted(table), (Counts{{"", 3},
-                                    {"North", 2},
-                                    {"2", 1},
-                                    {"10", 1},
-                                    {"South", 1},
-                                    {"south", 1},
-                                    {"#ERR", 1}}));
+  EXPECT_EQ(
+      counted(table),
+      (Counts{
+          {"", 3}, {"North", 2}, {"2", 1}, {"10", 1}, {"South", 1}, {"south", 1}, {"#ERR", 1}}));
   orderEntries(table, FrequencyOrder::ByValue);
-  EXPECT_EQ(counted(table), (Counts{{"2", 1},
-                                    {"10", 1},
-                                    {"North", 2},
-                                    {"South", 1},
-                                    {"south", 1},
-                                    {"#ERR", 1},
-                                    {"", 3}}));
+  EXPECT_EQ(
+      counted(table),
+      (Counts{
+          {"2", 1}, {"10", 1}, {"North", 2}, {"South", 1}, {"south", 1}, {"#ERR", 1}, {"", 3}}));
 
   // Values that show the same are one value shown.
   ASSERT_TRUE(countValues(s.view, 1, ShownRows::every(), table));
@@ -139,9 +132,9 @@ TEST(frequency, stops_when_progress_says_so) {
   EXPECT_FALSE(countValues(s.view, 0, ShownRows::every(), table, FrequencyOrder::ByCount,
                            [](int32_t) { return false; }));
   std::vector<ColumnStatistics> statistics;
-  EXPECT_EQ(columnStatistics(s.view, 0, 0, ShownRows::every(), statistics,
-                             [](int32_t) { return false; }),
-            0);
+  EXPECT_EQ(
+      columnStatistics(s.view, 0, 0, ShownRows::every(), statistics, [](int32_t) { return false; }),
+      0);
 }
 
 // Columns whose statistics are known: A the textbook 2 4 4 4 5 5 7 9 (mean
@@ -205,11 +198,10 @@ TEST(column_statistics, every_statistic_of_known_columns) {
 
   // The table's texts: the numbers' in the column's format, empty where
   // there are no numbers (or too few for a deviation).
-  EXPECT_EQ(statisticsRow(a, 0), (std::vector<std::string>{"A", "8", "8", "0", "0", "0", "5",
-                                                            "2", "9", "40", "5", "4.5",
-                                                            "2.138089935"}));
-  EXPECT_EQ(statisticsRow(c, 0), (std::vector<std::string>{"C", "3", "0", "3", "5", "0", "2",
-                                                            "", "", "", "", "", ""}));
+  EXPECT_EQ(statisticsRow(a, 0), (std::vector<std::string>{"A", "8", "8", "0", "0", "0", "5", "2",
+                                                           "9", "40", "5", "4.5", "2.138089935"}));
+  EXPECT_EQ(statisticsRow(c, 0),
+            (std::vector<std::string>{"C", "3", "0", "3", "5", "0", "2", "", "", "", "", "", ""}));
   EXPECT_EQ(statisticsRow(e, 0).back(), "");
 }
 

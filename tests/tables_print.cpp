@@ -35,7 +35,8 @@ std::string full(double value) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 2 ? argv[2] : "";
   if (argc < 3 || (mode == "frequency" && argc < 4)) {
-    std::fprintf(stderr, "usage: tables_print FILE frequency COLUMN | tables_print FILE statistics\n");
+    std::fprintf(stderr,
+                 "usage: tables_print FILE frequency COLUMN | tables_print FILE statistics\n");
     return 2;
   }
   sc5host::Module module;

@@ -272,22 +272,22 @@ const std::vector<Case>& cases() {
        [](auto&, Viewer& v, RecordingScreen& s) {
          // By count, equal counts by value; every row counted, the heading too.
          EXPECT_TRUE(s.wasSeen("Frequency of column A in Sheet1: 5 values in 300 rows, by count"));
-         const std::regex table("value +count +percent +bar\n"
-                                "North +100 +33\\.33% +\\*{30}\n"
-                                "South +100 +33\\.33% +\\*{30}\n"
-                                "East +98 +32\\.67% +\\*{29}\n"
-                                "Region +1 +0\\.33% +\\*\n"
-                                "Target 42 +1 +0\\.33% +\\*\n");
+         const std::regex table(
+             "value +count +percent +bar\n"
+             "North +100 +33\\.33% +\\*{30}\n"
+             "South +100 +33\\.33% +\\*{30}\n"
+             "East +98 +32\\.67% +\\*{29}\n"
+             "Region +1 +0\\.33% +\\*\n"
+             "Target 42 +1 +0\\.33% +\\*\n");
          const std::string frame = frameWith(s, "Frequency of");
          EXPECT_TRUE(std::regex_search(frame, table)) << frame;
          at(v, 4, 0);  // Esc (the end of the keys) went back to the sheet
        }},
-      {"frequency",
-       typed("gA5\n"),
-       typed("Fo"),
+      {"frequency", typed("gA5\n"), typed("Fo"),
        [](auto&, Viewer&, RecordingScreen& s) {
-         const std::regex table("value +count +percent +bar\nEast +98 .*\nNorth +100 .*\n"
-                                "Region +1 .*\nSouth +100 .*\nTarget 42 +1 .*\n");
+         const std::regex table(
+             "value +count +percent +bar\nEast +98 .*\nNorth +100 .*\n"
+             "Region +1 .*\nSouth +100 .*\nTarget 42 +1 .*\n");
          const std::string frame = frameWith(s, "by value");
          EXPECT_TRUE(std::regex_search(frame, table)) << frame;
        }},
@@ -299,7 +299,8 @@ const std::vector<Case>& cases() {
          // 1 .. 299 in B (general) and 1.5 times them in C (currency): the
          // sample deviation of 1 .. n is the root of n (n + 1) / 12.
          const std::regex table(
-             "column +cells +numbers +texts +empty +errors +distinct +min +max +sum +mean +median\\b.*\n"
+             "column +cells +numbers +texts +empty +errors +distinct +min +max +sum +mean "
+             "+median\\b.*\n"
              "A +300 +0 +300 +0 +0 +5 *\n"
              "B +300 +299 +1 +0 +0 +300 +1 +299 +44850 +150 +150\\b.*\n"
              "C +300 +299 +1 +0 +0 +300 +\\$1\\.50 +\\$448\\.50 +\\$67,275\\.00 +\\$225\\.00 +"
@@ -313,11 +314,12 @@ const std::vector<Case>& cases() {
        {'I', kEnd, kDown},
        [](auto&, Viewer&, RecordingScreen& s) {
          // At the last column the rest scroll, the column names stay.
-         const std::regex table("column +.* +median +std dev\n"
-                                "A +0 .*\n"
-                                "B +.* 150 +86\\.45808233\n"
-                                "C +.* \\$225\\.00 +\\$129\\.69\n"
-                                "D +0 .*\n");
+         const std::regex table(
+             "column +.* +median +std dev\n"
+             "A +0 .*\n"
+             "B +.* 150 +86\\.45808233\n"
+             "C +.* \\$225\\.00 +\\$129\\.69\n"
+             "D +0 .*\n");
          const std::string frame = frameWith(s, "std dev B: 86.45808233");
          EXPECT_TRUE(std::regex_search(frame, table)) << frame;
        }},

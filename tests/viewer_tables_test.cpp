@@ -13,12 +13,6 @@ namespace {
 using namespace viewer_test;
 using namespace sc5view;
 
-std::vector<Key> typed(const std::string& text) {
-  std::vector<Key> keys;
-  for (const char c : text) keys.push_back(c == '\n' ? kEnter : static_cast<unsigned char>(c));
-  return keys;
-}
-
 class Tables : public ViewerTest {
  protected:
   bool says(const std::string& text) const {
@@ -120,11 +114,11 @@ TEST_F(Tables, esc_stops_the_counting_and_the_statistics) {
   options.progressMilliseconds = 0;  // progress at every mark
   options.positionsPerMark = 40;     // 8 rows a mark
   show(longSheet(), 24, 100, options);
-  press(typed("F"), kEscape, 2);
+  press({'F'}, kEscape, 2);
   EXPECT_TRUE(says("Stopped counting the values of column A")) << viewer_->statusLine();
-  press(typed("I"), kEscape, 2);
+  press({'I'}, kEscape, 2);
   EXPECT_TRUE(says("Stopped the statistics of every column")) << viewer_->statusLine();
-  press(typed("gB1\nI"));
+  press({'g', 'B', '1', kEnter, 'I'});
   EXPECT_TRUE(screen_->wasSeen("Statistics of every column of Sheet1: 4 columns, 20000 rows"));
 }
 

@@ -21,11 +21,11 @@ void Viewer::statistics() {
   for (const std::string& heading : sc5host::statisticsHeadings())
     sheet.columns.push_back({heading, sheet.columns.size() > 0, 24});
   const int32_t dateBase = view_->sheetStart().dateBase;
-  for (const sc5host::ColumnStatistics& s : all) sheet.rows.push_back(sc5host::statisticsRow(s, dateBase));
+  for (const sc5host::ColumnStatistics& s : all)
+    sheet.rows.push_back(sc5host::statisticsRow(s, dateBase));
   sheet.row = static_cast<size_t>(column_);
-  sheet.title = "Statistics of every column of " + sheetName() + ": " +
-                std::to_string(all.size()) + " columns, " +
-                std::to_string(all.empty() ? 0 : all.front().rows) + " rows";
+  sheet.title = "Statistics of every column of " + sheetName() + ": " + std::to_string(all.size()) +
+                " columns, " + std::to_string(all.empty() ? 0 : all.front().rows) + " rows";
   sheet.hint = "Enter goes to the column  Esc back";
   sheet.ends = {kEnter};
   if (showTable(sheet) == kEnter && sheet.row < all.size()) {

@@ -58,7 +58,8 @@ Key Viewer::showTable(TableSheet& t) {
     screen_->clear();
     screen_->put(0, 0, std::string(static_cast<size_t>(width_), ' '), Style::Heading);
     for (const auto& [c, x] : shown)
-      screen_->put(0, static_cast<int>(x), fitted(t.columns[c].heading, widths[c], t.columns[c].right),
+      screen_->put(0, static_cast<int>(x),
+                   fitted(t.columns[c].heading, widths[c], t.columns[c].right),
                    c == t.column ? Style::Cursor : Style::Heading);
     for (int i = 0; i < body && top + static_cast<size_t>(i) < t.rows.size(); ++i) {
       const size_t r = top + static_cast<size_t>(i);
@@ -66,8 +67,8 @@ Key Viewer::showTable(TableSheet& t) {
         const Style style = r == t.row && c == t.column ? Style::Cursor
                             : c == 0                    ? Style::Heading
                                                         : Style::Normal;
-        screen_->put(1 + i, static_cast<int>(x), fitted(t.rows[r][c], widths[c], t.columns[c].right),
-                     style);
+        screen_->put(1 + i, static_cast<int>(x),
+                     fitted(t.rows[r][c], widths[c], t.columns[c].right), style);
       }
     }
     screen_->put(height_ - 2, 0, std::string(static_cast<size_t>(width_), ' '), Style::Bar);
@@ -99,13 +100,26 @@ Key Viewer::showTable(TableSheet& t) {
       case kResize: cached_ = false; break;
       case kUp: t.row -= std::min<size_t>(t.row, 1); break;
       case kDown: t.row = std::min(last, t.row + 1); break;
-      case kPageUp: t.row -= std::min(t.row, page); top -= std::min(top, page); break;
-      case kPageDown: t.row = std::min(last, t.row + page); top += page; break;
+      case kPageUp:
+        t.row -= std::min(t.row, page);
+        top -= std::min(top, page);
+        break;
+      case kPageDown:
+        t.row = std::min(last, t.row + page);
+        top += page;
+        break;
       case kLeft: t.column -= std::min<size_t>(t.column, 1); break;
       case kRight: t.column = std::min(ncolumns - 1, t.column + 1); break;
-      case kHome: t.column = 0; left = 1; break;
+      case kHome:
+        t.column = 0;
+        left = 1;
+        break;
       case kEnd: t.column = ncolumns - 1; break;
-      case kCtrlHome: t.row = 0; t.column = 0; left = 1; break;
+      case kCtrlHome:
+        t.row = 0;
+        t.column = 0;
+        left = 1;
+        break;
       case kCtrlEnd: t.row = last; break;
       default: note = keyName(key) + " does nothing here"; break;
     }
