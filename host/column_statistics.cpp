@@ -160,7 +160,7 @@ double ColumnStatistics::mean() const {
   return totals.numbers > 0 ? totals.sum.value() / static_cast<double>(totals.numbers) : 0;
 }
 
-int columnStatistics(FileView& view, int32_t first, int32_t last, const ShownRows& shown,
+int columnStatistics(FileView& view, int32_t first, int32_t last, const RowSet& shown,
                      std::vector<ColumnStatistics>& out, const FileView::Progress& progress,
                      size_t valueBudget) {
   out.assign(static_cast<size_t>(std::max(0, last - first + 1)), ColumnStatistics{});
@@ -197,8 +197,11 @@ int columnStatistics(FileView& view, int32_t first, int32_t last, const ShownRow
     return true;
   };
   int64_t rows = 0;
-  if (!scanShownRows(view, shown, count, progress, rows)) return 0;
-  for (ColumnStatistics& s : out) s.rows = rows;
+  if (!scanRowSet(view, shown, count, progress, rows)) return 0;
+  for (ColumnStatistics& s : out) {
+    s.rows = rows;
+    s.listed = !shown.all;
+  }
   finishKept(pool, work, out);
   int scans = 1;
 
@@ -225,7 +228,7 @@ int columnStatistics(FileView& view, int32_t first, int32_t last, const ShownRow
     if (!any) break;
     // A lone column larger than the pool takes what it needs.
     if (blocks > pool.limit()) pool = Pool(blocks * kBlockSlots);
-    if (!scanShownRows(view, shown, again, progress, rows)) return 0;
+    if (!scanRowSet(view, shown, again, progress, rows)) return 0;
     ++scans;
     finishKept(pool, work, out);
   }

@@ -18,7 +18,7 @@
 
 #include "file_view.h"
 #include "range_totals.h"
-#include "shown_rows.h"
+#include "row_set.h"
 
 namespace sc5host {
 
@@ -28,6 +28,7 @@ inline constexpr size_t kValueBudget = size_t{1} << 21;
 struct ColumnStatistics {
   int32_t column = 0;
   int64_t rows = 0;      // the rows counted
+  bool listed = false;   // of a list of rows (those a filter leaves shown), not every row
   Totals totals;         // cells, numbers, texts, exact sum, minimum, maximum, shared format
   int64_t errors = 0;    // errors, infinities and not-a-numbers
   int64_t distinct = 0;  // numbers by value, texts by their bytes, errors by their marker
@@ -43,7 +44,7 @@ struct ColumnStatistics {
 // current sheet over the rows shown, into `out` (one a column, in order).
 // The scans of the sheet it took (1 when every value fitted the pool); 0
 // when `progress` stopped the reading.
-int columnStatistics(FileView& view, int32_t first, int32_t last, const ShownRows& shown,
+int columnStatistics(FileView& view, int32_t first, int32_t last, const RowSet& shown,
                      std::vector<ColumnStatistics>& out,
                      const FileView::Progress& progress = nullptr,
                      size_t valueBudget = kValueBudget);

@@ -30,9 +30,10 @@ enum Field {
 }  // namespace
 
 bool summarizeColumn(FileView& view, int32_t column, ColumnStatistics& summary,
-                     const FileView::Progress& progress) {
+                     const FileView::Progress& progress, const std::vector<int32_t>* rows) {
   std::vector<ColumnStatistics> one;
-  if (columnStatistics(view, column, column, ShownRows::every(), one, progress) == 0) return false;
+  const RowSet shown = rows != nullptr ? RowSet::only(*rows) : RowSet::every();
+  if (columnStatistics(view, column, column, shown, one, progress) == 0) return false;
   summary = one.front();
   return true;
 }
@@ -68,8 +69,9 @@ std::vector<std::string> statisticsRow(const ColumnStatistics& s, int32_t dateBa
 std::vector<std::string> summaryLines(const ColumnStatistics& s, const std::string& sheet,
                                       int32_t dateBase) {
   std::vector<std::string> lines;
-  lines.push_back("Column " + columnHeading(s.column) + " of " + sheet + ", rows 1 to " +
-                  std::to_string(s.rows));
+  lines.push_back("Column " + columnHeading(s.column) + " of " + sheet +
+                  (s.listed ? ", the " + std::to_string(s.rows) + " rows shown"
+                            : ", rows 1 to " + std::to_string(s.rows)));
   lines.emplace_back();
   const std::vector<std::string> row = statisticsRow(s, dateBase);
   const auto line = [&](const char* name, Field field) {

@@ -13,10 +13,12 @@
 
 namespace sc5host {
 
-// The statistics of one column over every row of the sheet; false when
+// The statistics of one column over every row of the sheet, or of the
+// rows in `rows` only (sheet rows, each once) when given; false when
 // `progress` stopped the reading.
 bool summarizeColumn(FileView& view, int32_t column, ColumnStatistics& summary,
-                     const FileView::Progress& progress = nullptr);
+                     const FileView::Progress& progress = nullptr,
+                     const std::vector<int32_t>* rows = nullptr);
 
 // The summary as the panel shows it, a line each.
 std::vector<std::string> summaryLines(const ColumnStatistics& summary, const std::string& sheet,

@@ -54,7 +54,7 @@ void orderEntries(FrequencyTable& table, FrequencyOrder order) {
             });
 }
 
-bool countValues(FileView& view, int32_t column, const ShownRows& shown, FrequencyTable& table,
+bool countValues(FileView& view, int32_t column, const RowSet& shown, FrequencyTable& table,
                  FrequencyOrder order, const FileView::Progress& progress) {
   table = {};
   table.column = column;
@@ -73,7 +73,7 @@ bool countValues(FileView& view, int32_t column, const ShownRows& shown, Frequen
     ++table.entries[at->second].count;
     return true;
   };
-  if (!scanShownRows(view, shown, visit, progress, table.rows)) return false;
+  if (!scanRowSet(view, shown, visit, progress, table.rows)) return false;
   if (const int64_t empty = table.rows - cells; empty > 0) {
     const auto [at, added] = index.try_emplace(std::string(), table.entries.size());
     if (added) table.entries.push_back({std::string(), ViewCell{}, 0});

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "file_view.h"
-#include "shown_rows.h"
+#include "row_set.h"
 
 namespace sc5host {
 
@@ -34,7 +34,7 @@ enum class FrequencyOrder {
 
 // The table of `column` over the rows shown, in `order`; false when
 // `progress` stopped the reading.
-bool countValues(FileView& view, int32_t column, const ShownRows& shown, FrequencyTable& table,
+bool countValues(FileView& view, int32_t column, const RowSet& shown, FrequencyTable& table,
                  FrequencyOrder order = FrequencyOrder::ByCount,
                  const FileView::Progress& progress = nullptr);
 

@@ -67,7 +67,7 @@ using Counts = std::vector<std::pair<std::string, int64_t>>;
 TEST(frequency, counts_each_shown_value_in_both_orders) {
   Shown s(mixedColumn());
   FrequencyTable table;
-  ASSERT_TRUE(countValues(s.view, 0, ShownRows::every(), table));
+  ASSERT_TRUE(countValues(s.view, 0, RowSet::every(), table));
   EXPECT_EQ(table.rows, 10);
   EXPECT_EQ(table.largest(), 3);
   // By count; equal counts by value: numbers, texts ignoring case (then
@@ -83,7 +83,7 @@ TEST(frequency, counts_each_shown_value_in_both_orders) {
           {"2", 1}, {"10", 1}, {"North", 2}, {"South", 1}, {"south", 1}, {"#ERR", 1}, {"", 3}}));
 
   // Values that show the same are one value shown.
-  ASSERT_TRUE(countValues(s.view, 1, ShownRows::every(), table));
+  ASSERT_TRUE(countValues(s.view, 1, RowSet::every(), table));
   EXPECT_EQ(counted(table),
             (Counts{{"$1.50", 3}, {"$2.00", 2}, {"$3.00", 2}, {"", 2}, {"$4.00", 1}}));
 }
@@ -92,10 +92,10 @@ TEST(frequency, counts_only_the_rows_shown_in_any_order) {
   Shown s(mixedColumn());
   const std::vector<int32_t> rows = {9, 4, 1, 0};  // as a sort may leave them
   FrequencyTable table;
-  ASSERT_TRUE(countValues(s.view, 0, ShownRows::only(rows), table));
+  ASSERT_TRUE(countValues(s.view, 0, RowSet::only(rows), table));
   EXPECT_EQ(table.rows, 4);
   EXPECT_EQ(counted(table), (Counts{{"North", 2}, {"south", 1}, {"", 1}}));
-  ASSERT_TRUE(countValues(s.view, 0, ShownRows::only({}), table));
+  ASSERT_TRUE(countValues(s.view, 0, RowSet::only({}), table));
   EXPECT_EQ(table.rows, 0);
   EXPECT_TRUE(table.entries.empty());
   EXPECT_EQ(percentText(1, 3), "33.33%");
@@ -110,14 +110,14 @@ TEST(frequency, a_column_of_32768_distinct_texts_is_one_entry_each) {
   }
   Shown s(singleSheet(cells, 32768, 4));
   FrequencyTable table;
-  ASSERT_TRUE(countValues(s.view, 1, ShownRows::every(), table));
+  ASSERT_TRUE(countValues(s.view, 1, RowSet::every(), table));
   EXPECT_EQ(table.rows, kMaxRows);
   ASSERT_EQ(table.entries.size(), static_cast<size_t>(kMaxRows));
   EXPECT_EQ(table.largest(), 1);
   EXPECT_EQ(table.entries.front().shown, "t1");  // counts all equal: by value
   EXPECT_EQ(table.entries.back().shown, "t9999");
   // Column A is empty all through: one entry.
-  ASSERT_TRUE(countValues(s.view, 0, ShownRows::every(), table));
+  ASSERT_TRUE(countValues(s.view, 0, RowSet::every(), table));
   EXPECT_EQ(counted(table), (Counts{{"", kMaxRows}}));
 }
 
@@ -129,11 +129,11 @@ TEST(frequency, stops_when_progress_says_so) {
   }
   Shown s(singleSheet(cells, 5000, 4));
   FrequencyTable table;
-  EXPECT_FALSE(countValues(s.view, 0, ShownRows::every(), table, FrequencyOrder::ByCount,
+  EXPECT_FALSE(countValues(s.view, 0, RowSet::every(), table, FrequencyOrder::ByCount,
                            [](int32_t) { return false; }));
   std::vector<ColumnStatistics> statistics;
   EXPECT_EQ(
-      columnStatistics(s.view, 0, 0, ShownRows::every(), statistics, [](int32_t) { return false; }),
+      columnStatistics(s.view, 0, 0, RowSet::every(), statistics, [](int32_t) { return false; }),
       0);
 }
 
@@ -163,7 +163,7 @@ Bytes knownColumns() {
 TEST(column_statistics, every_statistic_of_known_columns) {
   Shown s(knownColumns());
   std::vector<ColumnStatistics> all;
-  ASSERT_EQ(columnStatistics(s.view, 0, 4, ShownRows::every(), all), 1);
+  ASSERT_EQ(columnStatistics(s.view, 0, 4, RowSet::every(), all), 1);
   ASSERT_EQ(all.size(), 5u);
   const ColumnStatistics &a = all[0], &b = all[1], &c = all[2], &d = all[3], &e = all[4];
   EXPECT_EQ(a.rows, 8);
@@ -209,7 +209,7 @@ TEST(column_statistics, over_the_rows_shown) {
   Shown s(knownColumns());
   const std::vector<int32_t> rows = {7, 0, 3};  // 2, 4 and 9 in A
   std::vector<ColumnStatistics> all;
-  ASSERT_EQ(columnStatistics(s.view, 0, 1, ShownRows::only(rows), all), 1);
+  ASSERT_EQ(columnStatistics(s.view, 0, 1, RowSet::only(rows), all), 1);
   EXPECT_EQ(all[0].rows, 3);
   EXPECT_EQ(all[0].totals.sum.value(), 15);
   EXPECT_EQ(all[0].median, 4);
@@ -243,11 +243,11 @@ TEST(column_statistics, a_small_pool_takes_more_scans_and_gives_the_same) {
   }
   Shown s(singleSheet(cells, 3000, 8));
   std::vector<ColumnStatistics> whole, pieces, tiny;
-  ASSERT_EQ(columnStatistics(s.view, 0, 7, ShownRows::every(), whole), 1);
-  const int scans = columnStatistics(s.view, 0, 7, ShownRows::every(), pieces, nullptr, 6000);
+  ASSERT_EQ(columnStatistics(s.view, 0, 7, RowSet::every(), whole), 1);
+  const int scans = columnStatistics(s.view, 0, 7, RowSet::every(), pieces, nullptr, 6000);
   EXPECT_GT(scans, 2);
   // Smaller than one column: a column a scan.
-  EXPECT_EQ(columnStatistics(s.view, 0, 7, ShownRows::every(), tiny, nullptr, 1), 7);
+  EXPECT_EQ(columnStatistics(s.view, 0, 7, RowSet::every(), tiny, nullptr, 1), 7);
   ASSERT_EQ(pieces.size(), whole.size());
   ASSERT_EQ(tiny.size(), whole.size());
   for (size_t c = 0; c < whole.size(); ++c) {

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     uint16_t column = 0;
     if (!sc5host::parseColumn(argv[3], column)) return 2;
     sc5host::FrequencyTable table;
-    sc5host::countValues(view, column, sc5host::ShownRows::every(), table);
+    sc5host::countValues(view, column, sc5host::RowSet::every(), table);
     for (const sc5host::FrequencyEntry& entry : table.entries)
       printLine({entry.shown, std::to_string(entry.count),
                  sc5host::percentText(entry.count, table.rows)});
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   }
   view.readToEnd();
   std::vector<sc5host::ColumnStatistics> all;
-  sc5host::columnStatistics(view, 0, view.columnsSeen() - 1, sc5host::ShownRows::every(), all);
+  sc5host::columnStatistics(view, 0, view.columnsSeen() - 1, sc5host::RowSet::every(), all);
   for (const sc5host::ColumnStatistics& s : all) {
     std::vector<std::string> fields = sc5host::statisticsRow(s, view.sheetStart().dateBase);
     for (const double value : {s.totals.minimum, s.totals.maximum, s.totals.sum.value(), s.mean(),

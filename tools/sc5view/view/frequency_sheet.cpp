@@ -37,7 +37,7 @@ void Viewer::frequency() {
   const std::string name = columnHeading(column);
   FrequencyTable table;
   FrequencyOrder order = FrequencyOrder::ByCount;
-  const bool done = sc5host::countValues(*view_, column, sc5host::ShownRows::every(), table, order,
+  const bool done = sc5host::countValues(*view_, column, sc5host::RowSet::every(), table, order,
                                          progress("Counting the values of column " + name));
   cached_ = false;  // the reading moved
   if (!done) {

@@ -10,7 +10,7 @@ namespace sc5view {
 void Viewer::statistics() {
   const int32_t last = std::max(0, columns() - 1);
   std::vector<sc5host::ColumnStatistics> all;
-  const int scans = sc5host::columnStatistics(*view_, 0, last, sc5host::ShownRows::every(), all,
+  const int scans = sc5host::columnStatistics(*view_, 0, last, sc5host::RowSet::every(), all,
                                               progress("Statistics of every column"));
   cached_ = false;  // the reading moved
   if (scans == 0) {

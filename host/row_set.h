@@ -12,18 +12,18 @@
 
 namespace sc5host {
 
-struct ShownRows {
+struct RowSet {
   bool all = true;                // every row of the sheet
   std::span<const int32_t> rows;  // else these (0-based, each once)
 
-  static ShownRows every() { return {}; }
-  static ShownRows only(std::span<const int32_t> rows) { return {false, rows}; }
+  static RowSet every() { return {}; }
+  static RowSet only(std::span<const int32_t> rows) { return {false, rows}; }
 };
 
 // Every stored cell of the rows, in row order, to `visit`; the rows
 // counted into `counted` (those listed, or every row up to the sheet's
 // last stored cell).  False when `progress` stopped the reading.
-bool scanShownRows(FileView& view, const ShownRows& shown, const FileView::Visitor& visit,
-                   const FileView::Progress& progress, int64_t& counted);
+bool scanRowSet(FileView& view, const RowSet& shown, const FileView::Visitor& visit,
+                const FileView::Progress& progress, int64_t& counted);
 
 }  // namespace sc5host

@@ -1,10 +1,10 @@
 // One scan over the rows shown.
-#include "shown_rows.h"
+#include "row_set.h"
 
 namespace sc5host {
 
-bool scanShownRows(FileView& view, const ShownRows& shown, const FileView::Visitor& visit,
-                   const FileView::Progress& progress, int64_t& counted) {
+bool scanRowSet(FileView& view, const RowSet& shown, const FileView::Visitor& visit,
+                const FileView::Progress& progress, int64_t& counted) {
   if (shown.all) {
     const bool went = view.scan(0, kMaxRows, visit, progress) != FileView::ScanEnd::Interrupted;
     counted = view.rowsSeen();
