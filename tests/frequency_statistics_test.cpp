@@ -246,7 +246,8 @@ TEST(column_statistics, a_small_pool_takes_more_scans_and_gives_the_same) {
   ASSERT_EQ(columnStatistics(s.view, 0, 7, RowSet::every(), whole), 1);
   const int scans = columnStatistics(s.view, 0, 7, RowSet::every(), pieces, nullptr, 6000);
   EXPECT_GT(scans, 2);
-  // Smaller than one column: a column a scan.
+  // Smaller than one column: after a first scan that keeps none whole, a
+  // column a scan.
   EXPECT_EQ(columnStatistics(s.view, 0, 7, RowSet::every(), tiny, nullptr, 1), 7);
   ASSERT_EQ(pieces.size(), whole.size());
   ASSERT_EQ(tiny.size(), whole.size());
@@ -257,6 +258,29 @@ TEST(column_statistics, a_small_pool_takes_more_scans_and_gives_the_same) {
   }
   EXPECT_GT(whole[0].distinct, 2000);
   EXPECT_EQ(whole[2].distinct, 52);
+}
+
+// Enough values for the columns to be finished on several threads: the
+// same answers as one column a scan, on one.
+TEST(column_statistics, columns_finished_side_by_side_give_what_one_at_a_time_gives) {
+  std::vector<Record> cells;
+  for (int r = 0; r < kMaxRows; ++r) {
+    cells.push_back(row(static_cast<uint16_t>(r)));
+    for (uint8_t c = 0; c < 5; ++c)
+      cells.push_back(cellAt(c, c == 4 ? labelBody("t" + std::to_string(r % 977))
+                                       : numberBody(std::cos(r * 0.37 + c) * (r % 101))));
+  }
+  Shown s(singleSheet(cells, 32768, 6));
+  std::vector<ColumnStatistics> together, apart;
+  ASSERT_EQ(columnStatistics(s.view, 0, 4, RowSet::every(), together), 1);
+  // A block is all a pool of one slot holds: the first scan keeps no
+  // column whole, then each has a scan of its own.
+  ASSERT_EQ(columnStatistics(s.view, 0, 4, RowSet::every(), apart, nullptr, 1), 6);
+  for (size_t c = 0; c < together.size(); ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_TRUE(same(together[c], apart[c]));
+  }
+  EXPECT_EQ(together[4].distinct, 977);
 }
 
 }  // namespace
