@@ -4,8 +4,10 @@ cell, an empty label at IV32768, stands after 8.4 M empty positions a
 sheet, converted in every format against the module alone reading it
 (module_bench's emptySheets, one iteration), side by side in interleaved
 rounds on one core: medians and each format's ratio to the module alone.
+With --before OTHER_BUILD, that build's conversions run in the same rounds
+too, marked "(before)", for a change measured against what it changes.
 
-usage: bench/empty_sheets.py BUILD_DIR [--rounds R] [--core C]"""
+usage: bench/empty_sheets.py BUILD_DIR [--rounds R] [--core C] [--before OTHER_BUILD]"""
 
 import argparse
 import os
@@ -29,6 +31,7 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--core", default="0")
+    parser.add_argument("--before")
     args = parser.parse_args()
     work = tempfile.mkdtemp()
     try:
@@ -39,19 +42,21 @@ def main():
         programs = {"module alone": pin + [os.path.join(args.build, "bench", "module_bench"),
                                            "--benchmark_filter=^emptySheets$",
                                            "--benchmark_min_time=0"]}
+        builds = [("", args.build)] + ([(" (before)", args.before)] if args.before else [])
         for fmt in FORMATS:
-            programs[fmt] = pin + [os.path.join(args.build, "sc5view"), "-q", "-t", fmt,
-                                   "--threads", "1", "-o", os.path.join(work, "out." + fmt),
-                                   source]
+            for mark, build in builds:
+                programs[fmt + mark] = pin + [os.path.join(build, "sc5view"), "-q", "-t", fmt,
+                                              "--threads", "1", "-o",
+                                              os.path.join(work, "out." + fmt), source]
         times = {name: [] for name in programs}
         for _ in range(args.rounds):
             for name, command in programs.items():
                 times[name].append(seconds(command))
         module = statistics.median(times["module alone"])
-        print(f"{'':14} {'median s':>9} {'x module':>9}")
+        print(f"{'':23} {'median s':>9} {'x module':>9}")
         for name, taken in times.items():
             median = statistics.median(taken)
-            print(f"{name:14} {median:9.2f} {median / module:9.2f}")
+            print(f"{name:23} {median:9.2f} {median / module:9.2f}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

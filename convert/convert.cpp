@@ -19,6 +19,7 @@
 #include "calendar.h"
 #include "committer.h"
 #include "description_json.h"
+#include "extent.h"
 #include "file_description.h"
 #include "formats.h"
 #include "output_names.h"
@@ -93,6 +94,16 @@ SheetEnd readInSteps(sc5host::Reader& reader, sc5host::CellSink& sink, const Ste
   return SheetEnd::Read;
 }
 
+// The extent of the next sheet into `measure` from the sheet's map, the
+// sheet started and not read; true where the map vouches for the sheet.
+// The reader is returned to its mark either way.
+bool mapNextSheet(sc5host::Reader& reader, sc5host::ExtentSink& measure) {
+  const bool mapped =
+      reader.startSheet(measure) && sc5host::mappedExtent(reader, measure.sheet, measure.extent);
+  reader.returnToMark();
+  return mapped;
+}
+
 // The next sheet into `writer`, as writeSheet reads it, or in steps when
 // `steps` is given.
 SheetEnd writeSheetOf(sc5host::Reader& reader, FormatWriter& writer, bool measureFirst,
@@ -100,11 +111,18 @@ SheetEnd writeSheetOf(sc5host::Reader& reader, FormatWriter& writer, bool measur
   if (measureFirst) {
     sc5host::ExtentSink measure;
     reader.markSheet();
-    const SheetEnd end = steps != nullptr            ? readInSteps(reader, measure, *steps)
-                         : reader.readSheet(measure) ? SheetEnd::Read
-                                                     : SheetEnd::NoMore;
-    if (end != SheetEnd::Read) return end;
-    reader.returnToMark();
+    // From the sheet's map where it vouches for the sheet and every row
+    // is wanted, without the module walking the sheet; else read through.
+    const RowSpan every;
+    const bool allRows =
+        steps == nullptr || (steps->rows.first == every.first && steps->rows.last == every.last);
+    if (!allRows || !mapNextSheet(reader, measure)) {
+      const SheetEnd end = steps != nullptr            ? readInSteps(reader, measure, *steps)
+                           : reader.readSheet(measure) ? SheetEnd::Read
+                                                       : SheetEnd::NoMore;
+      if (end != SheetEnd::Read) return end;
+      reader.returnToMark();
+    }
     writer.setExtent(measure.extent);
   }
   for (;;) {

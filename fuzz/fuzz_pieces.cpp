@@ -4,7 +4,8 @@
 // read on one session, and pipelined with the sheet map cutting pieces of a
 // few cells, their made records spoiled on every other input so that the
 // seams' mismatches and the readings that replace them are driven too.
-// Any difference is a finding.
+// Any difference is a finding; so is a sheet whose extent from the sheet
+// map, where the map vouches for it, is not the extent measuring gives.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "extent.h"
 #include "formats.h"
 #include "host_file.h"
 #include "linked_module.h"
@@ -87,6 +89,34 @@ std::string convert(const std::string& path, bool pieces, bool spoil) {
   return out + error + (reader.truncatedSheet() >= 0 ? " cut" : "");
 }
 
+// Each sheet's extent from its map, where the map vouches for the sheet,
+// against measuring it; empty when they agree.
+std::string extentsDiffer(const std::string& path) {
+  sc5host::Failure failure;
+  auto one = sc5host::openInput(path, failure);
+  auto two = sc5host::openInput(path, failure);
+  if (one == nullptr || two == nullptr) return {};
+  sc5host::Reader measured(sc5fuzz::linkedModule(), std::move(one));
+  sc5host::Reader mapped(sc5fuzz::linkedModule(), std::move(two));
+  if (!measured.open(failure) || !mapped.open(failure)) return {};
+  for (int sheet = 0;; ++sheet) {
+    sc5host::ExtentSink measure, started;
+    if (!measured.readSheet(measure)) return {};
+    if (!mapped.startSheet(started)) return "sheet " + std::to_string(sheet) + " not there to map";
+    sc5host::SheetExtent extent;
+    if (sc5host::mappedExtent(mapped, started.sheet, extent) &&
+        (extent.rows != measure.extent.rows || extent.columns != measure.extent.columns ||
+         extent.cells != measure.extent.cells))
+      return "sheet " + std::to_string(sheet) + ": mapped " + std::to_string(extent.rows) +
+             " rows, " + std::to_string(extent.columns) + " columns, " +
+             std::to_string(extent.cells) + " cells; measured " +
+             std::to_string(measure.extent.rows) + ", " + std::to_string(measure.extent.columns) +
+             ", " + std::to_string(measure.extent.cells);
+    while (mapped.continueSheet()) {
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -101,7 +131,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   const std::string one = convert(path, false, false);
   const std::string split = convert(path, true, size % 2 == 1);
+  const std::string extent = extentsDiffer(path);
   close(fd);
+  if (!extent.empty()) {
+    std::fprintf(stderr, "the sheet map's extent is not the measured one: %s\n", extent.c_str());
+    std::abort();
+  }
   if (one != split) {
     std::fprintf(stderr,
                  "pieces wrote other bytes than one reading:\n--- one\n%s\n--- pieces\n%s\n",

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "reader.h"
 #include "sc5filter.h"
+#include "sheet_map.h"
 
 namespace sc5host {
 
@@ -32,6 +34,19 @@ void ExtentSink::cell(const Cell& cell) {
     reach = std::min(reach, static_cast<int32_t>(widths_.size()));
   }
   extent.reach = std::max({extent.reach, extent.columns, reach});
+}
+
+bool mappedExtent(const Reader& reader, const SheetStart& sheet, SheetExtent& extent) {
+  const auto announced = static_cast<int32_t>(sheet.columns.size());
+  const ColumnRange range = reader.columns();
+  if (range.first != 0 || range.last < announced || reader.input().readAt) return false;
+  const SheetMap map = mapSheet(reader.input(), reader.place().record, announced + 1);
+  if (!map.splittable) return false;
+  extent.rows = map.lastCellRow + 1;
+  extent.columns = map.cellColumns;
+  extent.cells = map.storedCells;
+  extent.reach = std::max(announced, map.cellColumns);
+  return true;
 }
 
 ShownColumns shownColumns(const SheetStart& sheet, const ColumnRange& range,

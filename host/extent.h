@@ -31,6 +31,18 @@ class ExtentSink : public CellSink {
   std::vector<uint32_t> widths_;
 };
 
+class Reader;
+
+// The extent of the sheet `reader` has just started (none of it read yet),
+// from the sheet's map instead of a reading: where the map vouches for the
+// sheet, each cell record is a stored cell where the map counts it, so the
+// rows, columns and stored cells are the ones measuring gives.  Only for a
+// reader that delivers every position of a row, whose shown columns are
+// then the announced ones and any further column that holds a cell: a text
+// runs on over announced columns only, and `reach` is given as those shown.
+// False, the extent untouched, where the map does not vouch for the sheet.
+bool mappedExtent(const Reader& reader, const SheetStart& sheet, SheetExtent& extent);
+
 // The columns every view shows of a sheet: those it announces within the
 // range, and any further column that holds a cell; [first, end).
 struct ShownColumns {

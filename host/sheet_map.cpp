@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace sc5host {
@@ -29,6 +30,18 @@ constexpr size_t kRecordRow = 10;
 constexpr size_t kPendingRow = 12;
 constexpr size_t kPendingColumn = 14;
 constexpr size_t kRecordColumn = 16;
+
+// The body bytes the module's cell reader reads of a cell whatever the
+// record's length says, by the cell's flags byte (its first body byte after
+// any column byte): the four leading bytes and a label's prefix, the four
+// of a text of the second form, or those and a value's ten.  A shorter body
+// would have the reader go on into the records after it.
+constexpr std::array<uint8_t, 256> kBodyRead = [] {
+  std::array<uint8_t, 256> read{};
+  for (size_t flags = 0; flags < read.size(); ++flags)
+    read[flags] = (flags & 0xD0) == 0 ? 5 : (flags & 0x10) != 0 ? 4 : 14;
+  return read;
+}();
 
 template <typename T>
 void put(uint8_t* record, size_t at, T value) {
@@ -167,10 +180,14 @@ SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSIT
     } else if (type == kCellAtColumnRecord || type == kNextCellRecord) {
       if (row < 0) return refuse(map, "a cell before the sheet's first RowRecord");
       int32_t cellColumn = column + 1;
+      uint64_t content = body;  // the flags byte
       if (type == kCellAtColumnRecord) {
         if (length < 1) return refuse(map, "a cell record without its column");
         cellColumn = scan.at(body);
+        content = body + 1;
       }
+      if (content >= body + length || body + length - content < kBodyRead[scan.at(content)])
+        return refuse(map, "a cell record shorter than what is read of it");
       if (cellColumn <= column) return refuse(map, "a cell behind a position already delivered");
       if (cellColumn > lastPosition) return refuse(map, "a cell beyond the row's last position");
       if (waiting.any && waiting.plain && waiting.readAt >= 0 && row > 0) {
@@ -201,24 +218,26 @@ SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSIT
       storedColumn = cellColumn;
       ++map.storedCells;
       // The common run behind a row's first cell: short NextCellRecords,
-      // each one column on.  Only their lengths are read; the run's last
-      // column and its end are checked once.
+      // each one column on, each as long as what is read of it.  Only their
+      // lengths and flags bytes are read; the run's last column and its end
+      // are checked once.
       offset = body + length;
       const uint64_t run = offset;
       for (bool more = true; more;) {
-        if (!scan.reach(offset, 2)) return refuse(map, "the input could not be mapped");
+        if (!scan.reach(offset, 3)) return refuse(map, "the input could not be mapped");
         const uint8_t* at = scan.pointer(offset);
         const uint64_t reach = scan.limit() - std::min(offset, scan.limit());
         uint64_t i = 0;
         int32_t run = column;
-        while (i + 2 <= reach && at[i] == kNextCellRecord && at[i + 1] < 0x80) {
+        while (i + 3 <= reach && at[i] == kNextCellRecord && at[i + 1] < 0x80 &&
+               at[i + 1] >= kBodyRead[at[i + 2]]) {
           i += 2 + uint64_t{at[i + 1]};
           ++run;
         }
         column = run;
         offset += i;
         // On past the window's end, unless the run ended inside it.
-        more = i + 2 > reach && offset + 2 <= size;
+        more = i + 3 > reach && offset + 3 <= size;
       }
       if (offset > size) return refuse(map, "a record runs past the end of the file");
       if (column > lastPosition) return refuse(map, "a cell beyond the row's last position");
@@ -226,6 +245,8 @@ SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSIT
         map.storedCells += column - storedColumn;
         storedColumn = column;
       }
+      map.lastCellRow = row;
+      map.cellColumns = std::max(map.cellColumns, column + 1);
       continue;
     }
     offset = body + length;

@@ -4,7 +4,10 @@
 // pieces on several module sessions and joined exactly.  The map vouches
 // only for what it can count: at anything else (rows out of order, a cell
 // behind a position already delivered, a record that runs past the end of
-// the file, a sheet without its end record) it says not to split.
+// the file, a cell record shorter than what the module reads of it, a
+// sheet without its end record) it says not to split.  Where it vouches,
+// the walk delivers each cell record as a stored cell where the map counts
+// it, and nothing else: the map also gives the sheet's extent.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +35,8 @@ struct SheetMap {
   std::vector<RowStart> starts;  // ascending rows, each a possible start
   int32_t storedRows = 0;        // RowRecords with at least one cell
   int64_t storedCells = 0;       // cell records
+  int32_t lastCellRow = -1;      // the row of the last cell record; -1 for none
+  int32_t cellColumns = 0;       // one past the furthest cell record's column
   uint32_t end = 0;              // the offset after the SheetEndRecord
 };
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "extent.h"
 #include "host_file.h"
 #include "reader.h"
 #include "sc5build/builder.h"
@@ -191,6 +193,14 @@ TEST(sheet_map, refuses_what_it_cannot_count) {
       {"a cell beyond the last position", {row(0), cellAt(9, n), row(1), nextCell(n)}, true},
       {"a row without its number", {row(0), cellAt(0, n), Record{17, {1}}, nextCell(n)}, true},
       {"no end record", {row(0), cellAt(0, n), row(1), nextCell(n)}, false},
+      {"a value cell shorter than its value",
+       {row(0), cellAt(0, n), row(1), nextCell({0x40, 0, 0, 0, 0})},
+       true},
+      {"a label without its prefix",
+       {row(0), cellAt(0, {0x00, 0, 0, 0}), row(1), nextCell(n)},
+       true},
+      {"a column byte and nothing more", {row(0), cellAt(1, {}), row(1), nextCell(n)}, true},
+      {"a short cell in a run", {row(0), cellAt(0, n), nextCell(n), nextCell({0x50, 0, 0})}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -213,6 +223,122 @@ TEST(sheet_map, refuses_what_it_cannot_count) {
     EXPECT_FALSE(map.splittable);
     EXPECT_FALSE(map.why.empty());
     EXPECT_TRUE(map.starts.empty());
+  }
+}
+
+// Each sheet's extent from its map, where the map vouches for the sheet,
+// against measuring the sheet: its rows, columns and stored cells, and the
+// columns a view shows of it.  Returns the sheets the map vouched for.
+int checkExtents(const Bytes& bytes) {
+  Reader measured(builtModule(), sc5host::memoryInput(bytes));
+  Reader mapped(builtModule(), sc5host::memoryInput(bytes));
+  sc5host::Failure error;
+  if (!measured.open(error)) return 0;  // a cut file may end before its first sheet
+  EXPECT_TRUE(mapped.open(error)) << error.message;
+  int vouched = 0;
+  for (int sheet = 0;; ++sheet) {
+    SCOPED_TRACE("sheet " + std::to_string(sheet));
+    sc5host::ExtentSink measure;
+    if (!measured.readSheet(measure)) break;
+    sc5host::ExtentSink started;
+    if (!mapped.startSheet(started)) {
+      ADD_FAILURE() << "no sheet to map";
+      break;
+    }
+    sc5host::SheetExtent extent;
+    if (sc5host::mappedExtent(mapped, started.sheet, extent)) {
+      ++vouched;
+      EXPECT_EQ(extent.rows, measure.extent.rows);
+      EXPECT_EQ(extent.columns, measure.extent.columns);
+      EXPECT_EQ(extent.cells, measure.extent.cells);
+      const sc5host::ColumnRange every;
+      const int32_t shown = sc5host::shownColumns(measure.sheet, every, measure.extent).end;
+      EXPECT_EQ(sc5host::shownColumns(started.sheet, every, extent).end, shown);
+      EXPECT_EQ(std::max(shown, extent.reach), std::max(shown, measure.extent.reach));
+    }
+    while (mapped.continueSheet()) {
+    }
+  }
+  return vouched;
+}
+
+Bytes fileBytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return Bytes{std::istreambuf_iterator<char>(file), {}};
+}
+
+TEST(sheet_map, extent_is_the_measured_one) {
+  struct Case {
+    const char* what;
+    std::vector<Record> cells;
+    bool vouched;
+  };
+  const Bytes n = numberBody(1.5);
+  const Bytes left = labelBody("a long text that runs on");
+  const std::vector<Case> cases = {
+      {"cells in several rows", {row(0), cellAt(1, n), row(1), nextCell(n), nextCell(left)}, true},
+      {"the last cell at the walk's extra position",
+       {row(0), cellAt(0, n), row(3), cellAt(4, left)},
+       true},
+      {"the furthest column in an earlier row",
+       {row(0), cellAt(0, n), nextCell(n), nextCell(n), row(7), cellAt(1, n)},
+       true},
+      {"rows without cells after the last cell", {row(0), cellAt(2, left), row(5), row(9)}, true},
+      {"no cells at all", {}, true},
+      {"empty rows only", {row(2), row(4)}, true},
+      {"a text running on past the last column", {row(1), cellAt(3, left)}, true},
+      {"a value cell shorter than its value: the walk reads on into the next records",
+       {row(0), cellAt(0, {0x40, 0, 0, 0}), row(1), nextCell(n), row(2), nextCell(n)},
+       false},
+      {"a label without its prefix, in a run",
+       {row(0), cellAt(0, n), nextCell({0x00, 0, 0, 0}), row(1), nextCell(n)},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(checkExtents(singleSheet(c.cells, 10, 4)), c.vouched ? 1 : 0);
+  }
+  // A declared-full sheet whose only cell, an empty text, stands at its
+  // last position.
+  FilePlan full;
+  full.rows = 32768;
+  full.columns = 256;
+  full.sheets.push_back({{}, {row(32767), cellAt(255, labelBody(""))}});
+  EXPECT_EQ(checkExtents(build(full)), 1);
+}
+
+TEST(sheet_map, extent_is_the_measured_one_in_generated_examples_cut_and_fuzz_files) {
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    GeneratorOptions options;
+    options.rows = 300;
+    options.maxCellsPerRow = 12;
+    options.sheets = 1 + seed % 3;
+    files.emplace_back("seed " + std::to_string(seed), generateFile(seed, options));
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(SC5_SOURCE_DIR "/examples"))
+    if (entry.path().extension() == ".sc5")
+      files.emplace_back(entry.path().filename().string(), fileBytes(entry.path()));
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    EXPECT_GT(checkExtents(bytes), 0);
+    // Cut short anywhere: what the map still vouches for measures alike.
+    for (size_t cut = 1; cut < bytes.size(); cut += 1 + bytes.size() / 97) {
+      SCOPED_TRACE("cut at " + std::to_string(cut));
+      checkExtents(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+    }
+  }
+  // The kept fuzz inputs: a file target's behind its eight control bytes,
+  // a piece target's as they stand.
+  for (const auto& [kind, control] : {std::pair{"files", 8}, std::pair{"pieces", 0}}) {
+    for (const auto& entry : std::filesystem::directory_iterator(
+             SC5_SOURCE_DIR "/tests/fuzz_regressions/" + std::string(kind))) {
+      if (entry.path().extension() == ".txt") continue;
+      SCOPED_TRACE(entry.path().filename().string());
+      const Bytes bytes = fileBytes(entry.path());
+      if (bytes.size() > static_cast<size_t>(control))
+        checkExtents(Bytes(bytes.begin() + control, bytes.end()));
+    }
   }
 }
 
