@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "shown_cell.h"
-#include "terminal_text.h"
 
 namespace sc5convert {
 
@@ -49,33 +48,6 @@ class Line {
 
 }  // namespace
 
-std::vector<std::string_view> glyphs(std::string_view utf8) {
-  std::vector<std::string_view> out;
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    const size_t n = sc5host::printableLength(utf8.substr(i));
-    if (n > 0) {
-      out.push_back(utf8.substr(i, n));
-      i += n;
-      continue;
-    }
-    // A byte that may not go raw: a control shows as "?" (a C1 control in
-    // UTF-8 one character); a byte of no UTF-8 sequence from 0xA0 up (a
-    // letter of the code page --encoding raw leaves to the terminal) goes
-    // as it is, a column of its own.
-    const auto byte = static_cast<unsigned char>(utf8[i]);
-    if (byte == 0xC2 && i + 1 < utf8.size() &&
-        (static_cast<unsigned char>(utf8[i + 1]) & 0xE0) == 0x80) {
-      out.push_back("?");
-      i += 2;
-      continue;
-    }
-    out.push_back(byte >= 0xA0 ? utf8.substr(i, 1) : "?");
-    ++i;
-  }
-  return out;
-}
-
 std::string columnsOf(const std::string& line, size_t from, size_t count) {
   const std::vector<std::string_view> glyph = glyphs(line);
   std::string out;
@@ -93,6 +65,44 @@ GridColumns gridColumns(const std::vector<uint32_t>& widths) {
   return columns;
 }
 
+TextPlace placeText(bool number, uint32_t alignment, size_t length, size_t start, size_t width,
+                    size_t free, size_t next) {
+  if (number) {
+    // Within the column and a space before the next (left or centred
+    // where the file says so).
+    const size_t room = numberRoom(width);
+    const ShownAlignment shown = shownAlignment(true, alignment);
+    if (shown == ShownAlignment::Left) return {start, start + room};
+    if (shown == ShownAlignment::Centre) return {start + (room - length) / 2, start + room};
+    return {start + room - length, start + room};
+  }
+  switch (shownAlignment(false, alignment)) {
+    case ShownAlignment::Right: {
+      // Like a number, with a space after it where it fits; a wider text
+      // runs on to the left, and past its column only when even that
+      // is not room enough.
+      const size_t end = start + width - (length < width ? 1 : 0);
+      if (free + length <= end) return {end - length, end};
+      return {free, next};
+    }
+    case ShownAlignment::Centre: {
+      // Centred on its column, running on both ways over empty cells.
+      const size_t twiceMiddle = start * 2 + width;
+      size_t from = twiceMiddle > length ? (twiceMiddle - length) / 2 : 0;
+      if (from + length > next) from = next > length ? next - length : 0;
+      return {std::max(from, free), next};
+    }
+    case ShownAlignment::Repeat: return {start, start + width};
+    case ShownAlignment::Left: break;
+  }
+  // Runs on over the empty cells to its right.
+  return {start, next};
+}
+
+size_t TextPlace::shown(size_t length) const {
+  return limit > from ? std::min(length, limit - from) : 0;
+}
+
 void composeRow(std::string& out, const std::vector<GridSlot>& slots,
                 const std::vector<size_t>& filled, const GridColumns& columns) {
   Line line(out);
@@ -103,58 +113,16 @@ void composeRow(std::string& out, const std::vector<GridSlot>& slots,
     const size_t width = columns.widths[c];
     // The next filled column's start: what a text may run on to.
     const size_t next = k + 1 < filled.size() ? columns.starts[filled[k + 1]] : columns.total;
-    const std::vector<std::string_view> text = glyphs(slot.text);
-    if (slot.number) {
-      // Within the column and a space before the next (left or centred
-      // where the file says so).
-      const size_t room = width > 1 ? width - 1 : width;
-      const ShownAlignment shown = shownAlignment(true, slot.alignment);
-      if (text.size() > room)
-        line.fill(start, "#", room);
-      else if (shown == ShownAlignment::Left)
-        line.place(start, text, start + room);
-      else if (shown == ShownAlignment::Centre)
-        line.place(start + (room - text.size()) / 2, text, start + room);
-      else
-        line.place(start + room - text.size(), text, start + room);
-      continue;
-    }
     // How far a text reaches left: over the empty cells after the last
     // filled column and whatever ran on from it.
     const size_t free =
         k > 0 ? std::max(line.end(), columns.starts[filled[k - 1]] + columns.widths[filled[k - 1]])
               : line.end();
-    switch (shownAlignment(false, slot.alignment)) {
-      case ShownAlignment::Right: {
-        // Like a number, with a space after it where it fits; a wider text
-        // runs on to the left, and past its column only when even that
-        // is not room enough.
-        const size_t end = start + width - (text.size() < width ? 1 : 0);
-        if (free + text.size() <= end)
-          line.place(end - text.size(), text, end);
-        else
-          line.place(free, text, next);
-        break;
-      }
-      case ShownAlignment::Centre: {
-        // Centred on its column, running on both ways over empty cells.
-        const size_t twiceMiddle = start * 2 + width;
-        size_t from = twiceMiddle > text.size() ? (twiceMiddle - text.size()) / 2 : 0;
-        if (from + text.size() > next) from = next > text.size() ? next - text.size() : 0;
-        line.place(std::max(from, free), text, next);
-        break;
-      }
-      case ShownAlignment::Repeat: {
-        if (text.empty()) break;
-        std::vector<std::string_view> repeated(width);
-        for (size_t i = 0; i < width; ++i) repeated[i] = text[i % text.size()];
-        line.place(start, repeated, start + width);
-        break;
-      }
-      case ShownAlignment::Left:
-        // Runs on over the empty cells to its right.
-        line.place(start, text, next);
-    }
+    const std::vector<std::string_view> text =
+        shownGlyphs(slot.number, slot.alignment, glyphs(slot.text), width);
+    const TextPlace place =
+        placeText(slot.number, slot.alignment, text.size(), start, width, free, next);
+    line.place(place.from, text, place.limit);
   }
 }
 

@@ -3,8 +3,8 @@
 // fit by gridNumber before they get here), texts by their alignment, a text
 // wider than its column running on over empty neighbours (to the right
 // when left-aligned, to the left when right-aligned, both ways when
-// centred), a repeating label filling its column.  Used by the grid and by
-// the interactive view.
+// centred), a repeating label filling its column.  Used by the grid, the
+// interactive view and HTML.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 
 #include "cell.h"
 #include "number_text.h"
+#include "shown_cell.h"
 
 namespace sc5convert {
 
@@ -48,6 +49,21 @@ struct GridColumns {
 };
 GridColumns gridColumns(const std::vector<uint32_t>& widths);
 
+// Where a row shows a filled column's text: from character `from`, none
+// at or past `limit`.
+struct TextPlace {
+  size_t from = 0;
+  size_t limit = 0;
+  // The glyphs shown of a text of `length`.
+  size_t shown(size_t length) const;
+};
+// The place of a cell's text (shownGlyphs', of `length` glyphs) in the
+// column from character `start` of `width`: `free` is the first character
+// the cells before it leave free, `next` the first of the next filled
+// column (or the row's end).
+TextPlace placeText(bool number, uint32_t alignment, size_t length, size_t start, size_t width,
+                    size_t free, size_t next);
+
 // Appends the row to `out`: `slots` by column, `filled` the filled ones in
 // column order.
 void composeRow(std::string& out, const std::vector<GridSlot>& slots,
@@ -55,10 +71,5 @@ void composeRow(std::string& out, const std::vector<GridSlot>& slots,
 
 // Display columns from .. from + count - 1 of a line.
 std::string columnsOf(const std::string& line, size_t from, size_t count);
-
-// A text as its characters, each a UTF-8 sequence of one column; a control
-// character (C0, DEL, C1) shows as "?", and a byte of no UTF-8 sequence
-// (--encoding raw) is a column of its own, "?" below 0xA0.
-std::vector<std::string_view> glyphs(std::string_view utf8);
 
 }  // namespace sc5convert

@@ -2,12 +2,15 @@
 // with the column headings, widths and alignments, in a monospace face.
 // Written to a file, a page that has grown past what a browser lays out in
 // a few seconds ends with a link to a next page, where the sheet goes on.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
 #include <vector>
 
 #include "empty_rows.h"
+#include "escaped_text.h"
+#include "grid_row.h"
 #include "html_pages.h"
 #include "shown_cell.h"
 #include "spill_file.h"
@@ -31,21 +34,9 @@ constexpr auto kReplaced = [] {
 // The text with its markup characters as references and its control
 // characters as '?', its runs of other bytes appended whole.
 void appendEscaped(std::string& out, std::string_view text) {
-  size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (!kReplaced[static_cast<unsigned char>(c)]) continue;
-    out.append(text.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += '?';
-    }
-  }
-  out.append(text.data() + run, text.size() - run);
+  appendEscapedText(
+      out, text, kReplaced, [](std::string_view, size_t) { return false; },
+      [](std::string& to, unsigned char byte) { to += byte == '"' ? "&quot;" : "?"; });
 }
 
 std::string escaped(std::string_view text) {
@@ -95,6 +86,7 @@ void appendText(std::string& out, std::string_view text) {
 struct CellScratch {
   std::string text;
   std::string fitted;
+  std::string made;
 };
 
 // The table body is made in a writer's own bytes (`bytes_`), on whichever
@@ -157,7 +149,11 @@ class HtmlWriter : public FormatWriter {
     sheet_ = sheet;
     layout_.dateBase = sheet.dateBase;
     layout_.first = shown.first;
+    layout_.announced = static_cast<size_t>(
+        std::max<int32_t>(sc5host::shownColumns(sheet, options_.range, {}).end - shown.first, 0));
     layout_.widths = sc5host::shownWidths(sheet, shown.first, shown.end);
+    layout_.starts.assign(1, 0);
+    for (const uint32_t w : layout_.widths) layout_.starts.push_back(layout_.starts.back() + w);
     layout_.spilled = spill_ != nullptr && !measured_;
     layout_.turnsPages = static_cast<bool>(options_.pages.open);
     const uint64_t onPage = body_.onPage;
@@ -183,12 +179,13 @@ class HtmlWriter : public FormatWriter {
     if (!run_ && (bytes_.size() >= kBodyChunk || !marks_.empty())) writeBody(*this);
   }
 
-  // A stored cell of the shown columns as its table cell: its alignment, a
-  // repeated text as often as it fits, a text wider than its column
-  // clipped with the whole of it as the title, and a number wider than its
-  // column shown as the grid shows it (shortened, or # where even that does
-  // not fit) with its whole text as the title: a clipped number would read
-  // as another number.
+  // A stored cell of the shown columns as its table cell: its alignment and
+  // the text the grid shows of it (shown_cell's rule): a repeating label
+  // across its column, a number or special value wider than its room
+  // shortened, or #s where even that does not fit, with its whole text as
+  // the title (a clipped number would read as another number); a text wider
+  // than its column clipped, with the whole of it as the title.  A text
+  // that runs on to the left takes its table cell from take().
   void renderCell(std::string& out, const sc5host::Cell& cell, int32_t dateBase) const override {
     const int32_t index = cell.column - layout_.first;
     if (cell.kind == CellKind::Empty || index < 0) return;
@@ -213,12 +210,14 @@ class HtmlWriter : public FormatWriter {
                                                 options_.render);
           text = scratch.text;
         }
-        if ((plain ? text.size() : displayWidth(text)) > width) {
+        if (text.size() > numberRoom(width)) {
+          // Shortened as the grid shortens it (gridNumber), with a space
+          // kept before the next column.
           title = text;
           scratch.fitted.clear();
           sc5host::appendFittedNumber(scratch.fitted, cell.value, cell.display, options_.render,
-                                      width);
-          text = scratch.fitted;
+                                      numberRoom(width));
+          text = shownCellText(true, cell.alignment, scratch.fitted, width, scratch.made);
           plain = true;  // digits, a point, a sign, E or #
         }
         break;
@@ -227,17 +226,21 @@ class HtmlWriter : public FormatWriter {
         std::string& made = scratch.text;
         made.clear();
         sc5host::appendUtf8(made, cell.text, options_.encoding);
-        const size_t once = made.size();
-        if (cell.alignment == FxAlignRepeat && once > 0) {
-          const size_t shown = displayWidth(made);
-          const size_t times = shown > 0 ? width / shown : 1;
-          made.reserve(once * std::max<size_t>(times, 1));
-          for (size_t i = 1; i < times; ++i) made.append(made.data(), once);
-        }
         text = made;
+        if (cell.alignment == FxAlignRepeat) {
+          // Across its column as the grid fills it, the label as the title
+          // where it is wider than the column.
+          if (displayWidth(made) > width) title = made;
+          text = shownCellText(false, cell.alignment, made, width, scratch.made);
+        }
         break;
       }
-      default: text = sc5host::specialMarker(cell.kind, cell.value);
+      default:
+        text = sc5host::specialMarker(cell.kind, cell.value);
+        if (text.size() > numberRoom(width)) {
+          title = text;
+          text = shownCellText(true, cell.alignment, text, width, scratch.made);
+        }
     }
     const ShownAlignment shown = shownAlignment(cell.kind != CellKind::Text, cell.alignment);
     const char* align = shown == ShownAlignment::Right    ? "r"
@@ -313,8 +316,37 @@ class HtmlWriter : public FormatWriter {
     int32_t dateBase = 0;
     int32_t first = 0;
     std::vector<uint32_t> widths;
-    bool spilled = false;     // the body waits in the spill; columns may be added
-    bool turnsPages = false;  // further pages may be opened
+    std::vector<size_t> starts;  // each column's first character, and the end of the last
+    size_t announced = 0;        // the columns the sheet announces (measured or not)
+    bool spilled = false;        // the body waits in the spill; columns may be added
+    bool turnsPages = false;     // further pages may be opened
+  };
+  // A text wider than its column: where it lies depends on the next filled
+  // column of its row, so its table cell waits for it.
+  struct Waiting {
+    bool on = false;
+    size_t column = 0;   // its column
+    size_t gapFrom = 0;  // the first empty column before it
+    size_t free = 0;     // the first character the cells before it leave free
+    size_t length = 0;   // its glyphs
+    uint32_t alignment = 0;
+    std::string bytes;  // the file's text
+  };
+  // Characters of a text shown in the column the next text's cell takes,
+  // which that cell shows at its start: in `column`, `glyphs` of them.
+  struct Carried {
+    bool on = false;
+    size_t column = 0;
+    size_t glyphs = 0;
+    std::string text;
+  };
+  // A text about to be placed after the waiting one: its alignment, its
+  // glyphs, and its column's first character and width.
+  struct Claim {
+    uint32_t alignment;
+    size_t length;
+    size_t start;
+    size_t width;
   };
   // The running state of the body.
   struct Body {
@@ -325,6 +357,14 @@ class HtmlWriter : public FormatWriter {
     size_t next = 0;       // the column after its last cell so far
     EmptyRows empty;       // empty rows not yet written
     bool isShort = false;  // unmeasured, a cell lay past the columns
+    // The row's layout as the grid's (placeText): the character after the
+    // last text placed (before the next filled column cuts it), and after
+    // the last filled column.
+    size_t reach = 0;
+    size_t filledEnd = 0;
+    size_t seen = 0;  // the column after the last of the sheet's cells so far
+    Waiting waiting;  // a text waiting for the next filled column
+    Carried carried;  // what the text before leaves to the waiting one's cell
   };
   // A place in bytes_ where the writing thread takes over.
   struct Mark {
@@ -364,21 +404,216 @@ class HtmlWriter : public FormatWriter {
       }
       ++b.onPage;
     }
-    if constexpr (write) {
-      // The cells come in column order: each stretch of empty ones before
-      // this one is one spanning cell.
-      if (column > b.next + 1) {
-        bytes_ += "<td colspan=\"";
-        appendNumber(bytes_, column - b.next);
-        bytes_ += "\"></td>";
-      } else if (column == b.next + 1) {
-        bytes_ += "<td></td>";
-      }
+    // The cells come in column order: a text waiting for the next filled
+    // column takes its place now, then the stretch of empty cells before
+    // this one is one spanning cell, unless a text that runs on to the left
+    // spans some of it.
+    const size_t start = columnStart(column);
+    const size_t width = widthOf(column);
+    // A text wider than its column (a repeating label fills its column
+    // whatever its width): its glyphs, no more than its bytes.
+    const size_t length =
+        cell.kind == CellKind::Text && cell.text.size() > width && cell.alignment != FxAlignRepeat
+            ? textLength(cell.text)
+            : 0;
+    if (b.waiting.on) {
+      const Claim claim{cell.alignment, length, start, width};
+      settle<write>(start, length > width ? &claim : nullptr);
+    }
+    if (length > width) {
+      Waiting& w = b.waiting;
+      w.on = true;
+      w.column = column;
+      w.gapFrom = b.next;
+      w.free = std::max(std::min(b.reach, start), b.filledEnd);
+      w.length = length;
+      w.alignment = cell.alignment;
+      w.bytes.assign(cell.text);  // the cell's bytes last only as long as the call
+    } else if constexpr (write) {
+      appendGap(column - b.next);
       renderCell(bytes_, cell, layout_.dateBase);
     }
+    b.reach = 0;  // a text waiting sets it as it takes its place
     b.next = column + 1;
+    b.seen = std::max(b.seen, b.next);
+    b.filledEnd = start + width;
     ++b.filled;
     ++b.onPage;
+  }
+
+  // What a row's last text may run on to: no filled column after it.
+  static constexpr size_t kNoNext = SIZE_MAX / 4;
+
+  // The first character of a column, and its width, past the announced
+  // columns too (spilled).
+  size_t columnStart(size_t column) const {
+    const size_t announced = layout_.widths.size();
+    return column <= announced
+               ? layout_.starts[column]
+               : layout_.starts[announced] + (column - announced) * sc5host::kExtraColumnWidth;
+  }
+  size_t widthOf(size_t column) const {
+    return column < layout_.widths.size() ? layout_.widths[column] : sc5host::kExtraColumnWidth;
+  }
+  // The column a character lies in.
+  size_t columnAt(size_t character) const {
+    const std::vector<size_t>& starts = layout_.starts;
+    if (character >= starts.back())
+      return layout_.widths.size() + (character - starts.back()) / sc5host::kExtraColumnWidth;
+    return static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), character) -
+                               starts.begin()) -
+           1;
+  }
+
+  // The glyphs of a file's text as the grid shows it: in a code page, a
+  // character a byte.
+  size_t textLength(std::string_view bytes) const {
+    if (options_.encoding != sc5host::Encoding::Raw) return bytes.size();
+    size_t length = 0;
+    forEachGlyph(bytes, [&](std::string_view) {
+      ++length;
+      return true;
+    });
+    return length;
+  }
+
+  // `count` empty cells as one.
+  void appendGap(size_t count) {
+    if (count > 1) {
+      bytes_ += "<td colspan=\"";
+      appendNumber(bytes_, count);
+      bytes_ += "\"></td>";
+    } else if (count == 1) {
+      bytes_ += "<td></td>";
+    }
+  }
+
+  // The waiting text's table cell, now that the next filled column of its
+  // row starts at character `next` (kNoNext: none): over the columns the
+  // grid shows it in, what the grid shows of it there, padded with spaces
+  // to where the grid has it.
+  //
+  // `claim`: the next filled column's text, wider than its column.  Where
+  // the grid may have both texts in one column (this one ending in it,
+  // that one running on to the left into it), the column goes to that
+  // one's cell, which shows this one's characters there at its start.
+  template <bool write>
+  void settle(size_t next, const Claim* claim = nullptr) {
+    Body& b = body_;
+    Waiting& w = b.waiting;
+    w.on = false;
+    const size_t start = columnStart(w.column);
+    const size_t width = widthOf(w.column);
+    const TextPlace place = placeText(false, w.alignment, w.length, start, width, w.free, next);
+    size_t shown = place.shown(w.length);
+    b.reach = place.from + shown;
+    Carried carry;  // for the next text's cell
+    // Its own column and the empty ones it reaches; past the table's last
+    // column, it runs on as the browser lays it out.
+    // (From the column the text before left it, with that text's
+    // characters there.)
+    const size_t first = b.carried.on && b.carried.column == w.gapFrom
+                             ? w.gapFrom
+                             : std::max(w.gapFrom, std::min(columnAt(place.from), w.column));
+    size_t last = shown > 0 ? columnAt(place.from + shown - 1) : w.column;
+    // The columns a text may span are those the sheet announces and those
+    // of the cells so far, the same whether the sheet was measured first
+    // or is written in one pass.
+    last = std::min(std::max(last, w.column), std::max(layout_.announced, b.seen) - 1);
+    if (claim != nullptr) {
+      // Where that text may start: a right-aligned one where the grid puts
+      // it, a centred one (which its own next filled column may push left)
+      // as far left as the cells before leave it.
+      const size_t free = std::max(std::min(b.reach, claim->start), b.filledEnd);
+      const size_t from = shownAlignment(false, claim->alignment) == ShownAlignment::Centre
+                              ? free
+                              : placeText(false, claim->alignment, claim->length, claim->start,
+                                          claim->width, free, kNoNext)
+                                    .from;
+      const size_t wanted = columnAt(from);
+      if (wanted > w.column && wanted <= last) {
+        // What the grid shows of this text in that column goes at the
+        // start of that one's cell.
+        const size_t kept = columnStart(wanted) - place.from;
+        carry.on = true;
+        carry.column = wanted;
+        size_t at = 0;
+        forEachGlyph(converted(w.bytes), [&](std::string_view glyph) {
+          if (at >= shown) return false;
+          if (at++ >= kept) {
+            carry.text += glyph;
+            ++carry.glyphs;
+          }
+          return true;
+        });
+        last = wanted - 1;
+        shown = std::min(shown, kept);
+      }
+    }
+    if constexpr (write) {
+      appendGap(first - w.gapFrom);
+      const size_t firstStart = columnStart(first);
+      const size_t end = columnStart(last + 1);
+      const size_t lead = place.from > firstStart ? place.from - firstStart : 0;
+      const size_t after = firstStart + lead + shown;
+      // The text before's characters in this cell's first column, where
+      // this text leaves them room.
+      const bool carried = b.carried.on && b.carried.column == first && lead >= b.carried.glyphs;
+      renderRunOn(w, last - first + 1, lead, shown, end > after ? end - after : 0,
+                  carried ? &b.carried : nullptr);
+    }
+    b.carried = std::move(carry);
+    b.next = last + 1;
+  }
+
+  // A text in UTF-8, in a buffer of the thread's, valid until the next call.
+  std::string_view converted(std::string_view bytes) const {
+    thread_local std::string made;
+    made.clear();
+    sc5host::appendUtf8(made, bytes, options_.encoding);
+    return made;
+  }
+
+  // A text over the `span` columns of its table cell: `lead` spaces, its
+  // first `shown` glyphs, `trail` spaces; its whole text as the title.
+  void renderRunOn(const Waiting& w, size_t span, size_t lead, size_t shown, size_t trail,
+                   const Carried* carried) {
+    const std::string_view made = converted(w.bytes);
+    const ShownAlignment alignment = shownAlignment(false, w.alignment);
+    bytes_ += alignment == ShownAlignment::Right    ? "<td class=\"r\""
+              : alignment == ShownAlignment::Centre ? "<td class=\"c\""
+                                                    : "<td class=\"l\"";
+    if (span > 1) {
+      bytes_ += " colspan=\"";
+      appendNumber(bytes_, span);
+      bytes_ += '"';
+    }
+    bytes_ += " title=\"";
+    appendText(bytes_, made);
+    bytes_ += "\">";
+    if (carried != nullptr) {
+      appendText(bytes_, carried->text);
+      lead -= carried->glyphs;
+    }
+    bytes_.append(lead, ' ');
+    // Its first `shown` glyphs: a run of printable ASCII (a glyph a byte)
+    // in one piece, else glyph by glyph.
+    size_t end = 0;
+    while (end < shown && end < made.size() && static_cast<unsigned char>(made[end]) >= 0x20 &&
+           static_cast<unsigned char>(made[end]) < 0x7F)
+      ++end;
+    if (end == shown || end == made.size()) {
+      appendText(bytes_, made.substr(0, end));
+    } else {
+      forEachGlyph(made, [&](std::string_view glyph) {
+        if (shown == 0) return false;
+        --shown;
+        appendText(bytes_, glyph);
+        return true;
+      });
+    }
+    bytes_.append(trail, ' ');
+    bytes_ += "</td>";
   }
 
   // Ends the row in hand: a row with cells is closed; nothing after the
@@ -389,12 +624,17 @@ class HtmlWriter : public FormatWriter {
     if (!measured_ || b.row < extent_.rows) {
       if (b.filled == 0) {
         b.empty.add(b.row);
-      } else if constexpr (write) {
-        bytes_ += "</tr>\n";
+      } else {
+        if (b.waiting.on) settle<write>(kNoNext);
+        if constexpr (write) bytes_ += "</tr>\n";
       }
     }
+    b.waiting.on = false;
+    b.carried = Carried{};
     b.filled = 0;
     b.next = 0;
+    b.reach = 0;
+    b.filledEnd = 0;
     ++b.row;
   }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "calendar.h"
+#include "escaped_text.h"
 #include "number_text.h"
 #include "sc5filter.h"
 
@@ -181,24 +182,19 @@ void OdsCells::append(std::string& xml, const sc5host::Cell& cell, OdsSheetState
 // A paragraph keeps every space as written: a space that starts or ends
 // it, or follows another, is a <text:s/> (readers collapse the others).
 void OdsCells::appendParagraph(std::string& xml, std::string_view utf8) {
-  size_t run = 0;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(utf8[i]);
-    if (!kSpecial[byte]) continue;
-    if (byte == ' ' && i > 0 && i + 1 < utf8.size() && utf8[i - 1] != ' ') continue;
-    xml.append(utf8.substr(run, i - run));
-    run = i + 1;
-    switch (byte) {
-      case '&': xml += "&amp;"; break;
-      case '<': xml += "&lt;"; break;
-      case '>': xml += "&gt;"; break;
-      case ' ': xml += "<text:s/>"; break;
-      case '\t': xml += "<text:tab/>"; break;
-      case '\n': xml += "<text:line-break/>"; break;
-      default: xml += "\xEF\xBF\xBD";  // U+FFFD: XML holds no other control character
-    }
-  }
-  xml.append(utf8.substr(run));
+  appendEscapedText(
+      xml, utf8, kSpecial,
+      [](std::string_view text, size_t i) {
+        return text[i] == ' ' && i > 0 && i + 1 < text.size() && text[i - 1] != ' ';
+      },
+      [](std::string& out, unsigned char byte) {
+        switch (byte) {
+          case ' ': out += "<text:s/>"; break;
+          case '\t': out += "<text:tab/>"; break;
+          case '\n': out += "<text:line-break/>"; break;
+          default: out += "\xEF\xBF\xBD";  // U+FFFD: XML holds no other control character
+        }
+      });
 }
 
 }  // namespace sc5convert

@@ -10,6 +10,7 @@
 
 #include "calendar.h"
 #include "cell_styles.h"
+#include "escaped_text.h"
 #include "number_text.h"
 #include "sc5filter.h"
 #include "writer.h"
@@ -177,25 +178,16 @@ void XlsxCells::append(std::string& xml, const sc5host::Cell& cell, XlsxSheetSta
 void XlsxCells::appendInline(std::string& xml, std::string_view utf8) {
   const bool preserve = !utf8.empty() && (isSpace(utf8.front()) || isSpace(utf8.back()));
   xml += preserve ? "<t xml:space=\"preserve\">" : "<t>";
-  size_t run = 0;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(utf8[i]);
-    if (!kEscaped[byte]) continue;
-    if (byte == '_' && !looksEscaped(utf8.substr(i))) continue;
-    xml.append(utf8.substr(run, i - run));
-    run = i + 1;
-    switch (byte) {
-      case '&': xml += "&amp;"; break;
-      case '<': xml += "&lt;"; break;
-      case '>': xml += "&gt;"; break;
-      default: {
+  appendEscapedText(
+      xml, utf8, kEscaped,
+      [](std::string_view text, size_t i) {
+        return text[i] == '_' && !looksEscaped(text.substr(i));
+      },
+      [](std::string& out, unsigned char byte) {
         static constexpr char kHex[] = "0123456789ABCDEF";
         const char escape[] = {'_', 'x', '0', '0', kHex[byte >> 4], kHex[byte & 0xF], '_'};
-        xml.append(escape, sizeof escape);
-      }
-    }
-  }
-  xml.append(utf8.substr(run));
+        out.append(escape, sizeof escape);
+      });
   xml += "</t>";
 }
 

@@ -1,22 +1,16 @@
 // Matching and searching.
 #include "search.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <algorithm>
 #include <cctype>
 
+#include "search_pattern.h"
 #include "shown.h"
 
 namespace sc5host {
 
 namespace {
 
-// A match that takes more steps than this ends the search, said so: a
-// pattern that backtracks without end cannot hang the view.
-constexpr uint32_t kMatchLimit = 1'000'000;
-constexpr uint32_t kDepthLimit = 10'000;
 constexpr size_t kLongestPattern = 1000;
 
 std::string folded(std::string_view text) {
@@ -27,15 +21,10 @@ std::string folded(std::string_view text) {
 
 }  // namespace
 
+// One match data of the pattern, which every copy of the matcher shares.
 struct Matcher::Compiled {
-  pcre2_code* code = nullptr;
-  pcre2_match_context* context = nullptr;
-  pcre2_match_data* data = nullptr;
-  ~Compiled() {
-    pcre2_match_data_free(data);
-    pcre2_match_context_free(context);
-    pcre2_code_free(code);
-  }
+  explicit Compiled(const SearchPattern& pattern) : match(pattern) {}
+  PatternMatch match;
 };
 
 std::optional<Matcher> Matcher::make(const std::string& typed, std::string& error) {
@@ -54,28 +43,21 @@ std::optional<Matcher> Matcher::make(const std::string& typed, std::string& erro
     error = "a regular expression of at most " + std::to_string(kLongestPattern) + " characters";
     return std::nullopt;
   }
-  auto compiled = std::make_shared<Compiled>();
-  int code = 0;
-  PCRE2_SIZE at = 0;
-  compiled->code =
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                    PCRE2_CASELESS | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &code, &at, nullptr);
-  if (compiled->code == nullptr) {
-    PCRE2_UCHAR message[256];
-    pcre2_get_error_message(code, message, sizeof message);
-    error = "not a regular expression: " + std::string(reinterpret_cast<const char*>(message)) +
-            " at " + std::to_string(at + 1);
+  // Regardless of case, \w and the like over ASCII.
+  std::string message;
+  size_t at = 0;
+  const std::optional<SearchPattern> compiled =
+      SearchPattern::make(pattern, {true, false, false}, message, at);
+  if (!compiled) {
+    error = "not a regular expression: " + message + " at " + std::to_string(at + 1);
     return std::nullopt;
   }
-  compiled->context = pcre2_match_context_create(nullptr);
-  compiled->data = pcre2_match_data_create_from_pattern(compiled->code, nullptr);
-  if (compiled->context == nullptr || compiled->data == nullptr) {
+  auto made = std::make_shared<Compiled>(*compiled);
+  if (!made->match.ready()) {
     error = "out of memory";
     return std::nullopt;
   }
-  pcre2_set_match_limit(compiled->context, kMatchLimit);
-  pcre2_set_depth_limit(compiled->context, kDepthLimit);
-  matcher.pattern_ = std::move(compiled);
+  matcher.pattern_ = std::move(made);
   return matcher;
 }
 
@@ -88,13 +70,12 @@ Matcher::Match Matcher::match(std::string_view text) const {
                ? Match::Yes
                : Match::No;
   }
-  const int result = pcre2_match(pattern_->code, reinterpret_cast<PCRE2_SPTR>(text.data()),
-                                 text.size(), 0, 0, pattern_->data, pattern_->context);
-  if (result >= 0) return Match::Yes;
-  if (result == PCRE2_ERROR_MATCHLIMIT || result == PCRE2_ERROR_DEPTHLIMIT ||
-      result == PCRE2_ERROR_HEAPLIMIT)
-    return Match::TooCostly;
-  return Match::No;
+  size_t begin = 0, end = 0;
+  switch (pattern_->match.find(text, 0, begin, end)) {
+    case PatternMatch::Result::Match: return Match::Yes;
+    case PatternMatch::Result::OverLimit: return Match::TooCostly;
+    default: return Match::No;
+  }
 }
 
 namespace {

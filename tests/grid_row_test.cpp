@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "encoding.h"
 #include "sc5filter.h"
 
 namespace {
@@ -84,6 +85,57 @@ TEST(grid_row, glyphs_show_no_control_raw) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(sc5convert::glyphs(c.text), c.shown);
+  }
+}
+
+// A cell's text as its column shows it, the one rule of the grid, the view
+// and HTML: a number in its room (the column less the space before the
+// next), #s across the room where it does not fit; a repeating label
+// character by character across the whole column; other texts as they are.
+TEST(grid_row, a_cell_as_its_column_shows_it) {
+  const struct {
+    const char* what;
+    bool number;
+    uint32_t alignment;
+    std::string_view text;
+    size_t width;
+    std::string_view shown;
+  } cases[] = {
+      {"a number in its room", true, FxAlignRight, "12345", 6, "12345"},
+      {"a number filling the column has no room", true, FxAlignRight, "123456", 6, "#####"},
+      {"a special value too wide", true, FxAlignRight, "#ERR", 4, "###"},
+      {"a column of one keeps no space", true, FxAlignRight, "7", 1, "7"},
+      {"more bytes than its room, as many characters", true, FxAlignRight,
+       "\xc2\xa3"
+       "1.5",
+       5,
+       "\xc2\xa3"
+       "1.5"},
+      {"a repeating label in part copies", false, FxAlignRepeat, "=-+", 7, "=-+=-+="},
+      {"a repeating label by characters", false, FxAlignRepeat, "\xc3\xa9-", 3,
+       "\xc3\xa9-\xc3\xa9"},
+      {"a repeating label wider than its column", false, FxAlignRepeat, "abcdef", 4, "abcd"},
+      {"an empty repeating label", false, FxAlignRepeat, "", 4, ""},
+      {"a text wider than its column is left to the row", false, FxAlignLeft, "abcdefgh", 4,
+       "abcdefgh"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string made;
+    EXPECT_EQ(sc5convert::shownCellText(c.number, c.alignment, c.text, c.width, made), c.shown);
+  }
+}
+
+// A text in a code page shows a character a byte, which HTML takes its
+// length by without converting it.
+TEST(grid_row, a_code_page_byte_is_one_glyph) {
+  for (const sc5host::Encoding encoding :
+       {sc5host::Encoding::Cp437, sc5host::Encoding::Cp850, sc5host::Encoding::Latin1}) {
+    for (int byte = 0; byte < 256; ++byte) {
+      SCOPED_TRACE(byte);
+      const std::string text(1, static_cast<char>(byte));
+      EXPECT_EQ(sc5convert::glyphs(sc5host::toUtf8(text, encoding)).size(), 1u);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sc5filter.h"
+#include "support/cells.h"
 
 namespace {
 
@@ -19,26 +20,8 @@ using sc5host::CellKind;
 
 constexpr int32_t kDateBase = 2415080;  // 1 March 1900 is serial 61
 
-Cell numberCell(double value, int32_t row, int32_t column, sc5host::Display display = {}) {
-  Cell cell;
-  cell.kind = CellKind::Number;
-  cell.row = row;
-  cell.column = column;
-  cell.value = value;
-  cell.display = display;
-  cell.alignment = FxAlignRight;
-  return cell;
-}
-
-Cell textCell(std::string_view text, int32_t row, int32_t column) {
-  Cell cell;
-  cell.kind = CellKind::Text;
-  cell.row = row;
-  cell.column = column;
-  cell.text = text;
-  cell.alignment = FxAlignLeft;
-  return cell;
-}
+using sc5test::numberCell;
+using sc5test::textCell;
 
 sc5convert::OdsCells renderer() {
   return sc5convert::OdsCells(sc5host::Encoding::Cp437, sc5host::RenderOptions{});

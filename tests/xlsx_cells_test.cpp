@@ -14,33 +14,15 @@
 #include <string_view>
 
 #include "sc5filter.h"
+#include "support/cells.h"
 
 namespace {
 
 using sc5host::Cell;
 using sc5host::CellKind;
 
-Cell numberCell(double value, int32_t row = 0, int32_t column = 0, sc5host::Display display = {}) {
-  Cell cell;
-  cell.kind = CellKind::Number;
-  cell.row = row;
-  cell.column = column;
-  cell.value = value;
-  cell.display = display;
-  cell.alignment = FxAlignRight;
-  return cell;
-}
-
-Cell textCell(std::string_view text, int32_t row = 0, int32_t column = 0,
-              uint32_t alignment = FxAlignLeft) {
-  Cell cell;
-  cell.kind = CellKind::Text;
-  cell.row = row;
-  cell.column = column;
-  cell.text = text;
-  cell.alignment = alignment;
-  return cell;
-}
+using sc5test::numberCell;
+using sc5test::textCell;
 
 std::string xmlOf(const std::vector<Cell>& cells, sc5convert::XlsxSheetState& state) {
   sc5convert::XlsxCells renderer(sc5host::Encoding::Cp437);

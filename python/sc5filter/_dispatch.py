@@ -14,10 +14,14 @@ from ._ctrl_c import CtrlC
 from ._manifest import Record
 from ._tasks import Item, convert_items, described_again, told as told_before
 
-# Work of about this many input bytes makes one task: a task costs the
-# scheduler about as much as converting a small file.
-TASK_BYTES = 4 << 20
-TASK_INPUTS = 32
+# Work of about this many input bytes makes one task, of at most so many
+# inputs: each task costs a few milliseconds of the client's, the
+# scheduler's and its worker's time (submitting it, its result, its topic
+# read, the worker idle until the scheduler sends the next one), which a
+# task of some 20 inputs of 700 kB, or 256 small ones, makes small beside
+# its conversions.
+TASK_BYTES = 16 << 20
+TASK_INPUTS = 256
 
 
 def _chunks(items: list[tuple[Item, int]], workers: int) -> Iterable[list[Item]]:

@@ -63,7 +63,9 @@ SheetArrays = tuple[numpy.ndarray, numpy.ndarray, list[int], numpy.ndarray,
 # KeyboardInterrupt (or what a signal handler raises) stops the reading.
 def sheet_columns(workbook: _Workbook, sheet: int,
                   raw: bool) -> tuple[Optional[SheetArrays], Optional[Failure]]: ...
-# A sheet's stored cells: (rows, columns, kinds, values as stored, texts as objects).
+# A sheet's stored cells: (rows, columns, kinds, values as stored, texts as objects:
+# a str for each number shown, and one for each different text or marker of the
+# sheet, the same str for each repeat).
 SheetCells = tuple[numpy.ndarray, numpy.ndarray, numpy.ndarray, numpy.ndarray, numpy.ndarray]
 
 # KeyboardInterrupt (or what a signal handler raises) stops the reading.

@@ -25,7 +25,10 @@ dd.read_csv does.
 read_sheets(paths_or_glob) is the long shape, for archives whose sheets
 share nothing: every stored cell of every sheet, one row a cell:
 
-    file    str       the file: its absolute path, or its URL
+    file    category  the file: its absolute path, or its URL; the
+                      categories are every file of the collection, in its
+                      order, as dd.read_csv's include_path_column makes
+                      its path column
     sheet   int16     the sheet's number, from 1
     row     int32     the cell's row, from 1
     column  category  its column's heading, A to IV
@@ -104,8 +107,10 @@ ERRORS = ("raise", "skip", "record")
 # The kinds of stored cells, in the compiled half's order.
 _KINDS = [kind for kind in _sc5filter.KINDS if kind != "empty"]
 _HEADINGS = [_sc5filter.column_heading(c) for c in range(256)]
+# The long shape's frame; a collection's own has its files as the
+# categories of "file" (long_meta).
 META = pandas.DataFrame({
-    "file": pandas.Series([], dtype=object),
+    "file": pandas.Categorical([], categories=pandas.Index([], dtype=object)),
     "sheet": pandas.Series([], dtype="int16"),
     "row": pandas.Series([], dtype="int32"),
     "column": pandas.Categorical([], categories=_HEADINGS),
@@ -113,10 +118,27 @@ META = pandas.DataFrame({
     "value": pandas.Series([], dtype="float64"),
     "text": pandas.Series([], dtype=object),
 })
-# The failures of errors="record": a row a file.
-FAILURES = pandas.DataFrame({"file": pandas.Series([], dtype=object),
-                             "error": pandas.Series([], dtype=object),
-                             "message": pandas.Series([], dtype=object)})
+class Failures(pandas.DataFrame):
+    """The failures of errors="record": a row a file (file, error code,
+    message).  Compared with == as a whole, True or False, because a
+    collection holds it in its attrs and pandas compares attrs when it
+    joins frames (dd.concat of two archives): an elementwise answer there
+    would raise.  Anything made from it is a plain DataFrame."""
+
+    @property
+    def _constructor(self) -> type[pandas.DataFrame]:
+        return pandas.DataFrame
+
+    def __eq__(self, other: object) -> bool:
+        return isinstance(other, pandas.DataFrame) and self.equals(other)
+
+    def __ne__(self, other: object) -> bool:
+        return not self == other
+
+    __hash__ = None  # type: ignore[assignment]
+
+
+FAILURE_COLUMNS = ("file", "error", "message")
 
 
 class File(NamedTuple):
@@ -237,7 +259,7 @@ def _failure(error: Exception, name: str) -> tuple[str, str]:
 
 class _Checked(NamedTuple):
     books: list[tuple[File, Workbook]]   # the files kept, in order
-    failures: pandas.DataFrame
+    failures: Failures
 
 
 def _check(files: list[File], encoding: str, module: Optional[str], strict: bool, errors: str,
@@ -273,7 +295,7 @@ def _check(files: list[File], encoding: str, module: Optional[str], strict: bool
                 rows.append((file.name, *_failure(error, file.name)))
         if book is not None:
             books.append((file, book))
-    failures = pandas.DataFrame(rows, columns=list(FAILURES.columns)) if rows else FAILURES.copy()
+    failures = Failures(rows, columns=list(FAILURE_COLUMNS), dtype=object)
     return _Checked(books, failures)
 
 
@@ -290,10 +312,61 @@ def _module(module: Optional[str]) -> Optional[str]:
 
 # The long shape.
 
+def long_meta(files: Union[list[str], pandas.CategoricalDtype]) -> pandas.DataFrame:
+    """The long shape's empty frame for a collection of these files (or
+    the dtype of its "file" column): they are the categories of "file"."""
+    if not isinstance(files, pandas.CategoricalDtype):
+        files = pandas.CategoricalDtype(pandas.Index(files, dtype=object))
+    return META.assign(file=pandas.Categorical([], dtype=files))
+
+
+class _Cells(pandas.DataFrame):
+    """A partition of the long shape as it is made: a DataFrame whose
+    partitions Dask joins as pandas.concat joins them when they share their
+    columns and dtypes (the files of a collection are the categories of
+    every partition's "file"), rather than by taking every partition's
+    columns apart and recoding each categorical (dask.dataframe.methods.concat),
+    which copies each partition twice.  What is made of it is a DataFrame."""
+
+    @property
+    def _constructor(self) -> Callable[..., pandas.DataFrame]:
+        return pandas.DataFrame
+
+
+def _concat_cells(frames: list[Any], axis: Any = 0, join: str = "outer", uniform: bool = False,
+                  filter_warning: bool = True, ignore_index: bool = False,
+                  **kwargs: Any) -> pandas.DataFrame:
+    """Dask's concat for partitions of the long shape: pandas.concat when
+    they are alike, which gives what Dask's own gives; else Dask's own."""
+    from dask.dataframe.backends import concat_pandas
+
+    first = frames[0]
+    if axis in (0, "index") and all(
+            type(frame) is _Cells and frame.columns.equals(first.columns)
+            and frame.dtypes.equals(first.dtypes) for frame in frames):
+        return pandas.concat(frames, ignore_index=ignore_index)
+    return concat_pandas(frames, axis=axis, join=join, uniform=uniform,
+                         filter_warning=filter_warning, ignore_index=ignore_index, **kwargs)
+
+
+_REGISTERED: list[bool] = []
+
+
+def _register_concat() -> None:
+    if not _REGISTERED:
+        from dask.dataframe.dispatch import concat_dispatch
+
+        concat_dispatch.register(_Cells)(_concat_cells)
+        _REGISTERED.append(True)
+
+
 def sheet_cells(file: Union[File, str], sheet: int, raw: bool = False, encoding: str = "cp437",
-                module: Optional[str] = None, strict: bool = True) -> pandas.DataFrame:
+                module: Optional[str] = None, strict: bool = True,
+                files: Optional[pandas.CategoricalDtype] = None) -> pandas.DataFrame:
     """One sheet's (from 0) stored cells in the long shape of read_sheets,
-    from the compiled half's arrays as they are."""
+    from the compiled half's arrays as they are; `files` is the dtype of
+    the "file" column, whose categories hold this file (itself alone by
+    default)."""
     if isinstance(file, str):
         file = File(file, None, file)
     book = _opened(file, encoding, module, strict)
@@ -305,9 +378,13 @@ def sheet_cells(file: Union[File, str], sheet: int, raw: bool = False, encoding:
     first = _HEADINGS.index(book.sheets[sheet].columns[0].heading) \
         if book.sheets[sheet].columns else 0
     count = len(texts)
+    if files is None:
+        files = pandas.CategoricalDtype(pandas.Index([book.name], dtype=object))
     # Stored cells are never empty: kind codes 1 .. 7 are _KINDS' 0 .. 6.
-    return pandas.DataFrame({
-        "file": numpy.full(count, book.name, dtype=object),
+    return _Cells({
+        "file": pandas.Categorical.from_codes(
+            numpy.full(count, files.categories.get_loc(book.name), dtype=numpy.int32),
+            dtype=files),
         "sheet": numpy.full(count, sheet + 1, dtype=numpy.int16),
         "row": rows + 1,
         "column": pandas.Categorical.from_codes(columns.astype(numpy.int16) + first,
@@ -319,13 +396,14 @@ def sheet_cells(file: Union[File, str], sheet: int, raw: bool = False, encoding:
 
 
 def _partition(part: tuple[File, int], raw: bool, encoding: str, module: Optional[str],
-               errors: str) -> pandas.DataFrame:
+               errors: str, files: pandas.CategoricalDtype) -> pandas.DataFrame:
+    _register_concat()  # where the partitions are joined: here, or on a worker
     try:
         # Cut files reach a partition only when they are to be read.
-        return sheet_cells(part[0], part[1], raw, encoding, module, False)
+        return sheet_cells(part[0], part[1], raw, encoding, module, False, files)
     except (OSError, ValueError, MemoryError) as error:
         _late(error, part[0].name, errors)
-        return META.copy()
+        return _Cells(long_meta(files))
 
 
 def _sheets(checked: _Checked) -> list[tuple[File, int]]:
@@ -344,12 +422,14 @@ def read_sheets(paths_or_glob: Paths, *, raw: bool = False, encoding: str = "cp4
     module = _module(module)
     checked = _check(files_of(paths_or_glob, storage_options), encoding, module, strict, errors)
     parts = _sheets(checked)
+    meta = long_meta([file.name for file, _ in checked.books])
+    _register_concat()
     if not parts:
-        frame = dd.from_pandas(META, npartitions=1)
+        frame = dd.from_pandas(meta, npartitions=1)
     else:
-        frame = dd.from_map(_partition, parts, meta=META, label="sc5filter-sheets",
+        frame = dd.from_map(_partition, parts, meta=meta, label="sc5filter-sheets",
                             enforce_metadata=False, raw=raw, encoding=encoding, module=module,
-                            errors=errors)
+                            errors=errors, files=meta["file"].dtype)
     if errors == "record":
         frame.attrs["failures"] = checked.failures
     return frame
@@ -524,8 +604,10 @@ def _bag_partition(parts: list[tuple[File, int]], raw: bool, encoding: str,
                    module: Optional[str], errors: str) -> list[dict[str, Any]]:
     records: list[dict[str, Any]] = []
     for part in parts:
-        frame = _partition(part, raw, encoding, module, errors)
-        frame = frame.assign(column=frame["column"].astype(object),
+        frame = _partition(part, raw, encoding, module, errors,
+                           pandas.CategoricalDtype(pandas.Index([part[0].name], dtype=object)))
+        frame = frame.assign(file=frame["file"].astype(object),
+                             column=frame["column"].astype(object),
                              kind=frame["kind"].astype(object))
         records.extend(frame.to_dict("records"))
     return records
@@ -553,7 +635,7 @@ class Workbooks(list[Any]):
     """The delayed workbooks of to_delayed, with the failures of
     errors="record" in .failures."""
 
-    failures: pandas.DataFrame
+    failures: Failures
 
 
 def _workbook(file: File, encoding: str, module: Optional[str], strict: bool) -> Workbook:

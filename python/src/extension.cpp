@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -256,7 +257,7 @@ py::list nextRows(PyRows& rows, size_t count) {
 
 // A UTF-8 text as a str: a text of ASCII alone is copied straight into
 // the str's one-byte storage, skipping the decoder.
-PyObject* strOf(const std::string& text) {
+PyObject* strOf(std::string_view text) {
   const auto size = static_cast<py::ssize_t>(text.size());
   bool ascii = true;
   for (const char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
@@ -364,17 +365,23 @@ py::tuple sheetCells(const std::shared_ptr<PyWorkbook>& workbook, int sheet, boo
   sc5host::Failure error;
   Interruptible interruptible;
   bool read = false;
+  std::vector<uint32_t> first;
   {
     py::gil_scoped_release unlocked;
     read = sc5py::readCells(workbook->book, sheet, raw, cells, error, std::ref(interruptible));
+    if (read) first = sc5py::firstOfEachText(cells);
   }
   interruptible.raiseIfInterrupted();
   if (!read) return py::make_tuple(py::none(), failureOf(error));
   const auto count = static_cast<py::ssize_t>(cells.rows.size());
   py::array texts(py::dtype("O"), std::vector<py::ssize_t>{count});
   auto** slots = static_cast<PyObject**>(texts.mutable_data());
-  for (py::ssize_t i = 0; i < count; ++i) {
-    PyObject* str = strOf(cells.texts[static_cast<size_t>(i)]);
+  const std::string_view text(cells.text);
+  for (size_t i = 0, start = 0; i < static_cast<size_t>(count); start = cells.ends[i++]) {
+    // A text held before is the same str again.
+    PyObject* str =
+        first[i] != i ? slots[first[i]] : strOf(text.substr(start, cells.ends[i] - start));
+    if (first[i] != i) Py_INCREF(str);
     Py_XDECREF(slots[i]);
     slots[i] = str;  // the array takes the reference
   }

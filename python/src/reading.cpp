@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "cell_ref.h"
 #include "extent.h"
@@ -306,13 +307,21 @@ struct CellsSink : sc5host::CellSink {
     if (cell.kind == CellKind::Empty || cell.row >= sheet.rows || index < 0 ||
         index >= static_cast<int32_t>(sheet.columns.size()))
       return;
-    CellValue value = valueOf(cell, sheet.dateBase, workbook.encoding, render);
+    // The kind and text as valueOf gives them, appended in place.
+    const Kind kind = sc5host::valueKind(cell);
+    switch (cell.kind) {
+      case CellKind::Text: sc5host::appendUtf8(out.text, cell.text, workbook.encoding); break;
+      case CellKind::Number:
+        sc5host::appendNumber(out.text, cell.value, cell.display, sheet.dateBase, render);
+        break;
+      default: out.text += sc5host::specialMarker(cell.kind, cell.value);
+    }
     out.rows.push_back(cell.row);
     out.columns.push_back(static_cast<int16_t>(index));
-    out.kinds.push_back(static_cast<uint8_t>(value.kind));
+    out.kinds.push_back(static_cast<uint8_t>(kind));
     out.values.push_back(cell.kind == CellKind::Number ? cell.value
                                                        : std::numeric_limits<double>::quiet_NaN());
-    out.texts.push_back(std::move(value.text));
+    out.ends.push_back(out.text.size());
   }
 
   bool pause() override { return steps.due(); }
@@ -342,8 +351,48 @@ bool readCells(const Workbook& workbook, int sheet, bool raw, SheetCells& out,
   auto reader = readerAt(workbook, sheet, error);
   if (!reader) return false;
   out = {};
+  const auto cells = static_cast<size_t>(info.cells);
+  out.rows.reserve(cells);
+  out.columns.reserve(cells);
+  out.kinds.reserve(cells);
+  out.values.reserve(cells);
+  out.ends.reserve(cells);
+  out.text.reserve(cells * 8);  // a short text or number a cell; grown past that
   CellsSink sink(workbook, info, raw, out);
   return readWhole(*reader, sink, error, keepGoing);
+}
+
+std::vector<uint32_t> firstOfEachText(const SheetCells& cells) {
+  const size_t count = cells.ends.size();
+  std::vector<uint32_t> first(count);
+  const std::string_view all(cells.text);
+  const auto textOf = [&](size_t i) {
+    const size_t start = i == 0 ? 0 : cells.ends[i - 1];
+    return all.substr(start, cells.ends[i] - start);
+  };
+  // Texts and special values' markers repeat (a label down a column); the
+  // numbers shown seldom do, and are each their own.
+  size_t repeatable = 0;
+  for (size_t i = 0; i < count; ++i) {
+    first[i] = static_cast<uint32_t>(i);
+    repeatable += static_cast<Kind>(cells.kinds[i]) == Kind::Text ||
+                  static_cast<Kind>(cells.kinds[i]) >= Kind::Error;
+  }
+  // Open addressing, at most half full: each slot holds a cell + 1, or 0.
+  size_t size = 16;
+  while (size < 2 * repeatable) size *= 2;
+  std::vector<uint32_t> slots(size, 0);
+  const std::hash<std::string_view> hash;
+  for (size_t i = 0; i < count; ++i) {
+    const auto kind = static_cast<Kind>(cells.kinds[i]);
+    if (kind != Kind::Text && kind < Kind::Error) continue;
+    const std::string_view text = textOf(i);
+    size_t at = hash(text) & (size - 1);
+    while (slots[at] != 0 && textOf(slots[at] - 1) != text) at = (at + 1) & (size - 1);
+    if (slots[at] == 0) slots[at] = static_cast<uint32_t>(i + 1);
+    first[i] = slots[at] - 1;
+  }
+  return first;
 }
 
 bool readColumns(const Workbook& workbook, int sheet, bool raw, SheetColumns& out,

@@ -112,14 +112,22 @@ struct SheetColumns {
 // A sheet's stored cells in the order read, each with its place (the
 // column counted from the sheet's first shown one), kind, value as stored
 // (numbers, dates and times; NaN for the rest) and text as the row reader
-// gives it.
+// gives it.  The texts are one run of UTF-8, cell i's ending at ends[i]
+// (the first starting at 0), so that reading a sheet makes no string a cell.
 struct SheetCells {
   std::vector<int32_t> rows;
   std::vector<int16_t> columns;
   std::vector<uint8_t> kinds;  // Kind
   std::vector<double> values;
-  std::vector<std::string> texts;
+  std::string text;
+  std::vector<size_t> ends;
 };
+
+// For each cell of `cells`, the first cell of a text or special value
+// whose text is the same as its own (itself for the first of a text, and
+// for every number), so that a repeated text becomes one string however
+// many cells hold it.
+std::vector<uint32_t> firstOfEachText(const SheetCells& cells);
 
 // False with `error` set, or with no error when `keepGoing` said to stop.
 bool readCells(const Workbook& workbook, int sheet, bool raw, SheetCells& out,

@@ -8,6 +8,7 @@ import math
 import os
 import shutil
 
+import dask
 import pandas
 import pytest
 
@@ -83,11 +84,32 @@ def test_the_long_frame_has_a_partition_a_sheet_and_exact_types(archive):
     sheets = sum(len(sc5filter.open(p).sheets) for p in paths)
     assert cells.npartitions == sheets
     assert dict(cells.dtypes.astype(str)) == {
-        "file": "object", "sheet": "int16", "row": "int32", "column": "category",
+        "file": "category", "sheet": "int16", "row": "int32", "column": "category",
         "kind": "category", "value": "float64", "text": "object"}
+    # The files are the categories of "file", in the collection's order, as
+    # dd.read_csv's include_path_column makes its path column.
+    assert list(cells.file.cat.categories) == paths
     computed = cells.compute(scheduler="threads")
     assert dict(computed.dtypes.astype(str)) == dict(cells.dtypes.astype(str))
+    assert list(computed.file.cat.categories) == paths
     assert_every_row_is_read_sheets(computed, paths)
+    # Joined as Dask joins frames of its own, whole and in fewer partitions.
+    from dask.dataframe.backends import concat_pandas
+
+    parts = [pandas.DataFrame(p) for p in dask.compute(*cells.to_delayed(), scheduler="threads")]
+    pandas.testing.assert_frame_equal(computed, concat_pandas(parts, uniform=True))
+    fewer = cells.repartition(npartitions=2).compute(scheduler="threads")
+    pandas.testing.assert_frame_equal(fewer, concat_pandas(parts, uniform=True))
+    assert type(computed) is pandas.DataFrame and type(fewer) is pandas.DataFrame
+    # dd.concat of two collections, whose files differ, has both's files.
+    import dask.dataframe as dd
+
+    both = dd.concat([sc5filter.dask.read_sheets(paths[:2], errors="skip"),
+                      sc5filter.dask.read_sheets(paths[2:], errors="skip")]
+                     ).compute(scheduler="threads")
+    assert sorted(both.file.cat.categories) == sorted(paths)
+    pandas.testing.assert_frame_equal(both, concat_pandas(parts, uniform=True),
+                                      check_categorical=False)
     # A folder is walked for *.sc5 in any case.
     assert len(sc5filter.dask.paths_of(archive)) == len(paths) + 1
 

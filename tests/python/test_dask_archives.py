@@ -172,6 +172,20 @@ def test_errors_record_keeps_going_and_says_why(bad_archive):
     assert opened[0].truncated_sheet == 1
 
 
+def test_archives_with_failures_join(bad_archive, ledgers):
+    # dd.concat compares the collections' attrs: the same failures stay,
+    # other failures are dropped as pandas drops attrs that differ.
+    import dask.dataframe as dd
+    bad = sc5filter.dask.read_sheets(bad_archive)
+    both = dd.concat([bad, sc5filter.dask.read_sheets(bad_archive)])
+    assert failures_of(both.attrs["failures"]) == EXPECTED_FAILURES
+    assert len(both.compute(scheduler="threads")) == 2 * len(bad.compute(scheduler="threads"))
+    other = sc5filter.dask.read_sheets([ledgers[0], str(bad_archive / "notes.sc5")])
+    assert "failures" not in dd.concat([bad, other]).attrs
+    failures = bad.attrs["failures"]
+    assert failures[failures.error == "format"].file.map(os.path.basename).tolist() == ["notes.sc5"]
+
+
 def test_errors_skip_leaves_bad_files_out(bad_archive):
     readers = [sc5filter.dask.read_sheets(bad_archive, errors="skip"),
                sc5filter.dask.read_sheet(bad_archive, dtype=object, errors="skip")]
@@ -278,8 +292,9 @@ def test_urls_of_fsspec_file_systems_read_as_local_files(in_memory):
         cells = sc5filter.dask.read_sheets(url).compute(scheduler="threads")
         assert len(set(cells.file)) == (1 if url.endswith(".sc5") and "*" not in url else 3)
         order = ["file", "sheet", "row", "column"]
-        mine = cells.assign(file=cells.file.map(os.path.basename)).sort_values(order)
-        theirs = local.assign(file=local.file.map(os.path.basename)).sort_values(order)
+        # The file columns' categories are each collection's own files.
+        mine = cells.assign(file=cells.file.astype(object).map(os.path.basename)).sort_values(order)
+        theirs = local.assign(file=local.file.astype(object).map(os.path.basename)).sort_values(order)
         theirs = theirs[theirs.file.isin(set(mine.file))]
         pandas.testing.assert_frame_equal(mine.reset_index(drop=True),
                                           theirs.reset_index(drop=True))

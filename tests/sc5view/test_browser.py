@@ -32,28 +32,6 @@ document.body.appendChild(pre);
 </script>"""
 
 
-# For each stored cell, row by row: how far its text reaches past the
-# cell's right edge, and what a click halfway there lands on: the cell
-# itself where its text shows running on, else what is painted over it
-# (the next cell) or what shows where it is clipped.
-RUN_ON = """<script>
-const rows = [...document.querySelectorAll("tbody tr")].map(tr =>
-  [...tr.querySelectorAll("td")].filter(td => td.textContent !== "").map(td => {
-    const box = td.getBoundingClientRect();
-    const range = document.createRange();
-    range.selectNodeContents(td);
-    const past = range.getBoundingClientRect().right - box.right;
-    const hit = document.elementFromPoint(box.right + Math.max(past / 2, 1),
-                                          box.top + box.height / 2);
-    return {past: past, over: hit === td ? "itself" : hit.textContent};
-  }));
-const pre = document.createElement("pre");
-pre.id = "measured";
-pre.textContent = JSON.stringify(rows);
-document.body.appendChild(pre);
-</script>"""
-
-
 def rendered(page, script=MEASURE):
     with tempfile.TemporaryDirectory() as d:
         path = os.path.join(d, "page.html")
@@ -124,29 +102,149 @@ class Browser(unittest.TestCase):
         self.assertEqual(shown, expected)
 
 
-    def test_a_text_runs_on_over_empty_cells_up_to_the_next_stored_one(self):
+    def test_each_row_shows_the_characters_the_grid_shows(self):
         with tempfile.TemporaryDirectory() as d:
-            described = os.path.join(d, "run_on.txt")
-            with open(described, "w") as f:
-                f.write("file 3 3\nsheet\ncolumn A 6\ncolumn B 6\ncolumn C 6\n"
-                        "row 1\nA label \"running on\"\n"
-                        "row 2\nA label \"cut short\"\nB label \"next\"\n"
-                        "row 3\nA label \"right, no room left\" fmt=0x10\n")
-            path = os.path.join(d, "run_on.sc5")
-            subprocess.run([os.environ["SC5MAKE"], described, path], check=True,
-                           capture_output=True)
-            (running,), (cut, _), (right,) = rendered(run_html(path), RUN_ON)
-        self.assertGreater(running["past"], 6)
-        self.assertEqual(running["over"], "itself")
-        self.assertGreater(cut["past"], 6)  # laid out past its edge, but covered
-        self.assertEqual(cut["over"], "next")
-        self.assertGreater(right["past"], 6)
-        self.assertEqual(right["over"], "itself")
+            path = make_rows(d)
+            grid = grid_rows(path)
+            shown = rendered(run_html(path), SHOWN)
+        self.assertEqual(len(shown), len(ROWS))
+        for (what, _), line, row in zip(ROWS, grid, shown):
+            with self.subTest(what):
+                self.assertEqual(row, line.replace(" ", ""))
         # The budget's "1.5 (revised)", right-aligned after a number, runs on
         # to the right as the grid shows it.
-        revised = rendered(run_html(os.path.join(EXAMPLES, "budget.sc5")), RUN_ON)[11][-1]
-        self.assertGreater(revised["past"], 0)
-        self.assertEqual(revised["over"], "itself")
+        budget = os.path.join(EXAMPLES, "budget.sc5")
+        self.assertEqual(rendered(run_html(budget), SHOWN)[11],
+                         grid_rows(budget)[-1].replace(" ", ""))
+
+
+# Rows of a sheet of six-character columns A to F (G three, H one), one a
+# row, each with what it shows: texts wider than their columns by their
+# alignment over empty neighbours and filled ones, repeating labels, and
+# numbers too wide for their room.
+ROWS = [
+    ("a right text runs on to the left", 'C label "right running left" fmt=0x10'),
+    ("... up to the filled cell before it",
+     'A label "x"\nD label "right running left" fmt=0x10'),
+    ("... and to the right where the left is not room enough",
+     'A label "abcdefghijkl" fmt=0x10'),
+    ("... cut at the next filled cell", 'A label "abcdefgh" fmt=0x10\nB label "b"'),
+    ("a centred text runs on both ways", 'C label "centred both ways" fmt=0x18'),
+    ("... between two filled cells",
+     'A label "x"\nD label "centred both ways" fmt=0x18\nF label "y"'),
+    ("... pushed right by the cell before it",
+     'A number 1\nB label "r5" fmt=0x10\nC label "ccccccccc" fmt=0x18'),
+    ("... and wider than the whole row so far",
+     'B label "abcdefghijklmnopqrstuvwxyz0123456789" fmt=0x18'),
+    ("a right text running on to the left into a column a text before reaches",
+     'A label "aaaaaaaaa"\nC label "bbbbbbbbbbbbbbbbbbbb" fmt=0x10'),
+    ("a centred text pushed left into it by the cell after",
+     'A label "aaaaaaaa"\nC label "centred text" fmt=0x18\nD label "d"'),
+    ("a left text runs on to the right, cut at the next filled cell",
+     'A label "left runs right past"\nD label "z"'),
+    ("... with none before the next", 'B label "left long"\nC label "right" fmt=0x10'),
+    ("a right text at the last column runs on to the left",
+     'F label "right at the end wide" fmt=0x10\nG label "c" fmt=0x18'),
+    ("right texts that fit and one that runs on",
+     'A label "exact6" fmt=0x10\nB label "five5" fmt=0x10\nC label "sevenxx" fmt=0x10'),
+    ("repeating labels fill their columns",
+     'A repeat "*-"\nB repeat "=-+"\nC repeat "ab"\nG repeat "xy"\nH repeat "q"'),
+    ("numbers shortened to their room, # where that is not enough",
+     "A number 1234567.891\nB number 123456789012 fmt=0x01\nC number 12.5 fmt=0x20\n"
+     "G number 12345\nH number 5"),
+    ("markup in a text", 'A label "<&>""x" fmt=0x10\nB repeat "<&"'),
+]
+
+# The characters each row shows, left to right, at the places the browser
+# laid them out: a character shows unless a later table cell (painted over
+# it) covers its middle with a background or a character of its own.
+SHOWN = """<script>
+const glyphsOf = td => {
+  const out = [];
+  const walk = n => {
+    if (n.nodeType === 3) {
+      for (let i = 0; i < n.length; ++i) {
+        const r = document.createRange();
+        r.setStart(n, i);
+        r.setEnd(n, i + 1);
+        const b = r.getBoundingClientRect();
+        out.push({c: n.data[i], left: b.left, right: b.right});
+      }
+    } else n.childNodes.forEach(walk);
+  };
+  walk(td);
+  return out;
+};
+const rows = [...document.querySelectorAll("tbody tr")].map(tr => {
+  const cells = [...tr.querySelectorAll("td")].map(td => {
+    const style = getComputedStyle(td);
+    return {box: td.getBoundingClientRect(), glyphs: glyphsOf(td),
+            opaque: style.position !== "static" && style.backgroundColor !== "rgba(0, 0, 0, 0)"};
+  });
+  const shown = [];
+  cells.forEach((cell, i) => cell.glyphs.forEach(g => {
+    if (g.c === " ") return;
+    const x = (g.left + g.right) / 2;
+    const covered = cells.slice(i + 1).some(later =>
+      (later.opaque && later.box.left <= x && x < later.box.right) ||
+      later.glyphs.some(h => h.c !== " " && h.left <= x && x < h.right));
+    if (!covered) shown.push({x: x, c: g.c});
+  }));
+  return shown.sort((a, b) => a.x - b.x).map(g => g.c).join("");
+});
+const pre = document.createElement("pre");
+pre.id = "measured";
+pre.textContent = JSON.stringify(rows);
+document.body.appendChild(pre);
+</script>"""
+
+
+def make_rows(directory):
+    described = os.path.join(directory, "rows.txt")
+    with open(described, "w") as f:
+        f.write(f"file {len(ROWS)} 8\nsheet\n")
+        for column, width in zip("ABCDEFGH", (6, 6, 6, 6, 6, 6, 3, 1)):
+            f.write(f"column {column} {width}\n")
+        for number, (_, cells) in enumerate(ROWS, 1):
+            f.write(f"row {number}\n{cells}\n")
+    path = os.path.join(directory, "rows.sc5")
+    subprocess.run([os.environ["SC5MAKE"], described, path], check=True, capture_output=True)
+    return path
+
+
+def grid_rows(path):
+    """The grid's rows of a one-sheet file, without their row numbers."""
+    lines = subprocess.run([SC5VIEW, "--no-view", path], capture_output=True, check=True,
+                           text=True).stdout.splitlines()[2:]
+    return [re.sub(r"^ *\d+ ", "", line) for line in lines if re.match(r" *\d+ ", line)]
+
+
+class Spans(unittest.TestCase):
+    def test_a_text_wider_than_its_column_holds_the_grids_characters_of_its_columns(self):
+        # Each table cell with a title (a text or number shown other than
+        # whole) over columns that hold as many characters as it does holds
+        # just what the grid shows in those columns.
+        widths = (6, 6, 6, 6, 6, 6, 3, 1)
+        starts = [sum(widths[:i]) for i in range(len(widths) + 1)]
+        with tempfile.TemporaryDirectory() as d:
+            path = make_rows(d)
+            grid = grid_rows(path)
+            page = run_html(path)
+        rows = re.findall(r"<tr><th>\d+</th>(.*?)</tr>", page)
+        spanned = 0
+        for (what, _), line, row in zip(ROWS, grid, rows):
+            with self.subTest(what):
+                column = 0
+                for attributes, text in re.findall(r"<td([^>]*)>([^<]*)</td>", row):
+                    found = re.search(r'colspan="(\d+)"', attributes)
+                    span = int(found.group(1)) if found else 1
+                    text = html.unescape(text)
+                    room = starts[column + span] - starts[column]
+                    if "title=" in attributes and len(text) == room:
+                        self.assertEqual(text, line.ljust(starts[-1])[starts[column]:][:room])
+                        spanned += span > 1
+                    column += span
+        self.assertGreater(spanned, 5)
 
 
 def run_html(path):

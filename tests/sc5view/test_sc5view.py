@@ -144,24 +144,30 @@ class Formats(unittest.TestCase):
 
     def test_html_shows_a_number_too_wide_for_its_column_as_the_grid_does(self):
         # Clipped, 1234567890123 read 123456789012 and $123,456,789.13 read
-        # $123,456,789.1: another number.  Shortened as the grid shortens (to
-        # the column's width, which an HTML cell shows whole), # where even
-        # that does not fit, the whole number in the title.
+        # $123,456,789.1: another number.  Shown as the grid shows it
+        # (shortened to leave a space before the next column, # across that
+        # room where even that does not fit), the whole number in the title.
         with tempfile.TemporaryDirectory() as d:
             path = make(d, "wide_numbers", "file 2 6\nsheet\ncolumn A 12\ncolumn B 14\ncolumn C 9\n"
                         "column D 9\ncolumn E 5\ncolumn F 3\nrow 1\nA number 1234567890123\n"
                         "B number 123456789.125 fmt=0x20\nC number 0.30000000000000004\n"
                         "D number 0.3333333333333333\nE number 123456789\nF number 123456789\n")
             page = run("-t", "html", path).stdout.decode()
+            grid = run("--no-view", path).stdout.decode().splitlines()[2]
         row = re.search(r"<tr><th>1</th>(.*)</tr>", page).group(1)
-        self.assertEqual(re.findall(r'<td class="r"(?: title="([^"]*)")?>([^<]*)</td>', row), [
-            ("1234567890123", "1.234568E+12"), ("$123,456,789.13", "##############"),
-            ("", "0.3"), ("0.333333333333333", "0.3333333"), ("123456789", "1E+08"),
-            ("123456789", "###")])
+        cells = re.findall(r'<td class="r"(?: title="([^"]*)")?>([^<]*)</td>', row)
+        self.assertEqual(cells, [
+            ("1234567890123", "1.23457E+12"), ("$123,456,789.13", "#############"),
+            ("", "0.3"), ("0.333333333333333", "0.333333"), ("123456789", "####"),
+            ("123456789", "##")])
+        self.assertEqual(grid.split(), ["1"] + [shown for _, shown in cells])
 
     def test_html_keeps_widths_and_titles_clipped_texts(self):
         page = run("-t", "html", example("budget.sc5")).stdout.decode()
-        self.assertIn('title="1.5 (revised)">1.5 (revised)</td>', page)
+        # Wider than its column, and no room to its left: over the empty
+        # column to its right, as far as the grid shows it there.
+        self.assertIn('<td class="r" colspan="2" title="1.5 (revised)">1.5 (revised)       </td>',
+                      page)
         self.assertIn("thead th{position:sticky;top:0", page)
         self.assertIn("tbody th{position:sticky;left:0", page)
 
@@ -177,7 +183,11 @@ class Formats(unittest.TestCase):
                           "sheet\nrow 2\nC label \"three\"\n")
             plain = make(d, "plain", "file 4 3\nsheet\nrow 1\nA label \"one\"\n"
                          "sheet\nrow 3\nC number 4\n")
-            for path in (source, plain):
+            # A text in the last announced column, wider than it, before a
+            # cell past them: it spans the columns known by then either way.
+            running = make(d, "running", "file 4 3\nsheet\nrow 1\nC label \"a long label\"\n"
+                           "row 3\nD number 4\n")
+            for path in (source, plain, running):
                 for threads in ("1", "4"):
                     out = os.path.join(d, "out.html")
                     result = run("-t", "html", "--threads", threads, "-o", out, path)
@@ -185,7 +195,8 @@ class Formats(unittest.TestCase):
                     with open(out, "rb") as f:
                         self.assertEqual(f.read(), run("-t", "html", path).stdout, path)
                     self.assertEqual(sorted(os.listdir(d)), sorted(
-                        ["extra.txt", "extra.sc5", "plain.txt", "plain.sc5", "out.html"]))
+                        ["extra.txt", "extra.sc5", "plain.txt", "plain.sc5", "running.txt",
+                         "running.sc5", "out.html"]))
             page = run("-t", "html", source).stdout.decode()
             self.assertEqual(page.count("<th>D</th>"), 1)
             self.assertIn("<tr><th>3</th><td colspan=\"3\"></td><td class=\"r\">4</td></tr>", page)

@@ -139,27 +139,26 @@ class FileSearch : public sc5host::CellSink {
   sc5host::SinkNeeds needs() const override { return {false, stopsEarly_}; }
 
  private:
+  // A ':' between the parts of a line, in colour the colour of what follows.
+  void separator(const char* following) {
+    if (s_.colour) {
+      out_ += kSeparatorColour;
+      out_ += ':';
+      out_ += following;
+    } else {
+      out_ += ':';
+    }
+  }
+
   void textLine(const sc5host::Cell& cell, std::string_view searched, size_t begin, size_t end) {
     // Names and texts as a terminal may show them (controls written \xHH).
     if (s_.colour) out_ += kFileColour;
     sc5host::appendTerminalSafe(out_, file_);
-    if (s_.colour) {
-      out_ += kSeparatorColour;
-      out_ += ':';
-      out_ += kPlaceColour;
-    } else {
-      out_ += ':';
-    }
+    separator(kPlaceColour);
     out_ += sheetName_;
     out_ += '!';
     out_ += sc5host::reference(cell.row, cell.column);
-    if (s_.colour) {
-      out_ += kSeparatorColour;
-      out_ += ':';
-      out_ += kPlain;
-    } else {
-      out_ += ':';
-    }
+    separator(kPlain);
     // The line shows the text shown; its matches are marked where the
     // searched text is that text.
     const std::string_view shown = shown_;

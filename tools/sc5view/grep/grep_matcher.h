@@ -5,10 +5,11 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "search_pattern.h"
 
 namespace sc5view {
 
@@ -23,20 +24,17 @@ class GrepPattern {
   // Nothing, with `error` set, for a pattern that does not compile.
   static std::optional<GrepPattern> make(const std::string& pattern, const PatternOptions& options,
                                          std::string& error);
-  struct Compiled;
 
  private:
   friend class GrepMatcher;
-  std::shared_ptr<Compiled> compiled_;
+  explicit GrepPattern(sc5host::SearchPattern pattern) : pattern_(std::move(pattern)) {}
+  sc5host::SearchPattern pattern_;
 };
 
 // One thread's matching: the pattern with match data of its own.
 class GrepMatcher {
  public:
-  explicit GrepMatcher(const GrepPattern& pattern);
-  ~GrepMatcher();
-  GrepMatcher(const GrepMatcher&) = delete;
-  GrepMatcher& operator=(const GrepMatcher&) = delete;
+  explicit GrepMatcher(const GrepPattern& pattern) : match_(pattern.pattern_) {}
 
   enum class Result { Match, NoMatch, OverLimit };
   // The first match in `text` at or after `from`; its bytes [begin, end).
@@ -47,9 +45,7 @@ class GrepMatcher {
   }
 
  private:
-  std::shared_ptr<GrepPattern::Compiled> compiled_;
-  void* data_ = nullptr;     // pcre2_match_data
-  void* context_ = nullptr;  // pcre2_match_context
+  sc5host::PatternMatch match_;
 };
 
 }  // namespace sc5view
