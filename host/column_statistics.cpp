@@ -67,13 +67,15 @@ struct Run {
     blocks.clear();
     lastFill = kBlockSlots;
   }
-  void copyTo(const Pool& pool, std::vector<uint64_t>& out) const {
-    out.clear();
-    out.reserve(size());
-    for (size_t i = 0; i < blocks.size(); ++i) {
-      const uint64_t* slots = pool.at(blocks[i]);
-      out.insert(out.end(), slots, slots + (i + 1 == blocks.size() ? lastFill : kBlockSlots));
-    }
+  // The values as `T` (8 bytes: the slots' bits), in the order kept.
+  template <typename T>
+  std::vector<T> copy(const Pool& pool) const {
+    static_assert(sizeof(T) == sizeof(uint64_t));
+    std::vector<T> out(size());
+    for (size_t i = 0; i < blocks.size(); ++i)
+      std::memcpy(out.data() + i * kBlockSlots, pool.at(blocks[i]),
+                  (i + 1 == blocks.size() ? lastFill : kBlockSlots) * sizeof(T));
+    return out;
   }
 };
 
@@ -86,41 +88,37 @@ enum class Keeping : uint8_t { No, Yes, Later };
 
 struct ColumnWork {
   Keeping keeping = Keeping::Yes;
-  Run numbers;                       // the doubles' bits
+  Run numbers;                       // the numbers' bits
   Run texts;                         // hashes of the texts' bytes
   std::vector<const char*> markers;  // the distinct error markers met
 };
 
 void finish(const Pool& pool, const ColumnWork& work, ColumnStatistics& s) {
-  std::vector<uint64_t> bits;
-  work.numbers.copyTo(pool, bits);
-  std::vector<double> values(bits.size());
-  for (size_t i = 0; i < bits.size(); ++i) values[i] = std::bit_cast<double>(bits[i]);
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
   s.median = 0;
   s.deviation = std::numeric_limits<double>::quiet_NaN();
   int64_t distinct = 0;
-  if (n > 0) {
-    const double low = values[(n - 1) / 2], high = values[n / 2];
-    s.median = (low + high) / 2;
-    if (std::isinf(s.median) && std::isfinite(low) && std::isfinite(high))
-      s.median = low / 2 + high / 2;
+  {
+    std::vector<double> values = work.numbers.copy<double>(pool);
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    if (n > 0) {
+      const double low = values[(n - 1) / 2], high = values[n / 2];
+      s.median = (low + high) / 2;
+      if (std::isinf(s.median) && std::isfinite(low) && std::isfinite(high))
+        s.median = low / 2 + high / 2;
+    }
+    if (n > 1) {
+      // Around the exact mean, the squares summed with their rounding error.
+      const double mean = s.mean();
+      ExactSum squares;
+      for (const double value : values) squares.add((value - mean) * (value - mean));
+      s.deviation = std::sqrt(squares.value() / static_cast<double>(n - 1));
+    }
     distinct = static_cast<int64_t>(std::unique(values.begin(), values.end()) - values.begin());
   }
-  if (n > 1) {
-    // Around the exact mean, the squares summed with their rounding error.
-    const double mean = s.mean();
-    ExactSum squares;
-    for (size_t i = 0; i < bits.size(); ++i) {
-      const double d = std::bit_cast<double>(bits[i]) - mean;
-      squares.add(d * d);
-    }
-    s.deviation = std::sqrt(squares.value() / static_cast<double>(n - 1));
-  }
-  work.texts.copyTo(pool, bits);
-  std::sort(bits.begin(), bits.end());
-  distinct += static_cast<int64_t>(std::unique(bits.begin(), bits.end()) - bits.begin());
+  std::vector<uint64_t> hashes = work.texts.copy<uint64_t>(pool);
+  std::sort(hashes.begin(), hashes.end());
+  distinct += static_cast<int64_t>(std::unique(hashes.begin(), hashes.end()) - hashes.begin());
   s.distinct = distinct + static_cast<int64_t>(work.markers.size());
 }
 

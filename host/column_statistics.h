@@ -8,8 +8,9 @@
 // `valueBudget` slots of 8 bytes, so memory stays within it whatever the
 // sheet holds.  One scan counts every column and keeps the values of as
 // many as the pool holds; a column the pool runs out for gives its blocks
-// back and is read again in a later scan, with the columns that fit beside
-// it then that its counts are known.  A sheet whose values fit is read once.
+// back and is read again in a later scan, beside as many others as the
+// pool holds by their counts, known by then.  A sheet whose values fit is
+// read once.
 #pragma once
 
 #include <cstddef>
