@@ -1,5 +1,6 @@
 // What reading a sheet in pieces can gain, on the host's own reader: the
-// sheet map's cost against one sequential read of the file, and K pieces,
+// sheet map's cost against one sequential read of the file, walked in one
+// segment and in K side by side (compared with the one), and K pieces,
 // each on a session and a thread of its own from the records the map made,
 // against that read.  Rounds are interleaved; medians are printed.
 // Usage: sheet_map_bench FILE [ROUNDS] [PIECES]
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::vector<double> sequential, mapping, split;
+  std::vector<double> sequential, mapping, segmented, split;
+  bool sameMaps = true;
   int64_t cells = 0, splitCells = 0;
   size_t starts = 0;
   for (int round = 0; round < rounds; ++round) {
@@ -113,6 +115,30 @@ int main(int argc, char** argv) {
         sheet.map = sc5host::mapSheet(*input, sheet.begin.record, positions);
       }
       mapping.push_back(seconds(t));
+    }
+    {
+      const auto t = Clock::now();
+      const auto input = open(path);
+      std::vector<sc5host::SheetMap> maps;
+      for (const Sheet& sheet : sheets) {
+        const auto positions = static_cast<int32_t>(sheet.counted.sheet.columns.size()) + 1;
+        maps.push_back(
+            sc5host::mapSheet(*input, sheet.begin.record, positions, {pieces, uint64_t{8} << 20}));
+      }
+      segmented.push_back(seconds(t));
+      for (size_t s = 0; s < sheets.size(); ++s) {
+        const sc5host::SheetMap& a = maps[s];
+        const sc5host::SheetMap& b = sheets[s].map;
+        bool same = a.splittable == b.splittable && a.storedCells == b.storedCells &&
+                    a.storedRows == b.storedRows && a.lastCellRow == b.lastCellRow &&
+                    a.cellColumns == b.cellColumns && a.end == b.end &&
+                    a.starts.size() == b.starts.size();
+        for (size_t i = 0; same && i < a.starts.size(); ++i)
+          same = a.starts[i].offset == b.starts[i].offset &&
+                 a.starts[i].cellsBefore == b.starts[i].cellsBefore &&
+                 std::memcmp(a.starts[i].record, b.starts[i].record, SC5_POSITION_SIZE) == 0;
+        sameMaps = sameMaps && same;
+      }
     }
     {
       const auto t = Clock::now();
@@ -160,8 +186,11 @@ int main(int argc, char** argv) {
   std::printf("sequential read  %.4f s\n", median(sequential));
   std::printf("sheet map        %.4f s  (%.1f%% of the read)\n", median(mapping),
               100 * median(mapping) / median(sequential));
+  std::printf("map, %d segments  %.4f s  (%.1f%% of the read; %s)\n", pieces, median(segmented),
+              100 * median(segmented) / median(sequential),
+              sameMaps ? "the same map" : "NOT the same map");
   std::printf("%d pieces         %.4f s  (%.2fx the read; %lld cells%s)\n", pieces, median(split),
               median(sequential) / median(split), static_cast<long long>(splitCells),
               splitCells == cells ? ", as many" : ", NOT as many");
-  return splitCells == cells ? 0 : 1;
+  return splitCells == cells && sameMaps ? 0 : 1;
 }

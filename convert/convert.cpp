@@ -24,6 +24,7 @@
 #include "formats.h"
 #include "output_names.h"
 #include "pipeline.h"
+#include "planned_sheet.h"
 #include "reader.h"
 #include "sheet_directory.h"
 #include "terminal_text.h"
@@ -134,10 +135,13 @@ SheetEnd writeSheetOf(sc5host::Reader& reader, FormatWriter& writer, bool measur
       PipelineShape own{threads - 1};
       if (const size_t cells = writer.cellsPerRun(); cells > 0) own.cellsPerBlock = cells;
       // A large sheet is read in pieces by half the threads, the renderers and
-      // the writer keeping up with them; a writer whose runs have a fixed size
-      // has its blocks cut at that size, which pieces' seams would move.
+      // the writer keeping up with them.  A workbook's renderers (a writer
+      // whose runs have a fixed size) render and deflate about three times
+      // what the reading costs, so that up to five threads one reading
+      // thread keeps up with them and pieces would only add work: there a
+      // quarter of the threads read, from six threads on.
       PieceShape pieces;
-      if (writer.cellsPerRun() == 0) pieces.readers = std::max(1, threads / 2);
+      pieces.readers = writer.cellsPerRun() == 0 ? std::max(1, threads / 2) : (threads + 2) / 4;
       pieces.blocksInFlight = own.blocksInFlight;
       pieces.cellsPerBlock = own.cellsPerBlock;
       const bool more = shape != nullptr ? readSheetPipelined(reader, writer, *shape)
@@ -151,6 +155,37 @@ SheetEnd writeSheetOf(sc5host::Reader& reader, FormatWriter& writer, bool measur
     if (!measureFirst || !writer.anotherPass()) return SheetEnd::Read;
     reader.returnToMark();
   }
+}
+
+// Whether the job chooses rows of its own, or their order.
+bool plansRows(const Job& job) { return job.rowOrder || job.rowChoice.any(); }
+
+// The next sheet into `writer` as writeSheetOf writes it, or, when the job
+// chooses rows, with the rows its plan lists (one thread).
+SheetEnd writeJobSheet(sc5host::Reader& reader, FormatWriter& writer, const Job& job,
+                       bool measureFirst, const Steps* steps) {
+  if (!plansRows(job)) return writeSheetOf(reader, writer, measureFirst, steps);
+  const std::vector<int32_t> plan = job.rowOrder                 ? *job.rowOrder
+                                    : job.rowChoice.needsCells() ? std::vector<int32_t>()
+                                                                 : planRows(job.rowChoice);
+  PlannedSheet planned;
+  std::unique_ptr<PlanMaker> maker;
+  if (!job.rowOrder && job.rowChoice.needsCells()) {
+    maker = planMaker(job.rowChoice, job.write.encoding);
+    planned.maker = maker.get();
+  }
+  planned.plan = &plan;
+  planned.measureFirst = measureFirst;
+  if (steps != nullptr && steps->keepGoing)
+    planned.keepGoing = [steps] {
+      return steps->keepGoing(static_cast<double>(steps->read.bytes.load()) / steps->size);
+    };
+  switch (writePlannedSheet(reader, writer, planned)) {
+    case PlannedEnd::Read: return SheetEnd::Read;
+    case PlannedEnd::NoMore: return SheetEnd::NoMore;
+    case PlannedEnd::Stopped: break;
+  }
+  return SheetEnd::Stopped;
 }
 
 std::string displayName(const std::string& input) {
@@ -361,7 +396,7 @@ SheetsRead writeInOrderAsked(sc5host::Reader& reader, const Job& job, const std:
     if (sheet >= result.sheets) continue;  // said once the output is complete
     reader.returnTo(places[static_cast<size_t>(sheet)]);
     const int64_t cellsBefore = reader.storedCells();
-    writeSheet(reader, *whole.writer, format.needsExtent);
+    writeJobSheet(reader, *whole.writer, job, format.needsExtent, nullptr);
     noteEmptyRange(job, input, sheet, reader.storedCells() - cellsBefore, complain);
     if (!writtenSoFar(whole, complain)) return {false, result.sheets};
   }
@@ -384,14 +419,14 @@ SheetsRead writeWholeFile(sc5host::Reader& reader, const Job& job, const std::st
   // A format that lays out its sheets from their extent writes them in one
   // pass where its writer can; should a sheet prove the layout short, the
   // output is begun again and every sheet measured first.
-  bool measure = format.needsExtent && !whole.writer->writesInOnePass();
+  bool measure = format.needsExtent && (plansRows(job) || !whole.writer->writesInOnePass());
   const sc5host::Reader::Place start = reader.place();
   int toldUpTo = 0;  // sheets whose columns were noted once
   for (;; ++result.sheets) {
     const bool wanted = selected(job, result.sheets) && !(format.sheetPerFile && written > 0);
     int64_t cellsBefore = reader.storedCells();
     const sc5host::Reader::Place sheetStart = reader.place();
-    SheetEnd end = wanted                   ? writeSheetOf(reader, *whole.writer, measure, steps)
+    SheetEnd end = wanted ? writeJobSheet(reader, *whole.writer, job, measure, steps)
                    : reader.readSheet(skip) ? SheetEnd::Read
                                             : SheetEnd::NoMore;
     if (end == SheetEnd::Read && wanted && !measure && whole.writer->needsSheetAgain()) {
@@ -400,7 +435,7 @@ SheetsRead writeWholeFile(sc5host::Reader& reader, const Job& job, const std::st
       reader.returnTo(sheetStart);
       measure = true;
       cellsBefore = reader.storedCells();
-      end = writeSheetOf(reader, *whole.writer, measure, steps);
+      end = writeJobSheet(reader, *whole.writer, job, measure, steps);
     }
     if (end == SheetEnd::Stopped) return {false, result.sheets + 1, true};
     const bool more = end == SheetEnd::Read;
@@ -455,7 +490,7 @@ SheetsRead writeSheetPerFile(sc5host::Reader& reader, const Job& job, const std:
     if (!openOutput(job, sheetPath(base, sheet, format), input, one, complain))
       return {false, sheet};
     const int64_t cellsBefore = reader.storedCells();
-    const SheetEnd end = writeSheetOf(reader, *one.writer, format.needsExtent, steps);
+    const SheetEnd end = writeJobSheet(reader, *one.writer, job, format.needsExtent, steps);
     if (end == SheetEnd::Stopped) return {false, sheet + 1, true};
     if (end == SheetEnd::NoMore) {
       one.output->abandon();
@@ -539,7 +574,8 @@ std::optional<SheetsRead> writeSheetsSideBySide(const sc5host::Module& module,
                                                 std::vector<OpenedOutput>& outputs,
                                                 const Complain& complain, int& truncatedSheet) {
   const int threads = job.write.threads;
-  if (threads < 2 || input == "-" || job.rows || job.keepGoing) return std::nullopt;
+  if (threads < 2 || input == "-" || job.rows || job.keepGoing || plansRows(job))
+    return std::nullopt;
   sc5host::Failure error;
   const std::unique_ptr<sc5host::InputFile> file = sc5host::openInput(input, error);
   if (!file) return std::nullopt;

@@ -1,7 +1,10 @@
 // CSV (RFC 4180) and TSV: one line per row, every row with the same fields,
 // the sheet's announced columns within the range, so that a reader gets the
 // sheet's true shape.  With --safe-csv a text that a spreadsheet program
-// would take for a formula is kept as text.
+// would take for a formula is kept as text.  With --values a cell that
+// holds no value (an error, an infinity, a NaN, a fill) is written as
+// --missing's marker, an empty field by default, so that a reader types
+// its column by the values alone.
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -20,6 +23,13 @@ class DelimitedWriter : public FormatWriter {
   }
 
   bool rendersCells() const override { return true; }
+
+  void renderCell(std::string& out, const sc5host::Cell& cell, int32_t dateBase) const override {
+    if (holdsNoValue(cell))
+      out += options_.missing;
+    else
+      appendCellText(out, cell, dateBase, options_);
+  }
 
   std::unique_ptr<FormatWriter> runWriter(Output& to) const override {
     auto writer = std::make_unique<DelimitedWriter>(to, options_, delimiter_, newline_);
@@ -70,8 +80,8 @@ class DelimitedWriter : public FormatWriter {
       for (; s.written < index; ++s.written) delimit();
       delimit();
       const std::string_view text = rendered(cell, s.dateBase);
-      const bool kept =
-          options_.safeCsv && cell.kind == sc5host::CellKind::Text && looksLikeFormula(text);
+      const bool kept = options_.safeCsv && cell.kind == sc5host::CellKind::Text &&
+                        !holdsNoValue(cell) && looksLikeFormula(text);
       writeField(kept ? "'" : "", text);
     }
     s.written = index + 1;
@@ -91,6 +101,17 @@ class DelimitedWriter : public FormatWriter {
     output_->write(newline_);
     s.written = 0;
     ++s.row;
+  }
+
+  bool holdsNoValue(const sc5host::Cell& cell) const {
+    if (!options_.render.values) return false;
+    switch (cell.kind) {
+      case sc5host::CellKind::Error:
+      case sc5host::CellKind::Infinity:
+      case sc5host::CellKind::NotANumber: return true;
+      case sc5host::CellKind::Text: return cell.alignment == FxAlignRepeat;
+      default: return false;
+    }
   }
 
   // What a spreadsheet program opening the file would evaluate: a leading

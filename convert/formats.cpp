@@ -18,7 +18,7 @@ std::unique_ptr<FormatWriter> makeOdsWriter(Output&, const WriteOptions&);
 namespace {
 
 // clang-format off
-constexpr unsigned kDelimited = kTakesBom | kTakesSafeCsv | kRendersText;
+constexpr unsigned kDelimited = kTakesBom | kTakesSafeCsv | kRendersText | kTakesMissing;
 constexpr FormatInfo kFormats[] = {
     // format     name     extensions             sheet per  extent iso    full   UTF-8  binary shares paged
     //                                            file              dates  prec.  only          stream

@@ -22,6 +22,7 @@ enum FormatOption : unsigned {
   kRendersText = 1u << 3,       // --raw, --values, --date-format, --time-format: cells as texts
   kTakesWidth = 1u << 4,        // --width
   kTakesCompression = 1u << 5,  // --compression
+  kTakesMissing = 1u << 6,      // --missing
 };
 
 struct FormatInfo {

@@ -13,6 +13,7 @@
 
 #include "cell_ref.h"
 #include "output.h"
+#include "row_plan.h"
 #include "writer.h"
 
 namespace sc5host {
@@ -22,12 +23,6 @@ struct ReadProgress;
 namespace sc5convert {
 
 enum class Destination { StandardOutput, File, Directory };
-
-// Rows of a sheet, 0-based, inclusive.
-struct RowSpan {
-  int32_t first = 0;
-  int32_t last = sc5host::kGridRows - 1;
-};
 
 // Made by planJob (plan.h), which checks it.
 struct Job {
@@ -51,6 +46,13 @@ struct Job {
   // beyond is not read (a cut or unreadable part there is not seen).
   // None: every row of every sheet asked for, and the whole file read.
   std::optional<RowSpan> rows;
+  // The rows of every sheet written and their order, as the options ask
+  // (--header-row, --rows, --where, --sort).
+  RowChoice rowChoice;
+  // Or the rows themselves, sheet rows (0-based, each at most once) in the
+  // order they are written, for every sheet written: the rows a view shows,
+  // maybe none.  None: as rowChoice says.
+  std::optional<std::vector<int32_t>> rowOrder;
   // Asked now and then while a sheet is read, with the share of the input
   // read so far (0 to 1); false stops the conversion, and nothing of it is
   // put in place.  Null: never asked.

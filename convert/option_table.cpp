@@ -37,6 +37,18 @@ std::vector<ConversionOption> makeTable() {
        "repeatable",
        {}, false, 0, 0, 0, {}, &isSheetList},
       {"--columns", "", "columns", &Request::columns, "Only these columns, as B:F"},
+      {"--header-row", "", "header_row", &Request::headerRow,
+       "Row N first, as the header, and the rows above it left out; kept first by --sort and "
+       "--where",
+       {}, false, 1, sc5host::kGridRows},
+      {"--rows", "", "rows", &Request::rows,
+       "Only these rows, as 5:900 (to the end: 5:), renumbered from the first written"},
+      {"--where", "", "where", &Request::where,
+       "Only the rows whose cell meets a condition, as 'C > 1000', 'E <= 1987-02-10', "
+       "'A = Rent' or 'A ~ ^R' (a regular expression); repeatable, a row meeting every one"},
+      {"--sort", "", "sort", &Request::sort,
+       "Rows in the order of these columns, as C,-B (- descending; stable; texts in any case; "
+       "empty and error cells last)"},
       {"--raw", "", "raw", &Request::raw,
        "Values exactly as stored instead of as shown (dates as serials)",
        {}, false, 0, 0, kRendersText,
@@ -49,6 +61,11 @@ std::vector<ConversionOption> makeTable() {
        "Numbers as stored (no currency signs, separators or percent), dates and times as dates "
        "(ISO 8601 in CSV, TSV, JSON and JSON Lines, or --date-format's)",
        {}, false, 0, 0, kRendersText},
+      {"--missing", "", "missing", &Request::missing,
+       "What --values writes in CSV and TSV for error, infinity, NaN and fill cells (an empty "
+       "field by default); implies --values",
+       {}, false, 0, 0, kTakesMissing,
+       {{"--raw", "--raw and --missing cannot be used together (--missing writes --values)"}}},
       {"--date-format", "", "date_format", &Request::dateFormat,
        "strftime pattern for dates (ISO 8601 %Y-%m-%d in CSV, TSV, JSON and JSON Lines by "
        "default)",

@@ -76,19 +76,19 @@ void track(FormatWriter& tracker, Block& block) {
   } else {
     block.run->takeState(tracker);
   }
-  for (size_t i = 0; i < block.cells.size(); ++i) tracker.pass(block.cells.cell(i));
+  eachCell(block, [&](const sc5host::Cell& cell) { tracker.pass(cell); });
 }
 
 void render(Block& block, int32_t dateBase, const FormatWriter& writer) {
   if (block.run) {
-    for (size_t i = 0; i < block.cells.size(); ++i) block.run->cell(block.cells.cell(i));
+    eachCell(block, [&](const sc5host::Cell& cell) { block.run->cell(cell); });
     return;
   }
-  block.textEnds.resize(block.cells.size());
-  for (size_t i = 0; i < block.cells.size(); ++i) {
-    writer.renderCell(block.texts, block.cells.cell(i), dateBase);
-    block.textEnds[i] = block.texts.size();
-  }
+  block.textEnds.clear();
+  eachCell(block, [&](const sc5host::Cell& cell) {
+    writer.renderCell(block.texts, cell, dateBase);
+    block.textEnds.push_back(block.texts.size());
+  });
 }
 
 // The first block that may be rendered and no thread renders yet, or null.
@@ -138,11 +138,13 @@ void write(Block& block, FormatWriter& writer) {
     return;
   }
   const std::string_view texts = block.texts;
-  for (size_t i = 0, start = 0; i < block.cells.size(); start = block.textEnds[i++]) {
+  size_t i = 0, start = 0;
+  eachCell(block, [&](const sc5host::Cell& cell) {
     const std::string_view text = texts.substr(start, block.textEnds[i] - start);
+    start = block.textEnds[i++];
     writer.usePrecomputed(&text);
-    writer.cell(block.cells.cell(i));
-  }
+    writer.cell(cell);
+  });
   writer.usePrecomputed(nullptr);
 }
 
@@ -161,7 +163,9 @@ bool readSheetPipelined(sc5host::Reader& reader, FormatWriter& writer, const Pip
       // A large sheet in pieces on sessions of their own, where it can be;
       // else on this one.
       more = reader.startSheet(recorder);
-      if (more && !readInPieces(reader, shared, pieces))
+      PieceShape cut = pieces;
+      cut.cellsPerRun = writer.cellsPerRun();
+      if (more && !readInPieces(reader, shared, cut))
         while (reader.continueSheet()) {
         }
     } catch (...) {
@@ -249,9 +253,8 @@ bool readSheetPipelined(sc5host::Reader& reader, FormatWriter& writer, const Pip
         }
         case Step::Write: {
           write(*front, writer);
-          front->clear();
           std::lock_guard hold(shared.lock);
-          shared.spare.push_back(std::move(front));
+          shared.recycle(std::move(front));
           break;
         }
         default: break;

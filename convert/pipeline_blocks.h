@@ -31,6 +31,7 @@ struct Block {
   std::vector<size_t> textEnds;       // where each cell's rendered text ends
   std::unique_ptr<Output> bytes;      // a run's bytes
   std::unique_ptr<FormatWriter> run;  // writes them, from the running state at the block's start
+  std::unique_ptr<Block> joined;      // cells that follow in the same run (a seam's), or null
   bool tracked = false;               // its running state is set: it may be rendered
   bool taken = false;                 // a thread renders it
   bool rendered = false;
@@ -42,6 +43,13 @@ struct Block {
     tracked = taken = rendered = false;
   }
 };
+
+// Visits the cells of `block` and then those of the block joined to it.
+template <class Visit>
+void eachCell(const Block& block, Visit visit) {
+  for (const Block* part = &block; part != nullptr; part = part->joined.get())
+    for (size_t i = 0; i < part->cells.size(); ++i) visit(part->cells.cell(i));
+}
 
 // Each kind of thread waits on a condition of its own and is woken only by
 // a change it waits for: a block handed on wakes the writer, which must
@@ -67,6 +75,14 @@ struct Shared {
     std::unique_ptr<Block> block = std::move(spare.back());
     spare.pop_back();
     return block;
+  }
+
+  // A written block and the one joined to it, to be filled again.  Called
+  // with the lock held.
+  void recycle(std::unique_ptr<Block> block) {
+    if (block->joined) recycle(std::move(block->joined));
+    block->clear();
+    spare.push_back(std::move(block));
   }
 
   // A thread failed: everyone stops waiting.  Called with the lock held.

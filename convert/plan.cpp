@@ -58,8 +58,58 @@ bool planInputs(const Request& r, Job& job, std::string& error) {
   return true;
 }
 
-// What the options' texts say: the code page, the delimiter, the columns
-// and the sheets.
+// The rows asked for: the header row, the range, the conditions and the
+// sort keys (each key and condition on a column the reader is asked for);
+// and what --values writes for a cell without a value.
+bool planRowChoice(const Request& r, Job& job, std::string& error) {
+  job.write.missing = r.missing;
+  job.rowChoice.headerRow = r.headerRow - 1;
+  if (!r.rows.empty() && !parseRowSpan(r.rows, job.rowChoice.span, error)) return false;
+  for (const std::string& typed : r.where) {
+    std::optional<sc5host::RowCondition> condition = sc5host::parseCondition(typed, error);
+    // Made ready once here, so that a pattern that does not compile is said
+    // before anything is written.
+    if (condition && !sc5host::prepareCondition(*condition, 0, error)) condition.reset();
+    if (!condition) {
+      error = "--where: " + error;
+      return false;
+    }
+    job.rowChoice.conditions.push_back(std::move(*condition));
+  }
+  if (!r.sort.empty()) {
+    std::optional<std::vector<sc5host::SortKey>> keys = sc5host::parseSortKeys(r.sort, error);
+    if (!keys) {
+      error = "--sort: " + error;
+      return false;
+    }
+    job.rowChoice.keys = std::move(*keys);
+  }
+  // The reader is given only the columns asked for.
+  const auto outside = [&](int32_t column) {
+    return column < job.write.range.first || column > job.write.range.last;
+  };
+  for (const sc5host::RowCondition& condition : job.rowChoice.conditions)
+    if (outside(condition.column)) {
+      error = "--where: column " + sc5host::columnHeading(condition.column) +
+              " is not among --columns " + r.columns;
+      return false;
+    }
+  for (const sc5host::SortKey& key : job.rowChoice.keys)
+    if (outside(key.column)) {
+      error = "--sort: column " + sc5host::columnHeading(key.column) + " is not among --columns " +
+              r.columns;
+      return false;
+    }
+  if (r.headerRow > 0 && job.rowChoice.span.last < r.headerRow) {
+    error = "--rows " + r.rows + " ends above --header-row " + std::to_string(r.headerRow) +
+            ": no row would follow the header";
+    return false;
+  }
+  return true;
+}
+
+// What the options' texts say: the code page, the delimiter, the columns,
+// the sheets and the rows.
 bool planValues(const Request& r, Job& job, std::string& error) {
   std::string encoding = r.encoding;
   for (char& c : encoding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -81,7 +131,7 @@ bool planValues(const Request& r, Job& job, std::string& error) {
     error = "--columns: not a range of the columns A to IV: " + r.columns;
     return false;
   }
-  return parseSheetList(r.sheets, job.sheets, error);
+  return parseSheetList(r.sheets, job.sheets, error) && planRowChoice(r, job, error);
 }
 
 // Where the outputs go: standard output, one file, or a directory.
@@ -186,7 +236,7 @@ void planWriting(const Request& r, const FormatInfo& format, Job& job) {
   job.write.render.isoDates = format.isoDates;
   job.write.render.fullPrecision = format.fullPrecision;
   job.write.render.raw = r.raw;
-  job.write.render.values = r.values;
+  job.write.render.values = r.values || !r.missing.empty();
   job.write.render.dateFormat = r.dateFormat;
   job.write.render.timeFormat = r.timeFormat;
   job.write.width = static_cast<size_t>(r.width);

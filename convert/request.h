@@ -19,7 +19,13 @@ struct Request {
   bool raw = false;     // values as stored: shortest numbers, date serials
   bool values = false;  // numbers as stored, dates and times as dates (ISO 8601 in data formats)
   std::string dateFormat, timeFormat;
-  std::string delimiter = ",";  // one character, or "\t"
+  std::string missing;  // what --values writes in CSV and TSV for errors, infinities, NaNs and
+                        // fill cells (given, it means --values); empty: an empty field
+  int headerRow = 0;    // 1-based: that row first, the rows above it left out; 0: none
+  std::string rows;     // "5:900" or "5:", 1-based and inclusive; empty: every row
+  std::vector<std::string> where;  // conditions, as "C > 1000", each a row must meet
+  std::string sort;                // sort keys, as "C,-B"; empty: the file's order
+  std::string delimiter = ",";     // one character, or "\t"
   bool bom = false;
   bool safeCsv = false;
   std::string compression = "fast";  // of a workbook: fast or small

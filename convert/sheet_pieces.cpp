@@ -34,12 +34,14 @@ using sc5host::Reader;
 
 struct Piece {
   int32_t row = 0;                           // its first row
+  int64_t cellsBefore = 0;                   // the map's count of the sheet's cells before it
   uint8_t made[SC5_POSITION_SIZE] = {};      // the record the map made for it
   bool first = false;                        // the first piece: read from the sheet's start
   int generation = 0;                        // its reading replaced: blocks of earlier ones dropped
   bool taken = false;                        // a reader reads it
   bool right = false;                        // its reading is known to be the sheet's
   bool done = false;                         // read through
+  bool begun = false;                        // its first block handed on
   bool endedSheet = false;                   // its reading met the sheet's end
   Reader::Place end;                         // where its reading stopped
   int64_t cells = 0;                         // stored cells it delivered
@@ -57,22 +59,46 @@ struct PieceReading {
   bool over = false;     // the sheet's last block handed on, or a failure
   size_t lastPiece = 0;  // the piece the sheet ended in, once over
   int readAgain = 0;     // readings replaced by a reader going on
+  int seamsJoined = 0;
+  size_t cellsPerRun = 0;
+  std::unique_ptr<Block> held;  // a piece's last block, waiting for the next piece's first
 };
 
 void handOnPieces(Shared& shared) {
   PieceReading& reading = *shared.pieces;
+  const bool runs = reading.cellsPerRun > 0;
   bool moved = false;
   while (!reading.over && reading.next < reading.pieces.size()) {
     Piece& piece = reading.pieces[reading.next];
     if (!piece.right) break;
+    const bool last = piece.endedSheet || reading.next + 1 == reading.pieces.size();
     while (!piece.stage.empty() && shared.blocks.size() < reading.blocksInFlight) {
-      shared.blocks.push_back(std::move(piece.stage.front()));
+      // With runs of a fixed size, a piece's newest block waits while the
+      // piece is read: it may be the piece's last, which ends short.
+      if (runs && !piece.done && piece.stage.size() == 1) break;
+      std::unique_ptr<Block> block = std::move(piece.stage.front());
       piece.stage.pop_front();
       --reading.staged;
+      const bool first = !piece.begun;
+      piece.begun = true;
+      if (first && reading.held) {
+        // The seam's two short blocks make one run.
+        reading.held->joined = std::move(block);
+        block = std::move(reading.held);
+        ++reading.seamsJoined;
+      } else if (runs && piece.done && piece.stage.empty() && !last) {
+        reading.held = std::move(block);
+        continue;
+      }
+      shared.blocks.push_back(std::move(block));
       moved = true;
     }
     if (!piece.done || !piece.stage.empty()) break;
-    if (piece.endedSheet || reading.next + 1 == reading.pieces.size()) {
+    if (last) {
+      if (reading.held) {  // the pieces after it delivered nothing
+        shared.blocks.push_back(std::move(reading.held));
+        moved = true;
+      }
       reading.over = true;
       reading.lastPiece = reading.next;
       break;
@@ -90,16 +116,26 @@ namespace {
 // the one being handed on.
 class PieceSink : public sc5host::BlockSink {
  public:
-  PieceSink(Shared& shared, size_t cellsPerBlock)
-      : shared_(shared), cellsPerBlock_(cellsPerBlock) {}
+  PieceSink(Shared& shared, size_t cellsPerBlock, size_t cellsPerRun)
+      : shared_(shared), cellsPerBlock_(cellsPerBlock), cellsPerRun_(cellsPerRun) {}
 
-  void reading(size_t piece, int generation) {
+  // The cells recorded from here on are `piece`'s; the first of them is
+  // the sheet's `cell`th (counted from 0).
+  void reading(size_t piece, int generation, int64_t cell) {
     piece_ = piece;
     generation_ = generation;
+    cell_ = cell;
   }
+  int64_t cell() const { return cell_; }
 
+  // A block ends at the next multiple of the runs' size, so that only the
+  // blocks on either side of a seam are short.
   sc5host::CellBlock& block() override {
     if (!current_) current_ = shared_.spareBlock(cellsPerBlock_);
+    if (cellsPerRun_ > 0 && current_->cells.empty()) {
+      const auto run = static_cast<int64_t>(cellsPerRun_);
+      current_->cells.limit(static_cast<size_t>(run - cell_ % run));
+    }
     return current_->cells;
   }
   void blockFull() override { stage(); }
@@ -109,6 +145,7 @@ class PieceSink : public sc5host::BlockSink {
   // The block so far to the piece's stage.
   void stage() {
     if (!current_ || current_->cells.empty()) return;
+    cell_ += static_cast<int64_t>(current_->cells.size());
     PieceReading& reading = *shared_.pieces;
     std::unique_lock hold(shared_.lock);
     const auto stale = [&] {
@@ -128,7 +165,9 @@ class PieceSink : public sc5host::BlockSink {
 
   Shared& shared_;
   size_t cellsPerBlock_;
+  size_t cellsPerRun_;
   std::unique_ptr<Block> current_;
+  int64_t cell_ = 0;
   size_t piece_ = 0;
   int generation_ = 0;
 };
@@ -138,6 +177,7 @@ struct SheetToRead {
   const Reader& reader;  // opens the sessions
   Reader::Place start;   // the place before the sheet's first cell
   size_t cellsPerBlock;
+  size_t cellsPerRun;
 };
 
 // Where a piece's reading begins.
@@ -167,7 +207,7 @@ std::unique_ptr<Reader> openAt(const SheetToRead& sheet, PieceSink& sink, const 
 // One reader thread: reads pieces until the sheet is over.
 void readPieces(Shared& shared, const SheetToRead& sheet) {
   PieceReading& reading = *shared.pieces;
-  PieceSink sink(shared, sheet.cellsPerBlock);
+  PieceSink sink(shared, sheet.cellsPerBlock, sheet.cellsPerRun);
   std::unique_ptr<Reader> session;
   size_t index = 0;
   int generation = 0;
@@ -192,8 +232,9 @@ void readPieces(Shared& shared, const SheetToRead& sheet) {
       generation = piece->generation;
       PieceStart start{piece->first, piece->row, {}};
       std::memcpy(start.record, piece->made, sizeof start.record);
+      const int64_t cellsBefore = piece->cellsBefore;
       hold.unlock();
-      sink.reading(index, generation);
+      sink.reading(index, generation, cellsBefore);
       session = openAt(sheet, sink, start);
     }
     int32_t stop = Reader::kNoStop;
@@ -252,7 +293,7 @@ void readPieces(Shared& shared, const SheetToRead& sheet) {
     next.done = next.endedSheet = false;
     index += 1;
     generation = next.generation;
-    sink.reading(index, generation);
+    sink.reading(index, generation, sink.cell());
     handOnPieces(shared);
   }
 }
@@ -266,7 +307,10 @@ bool readInPieces(Reader& reader, Shared& shared, const PieceShape& shape) {
   const Reader::Place begin = reader.place();
   const auto positions = static_cast<int32_t>(shared.sheet->columns.size()) + 1;
   if (reader.columns().last < positions - 1) return false;
-  const sc5host::SheetMap map = sc5host::mapSheet(reader.input(), begin.record, positions);
+  // The map is walked before any piece is read, while the renderers wait
+  // too: by twice as many threads as will read.
+  const sc5host::SheetMap map =
+      sc5host::mapSheet(reader.input(), begin.record, positions, {2 * shape.readers});
   if (!map.splittable || map.storedCells < 4 * static_cast<int64_t>(shape.cellsPerPiece))
     return false;
 
@@ -283,6 +327,7 @@ bool readInPieces(Reader& reader, Shared& shared, const PieceShape& shape) {
     if (start.cellsBefore - cut > 4 * size) return false;
     Piece& piece = reading.pieces.emplace_back();
     piece.row = start.row;
+    piece.cellsBefore = start.cellsBefore;
     std::memcpy(piece.made, start.record, sizeof piece.made);
     if (shape.spoilRecords) piece.made[0] ^= 1;
     cut = start.cellsBefore;
@@ -291,6 +336,7 @@ bool readInPieces(Reader& reader, Shared& shared, const PieceShape& shape) {
   reading.ahead = static_cast<size_t>(shape.readers) + 1;
   reading.blocksInFlight = shape.blocksInFlight;
   reading.stageLimit = static_cast<size_t>(shape.readers) + 2;
+  reading.cellsPerRun = shape.cellsPerRun;
 
   // Sessions beside this one must open: where one does not (a descriptor
   // limit, say), the sheet is read here.
@@ -298,7 +344,8 @@ bool readInPieces(Reader& reader, Shared& shared, const PieceShape& shape) {
     sc5host::Failure error;
     if (reader.sibling(error) == nullptr) return false;
   }
-  const SheetToRead sheet{reader, begin, std::max<size_t>(shape.cellsPerBlock, 1)};
+  const SheetToRead sheet{reader, begin, std::max<size_t>(shape.cellsPerBlock, 1),
+                          shape.cellsPerRun};
   {
     std::lock_guard hold(shared.lock);
     shared.pieces = &reading;
@@ -330,6 +377,7 @@ bool readInPieces(Reader& reader, Shared& shared, const PieceShape& shape) {
     if (shape.tally != nullptr) {
       shape.tally->pieces += static_cast<int>(reading.lastPiece + 1);
       shape.tally->readAgain += reading.readAgain;
+      shape.tally->seamsJoined += reading.seamsJoined;
     }
   }
   reader.finishSheet(ended, cells, readPastEnd);

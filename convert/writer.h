@@ -38,7 +38,10 @@ struct WriteOptions {
   sc5host::Encoding encoding = sc5host::Encoding::Cp437;
   char delimiter = ',';
   bool bom = false;
-  bool safeCsv = false;         // texts read as formulas by spreadsheets get a leading '
+  bool safeCsv = false;  // texts read as formulas by spreadsheets get a leading '
+  // With render.values, what CSV and TSV write for a cell that holds no
+  // value: an error, an infinity, a NaN, a fill (a repeated label).
+  std::string missing;
   bool followsAnother = false;  // another input's output came before in the same stream
   Compression compression = Compression::Fast;  // of a workbook
 

@@ -1,16 +1,21 @@
 // Fuzz target: a sheet read in pieces writes what one reading writes, on
 // any input.  The file is put in a memory file (pieces are read only from
-// files, each on a session of its own) and converted to JSON Lines twice:
-// read on one session, and pipelined with the sheet map cutting pieces of a
-// few cells, their made records spoiled on every other input so that the
+// files, each on a session of its own) and converted twice, to JSON Lines
+// or, for every other pair of input sizes, to XLSX (whose deflated pieces
+// are cut at fixed cell counts and whose seams' blocks are joined): read on
+// one session, and pipelined with the sheet map cutting pieces of a few
+// cells, their made records spoiled on every other input so that the
 // seams' mismatches and the readings that replace them are driven too.
-// Any difference is a finding; so is a sheet whose extent from the sheet
-// map, where the map vouches for it, is not the extent measuring gives.
+// Each sheet's map is walked once whole and once in segments a few bytes
+// long, which must give the same map.  Any difference is a finding; so is
+// a sheet whose extent from the sheet map, where the map vouches for it,
+// is not the extent measuring gives.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,7 @@
 #include "open_descriptors.h"
 #include "pipeline.h"
 #include "reader.h"
+#include "sheet_map.h"
 
 namespace {
 
@@ -55,7 +61,7 @@ uint64_t positionsBound(const std::vector<uint8_t>& file) {
   return (rows + 1) * (std::min<uint64_t>(columns, 256) + 2);
 }
 
-std::string convert(const std::string& path, bool pieces, bool spoil) {
+std::string convert(const std::string& path, sc5convert::Format format, bool pieces, bool spoil) {
   sc5host::Failure failure;
   auto input = sc5host::openInput(path, failure);
   if (input == nullptr) return "refused: " + failure.message;
@@ -69,7 +75,7 @@ std::string convert(const std::string& path, bool pieces, bool spoil) {
     auto output = sc5convert::Output::stream(memory, "memory");
     sc5convert::WriteOptions options;
     options.render.isoDates = true;
-    auto writer = sc5convert::formatInfo(sc5convert::Format::Jsonl).makeWriter(*output, options);
+    auto writer = sc5convert::formatInfo(format).makeWriter(*output, options);
     writer->beginFile("fuzz.sc5");
     const sc5convert::PipelineShape shape{3, 5, 2};
     sc5convert::PieceShape cut;
@@ -87,6 +93,50 @@ std::string convert(const std::string& path, bool pieces, bool spoil) {
   std::string out(bytes, size);
   std::free(bytes);
   return out + error + (reader.truncatedSheet() >= 0 ? " cut" : "");
+}
+
+// Stored cells only, as a converter reads them.
+struct Sheets : sc5host::CellSink {
+  sc5host::SheetStart sheet;
+  void sheetStart(const sc5host::SheetStart& start) override { sheet = start; }
+  sc5host::SinkNeeds needs() const override { return {false, false}; }
+};
+
+bool sameMap(const sc5host::SheetMap& a, const sc5host::SheetMap& b) {
+  if (a.splittable != b.splittable || a.why != b.why || a.storedRows != b.storedRows ||
+      a.storedCells != b.storedCells || a.lastCellRow != b.lastCellRow ||
+      a.cellColumns != b.cellColumns || a.end != b.end || a.starts.size() != b.starts.size())
+    return false;
+  for (size_t i = 0; i < a.starts.size(); ++i)
+    if (a.starts[i].row != b.starts[i].row || a.starts[i].offset != b.starts[i].offset ||
+        a.starts[i].cellsBefore != b.starts[i].cellsBefore ||
+        std::memcmp(a.starts[i].record, b.starts[i].record, SC5_POSITION_SIZE) != 0)
+      return false;
+  return true;
+}
+
+// Every sheet's map, whole against in segments of at least `leastSpan` bytes.
+void checkMaps(const std::string& path, uint64_t leastSpan) {
+  sc5host::Failure failure;
+  auto input = sc5host::openInput(path, failure);
+  if (input == nullptr) return;
+  sc5host::Reader reader(sc5fuzz::linkedModule(), sc5host::openInput(path, failure));
+  if (!reader.open(failure)) return;
+  Sheets sheets;
+  while (reader.startSheet(sheets)) {
+    const auto positions = static_cast<int32_t>(sheets.sheet.columns.size()) + 1;
+    const sc5host::Reader::Place begin = reader.place();
+    const sc5host::SheetMap one = sc5host::mapSheet(*input, begin.record, positions);
+    const sc5host::SheetMap split =
+        sc5host::mapSheet(*input, begin.record, positions, {3, leastSpan});
+    if (!sameMap(one, split)) {
+      std::fprintf(stderr, "the map in segments of %llu bytes differs from the whole walk's\n",
+                   static_cast<unsigned long long>(leastSpan));
+      std::abort();
+    }
+    while (reader.continueSheet()) {
+    }
+  }
 }
 
 // Each sheet's extent from its map, where the map vouches for the sheet,
@@ -129,8 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  const std::string one = convert(path, false, false);
-  const std::string split = convert(path, true, size % 2 == 1);
+  const auto format = size % 4 >= 2 ? sc5convert::Format::Xlsx : sc5convert::Format::Jsonl;
+  const std::string one = convert(path, format, false, false);
+  const std::string split = convert(path, format, true, size % 2 == 1);
+  checkMaps(path, 1 + size % 61);
   const std::string extent = extentsDiffer(path);
   close(fd);
   if (!extent.empty()) {
@@ -138,9 +190,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   if (one != split) {
-    std::fprintf(stderr,
-                 "pieces wrote other bytes than one reading:\n--- one\n%s\n--- pieces\n%s\n",
-                 one.c_str(), split.c_str());
+    if (format == sc5convert::Format::Xlsx) {
+      size_t at = 0;
+      while (at < one.size() && at < split.size() && one[at] == split[at]) ++at;
+      std::fprintf(stderr,
+                   "pieces wrote other XLSX bytes than one reading: %zu against %zu bytes, "
+                   "apart from byte %zu\n",
+                   split.size(), one.size(), at);
+    } else {
+      std::fprintf(stderr,
+                   "pieces wrote other bytes than one reading:\n--- one\n%s\n--- pieces\n%s\n",
+                   one.c_str(), split.c_str());
+    }
     std::abort();
   }
   sc5fuzz::checkOpenDescriptors();

@@ -8,6 +8,7 @@ namespace sc5host {
 CellBlock::CellBlock(size_t capacity)
     : records_(std::make_unique<Record[]>(std::max<size_t>(capacity, 1))),
       capacity_(std::max<size_t>(capacity, 1)),
+      madeFor_(capacity_),
       arena_(std::make_unique<char[]>(kFirstArena)),
       arenaCapacity_(kFirstArena) {
   looks_.reserve(kMostLooks);
@@ -61,6 +62,7 @@ bool CellBlock::reserveArena(size_t size) {
 
 void CellBlock::clear() {
   count_ = 0;
+  capacity_ = madeFor_;
   looks_.clear();
   std::memset(recent_, 0, sizeof recent_);
   arenaSize_ = 0;

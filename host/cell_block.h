@@ -6,6 +6,7 @@
 // calls, without making a Cell of each.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -52,6 +53,10 @@ class CellBlock {
 
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
+  // Takes at most `cells` records (at least one, at most the block was
+  // made for) until cleared: a sink that cuts its blocks at given cell
+  // counts makes the one block it starts with short.
+  void limit(size_t cells) { capacity_ = std::clamp<size_t>(cells, 1, madeFor_); }
   // The recorded cell as the reader delivers it; a text's bytes stay in
   // the block.
   Cell cell(size_t i) const {
@@ -119,7 +124,8 @@ class CellBlock {
 
   std::unique_ptr<Record[]> records_;
   size_t count_ = 0;
-  size_t capacity_;
+  size_t capacity_;  // records it takes, madeFor_ unless limited
+  size_t madeFor_;
   std::vector<Look> looks_;
   uint16_t recent_[kRecentLooks] = {};  // look index + 1; 0: none
   std::unique_ptr<char[]> arena_;       // the texts' bytes

@@ -275,7 +275,7 @@ std::unique_ptr<InputFile> streamInput(
   return input;
 }
 
-std::unique_ptr<InputFile> sameInput(const InputFile& input, Failure& error) {
+std::unique_ptr<InputFile> sameInput(const InputFile& input, Failure& error, size_t bufferSize) {
   if (input.inMemory || input.readAt) return nullptr;
   const int fd = fcntl(input.fd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {
@@ -284,7 +284,8 @@ std::unique_ptr<InputFile> sameInput(const InputFile& input, Failure& error) {
   }
   // A reader beside the first reads a part of the file: a quarter of the
   // buffer serves it as well.
-  return fileInput(fd, input.origin, input.size, error, kBufferSize / 4);
+  return fileInput(fd, input.origin, input.size, error,
+                   bufferSize > 0 ? bufferSize : kBufferSize / 4);
 }
 
 }  // namespace sc5host

@@ -57,6 +57,7 @@ std::unique_ptr<InputFile> memoryInput(std::vector<uint8_t> bytes);
 // position of its own, for a reader beside the first; null for an input in
 // memory or one read through `readAt` (its reads go one way), or with
 // `error` when the descriptor cannot be duplicated.
-std::unique_ptr<InputFile> sameInput(const InputFile& input, Failure& error);
+// Its buffer holds `bufferSize` bytes (0: 256 KiB, a quarter of a first's).
+std::unique_ptr<InputFile> sameInput(const InputFile& input, Failure& error, size_t bufferSize = 0);
 
 }  // namespace sc5host

@@ -379,9 +379,9 @@ bool Reader::continueSheet() {
   return false;
 }
 
-std::unique_ptr<Reader> Reader::sibling(Failure& error) const {
+std::unique_ptr<Reader> Reader::sibling(Failure& error, size_t bufferSize) const {
   const State& s = *state_;
-  auto input = sameInput(*s.input, error);
+  auto input = sameInput(*s.input, error, bufferSize);
   if (input == nullptr) return nullptr;
   auto reader = std::make_unique<Reader>(s.module, std::move(input), s.range);
   if (!reader->open(error)) return nullptr;

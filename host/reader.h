@@ -83,7 +83,8 @@ class Reader {
   // A second reader of the same file, opened, with the same columns, for
   // reading a part of a sheet beside this one; it tells no progress.  Null
   // for an input in memory, or with `error`.
-  std::unique_ptr<Reader> sibling(Failure& error) const;
+  // `bufferSize`: of its input's buffer, as sameInput takes it.
+  std::unique_ptr<Reader> sibling(Failure& error, size_t bufferSize = 0) const;
   // The columns this reader asks for.
   ColumnRange columns() const;
   // Ends the sheet this reader started as though it had read it through:

@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace sc5host {
 
@@ -120,47 +123,77 @@ SheetMap refuse(SheetMap map, const char* why) {
   return map;
 }
 
-}  // namespace
-
-SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSITION_SIZE],
-                  int32_t positions) {
-  SheetMap map;
-  Scan scan(input);
-  const uint64_t size = input.size;
-  uint32_t begin = 0;
-  std::memcpy(&begin, startRecord + kResumeOffset, sizeof begin);
-  uint64_t offset = begin;
-  const int32_t lastPosition = positions - 1;
-
+// The walk's counts where it stands.
+struct Walk {
   int32_t row = -1;                           // the row of the last RowRecord; none yet
   int32_t column = -1;                        // the column of the row's last cell record; none yet
   int32_t storedRow = -1, storedColumn = -1;  // the sheet's last cell so far
   Waiting waiting;
+  // A segment begun at a RowRecord found by its bytes: the counts before
+  // it are not known while it is walked, so its first row's start waits
+  // (deferred), made but for the column of the cell the walk has located.
+  bool prefixUnknown = false;
+  int32_t firstRow = -1;
+  bool deferred = false;
+  bool deferredCellAt = false;  // the row's first cell a CellAtColumnRecord
+  int32_t deferredColumn = 0;   // its column, for a CellAtColumnRecord
+  RowStart deferredStart;
+};
+
+enum class Stopped { End, Refused, Reached };
+
+// The column of a row's first cell as the walk has located it on entering
+// the row: a CellAtColumnRecord's own, a NextCellRecord's moved up with the
+// walk from the column `readAt` its RowRecord was read at to the row's
+// last position.
+int32_t locatedColumn(bool cellAt, int32_t column, int32_t lastPosition, int32_t readAt) {
+  return cellAt ? column : lastPosition - readAt;
+}
+
+Stopped refused(SheetMap& map, const char* why) {
+  map = refuse(std::move(map), why);
+  return Stopped::Refused;
+}
+
+// Walks the records from `offset` into `map` and `walk` until the
+// SheetEndRecord (End), something not vouched for (Refused, `map` refused)
+// or an offset at or past `stopAt` (Reached, `offset` there).
+Stopped walkRecords(Scan& scan, const InputFile& input,
+                    const uint8_t (&startRecord)[SC5_POSITION_SIZE], int32_t positions,
+                    uint64_t& offset, uint64_t stopAt, SheetMap& map, Walk& walk) {
+  const uint64_t size = input.size;
+  const int32_t lastPosition = positions - 1;
+  int32_t& row = walk.row;
+  int32_t& column = walk.column;
+  int32_t& storedRow = walk.storedRow;
+  int32_t& storedColumn = walk.storedColumn;
+  Waiting& waiting = walk.waiting;
 
   for (;;) {
+    if (offset >= stopAt) return Stopped::Reached;
     // A header and the first two bytes of its body.
-    if (!scan.reach(offset, 5)) return refuse(map, "the input could not be mapped");
-    if (offset + 2 > size) return refuse(map, "the sheet runs to the end of the file");
+    if (!scan.reach(offset, 5)) return refused(map, "the input could not be mapped");
+    if (offset + 2 > size) return refused(map, "the sheet runs to the end of the file");
     const uint8_t type = scan.at(offset);
     uint32_t length = scan.at(offset + 1);
     uint32_t headerSize = 2;
     if (length >= 0x80) {
-      if (offset + 3 > size) return refuse(map, "a record runs past the end of the file");
+      if (offset + 3 > size) return refused(map, "a record runs past the end of the file");
       length = (length - 0x80) << 8 | scan.at(offset + 2);
       headerSize = 3;
     }
     const uint64_t body = offset + headerSize;
-    if (body + length > size) return refuse(map, "a record runs past the end of the file");
+    if (body + length > size) return refused(map, "a record runs past the end of the file");
 
     if (type == kSheetEndRecord) {
       map.end = static_cast<uint32_t>(body + length);
       map.splittable = true;
-      return map;
+      return Stopped::End;
     }
     if (type == kRowRecord) {
-      if (length < 2) return refuse(map, "a RowRecord without its row number");
+      if (length < 2) return refused(map, "a RowRecord without its row number");
       const auto next = static_cast<int16_t>(scan.at(body) | scan.at(body + 1) << 8);
-      if (next <= row) return refuse(map, "rows out of order");
+      if (next <= row) return refused(map, "rows out of order");
       // A row without cells is read in the same step as the next one: only
       // the row whose first cell follows is a start.
       // The walk reads it right after the last cell so far, in one step with
@@ -168,6 +201,7 @@ SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSIT
       // when that cell is there, after it (and only once the row is done
       // when the cell stands at its last position); else at column 0 of the
       // row before, which the walk enters with its counts at 0.
+      if (walk.prefixUnknown && walk.firstRow < 0) walk.firstRow = next;
       waiting.readAt = storedRow != next - 1          ? 0
                        : storedColumn >= lastPosition ? -1
                                                       : storedColumn + 1;
@@ -178,19 +212,21 @@ SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSIT
       row = next;
       column = -1;
     } else if (type == kCellAtColumnRecord || type == kNextCellRecord) {
-      if (row < 0) return refuse(map, "a cell before the sheet's first RowRecord");
+      if (row < 0) return refused(map, "a cell before the sheet's first RowRecord");
       int32_t cellColumn = column + 1;
       uint64_t content = body;  // the flags byte
       if (type == kCellAtColumnRecord) {
-        if (length < 1) return refuse(map, "a cell record without its column");
+        if (length < 1) return refused(map, "a cell record without its column");
         cellColumn = scan.at(body);
         content = body + 1;
       }
       if (content >= body + length || body + length - content < kBodyRead[scan.at(content)])
-        return refuse(map, "a cell record shorter than what is read of it");
-      if (cellColumn <= column) return refuse(map, "a cell behind a position already delivered");
-      if (cellColumn > lastPosition) return refuse(map, "a cell beyond the row's last position");
-      if (waiting.any && waiting.plain && waiting.readAt >= 0 && row > 0) {
+        return refused(map, "a cell record shorter than what is read of it");
+      if (cellColumn <= column) return refused(map, "a cell behind a position already delivered");
+      if (cellColumn > lastPosition) return refused(map, "a cell beyond the row's last position");
+      const bool prefixUnknown = walk.prefixUnknown;
+      walk.prefixUnknown = false;
+      if (waiting.any && waiting.plain && row > 0 && (prefixUnknown || waiting.readAt >= 0)) {
         // At the start of the row the walk has located this cell while it
         // delivered the row before it empty: a CellAtColumnRecord keeps its
         // column, a NextCellRecord's column moved up with the walk from the
@@ -200,16 +236,25 @@ SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSIT
         start.offset = waiting.offset;
         start.cellsBefore = map.storedCells;
         std::memcpy(start.record, startRecord, sizeof start.record);
-        const auto located =
-            type == kCellAtColumnRecord ? cellColumn : lastPosition - waiting.readAt;
         put(start.record, kResumeOffset, static_cast<uint32_t>(offset));
         put(start.record, kGridRow, static_cast<int16_t>(row));
         put(start.record, kGridColumn, uint16_t{0});
         put(start.record, kRecordRow, static_cast<int16_t>(row));
         put(start.record, kPendingRow, static_cast<int16_t>(row));
-        put(start.record, kPendingColumn, static_cast<uint16_t>(located));
         put(start.record, kRecordColumn, uint16_t{0});
-        map.starts.push_back(start);
+        if (prefixUnknown) {
+          // Where the walk reads this row's RowRecord depends on the last
+          // cell before the segment: the start is ended once that is known.
+          walk.deferred = true;
+          walk.deferredCellAt = type == kCellAtColumnRecord;
+          walk.deferredColumn = cellColumn;
+          walk.deferredStart = start;
+        } else {
+          put(start.record, kPendingColumn,
+              static_cast<uint16_t>(locatedColumn(type == kCellAtColumnRecord, cellColumn,
+                                                  lastPosition, waiting.readAt)));
+          map.starts.push_back(start);
+        }
       }
       if (waiting.any) ++map.storedRows;
       waiting.any = false;
@@ -224,7 +269,7 @@ SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSIT
       offset = body + length;
       const uint64_t run = offset;
       for (bool more = true; more;) {
-        if (!scan.reach(offset, 3)) return refuse(map, "the input could not be mapped");
+        if (!scan.reach(offset, 3)) return refused(map, "the input could not be mapped");
         const uint8_t* at = scan.pointer(offset);
         const uint64_t reach = scan.limit() - std::min(offset, scan.limit());
         uint64_t i = 0;
@@ -239,8 +284,8 @@ SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSIT
         // On past the window's end, unless the run ended inside it.
         more = i + 3 > reach && offset + 3 <= size;
       }
-      if (offset > size) return refuse(map, "a record runs past the end of the file");
-      if (column > lastPosition) return refuse(map, "a cell beyond the row's last position");
+      if (offset > size) return refused(map, "a record runs past the end of the file");
+      if (column > lastPosition) return refused(map, "a cell beyond the row's last position");
       if (offset != run) {
         map.storedCells += column - storedColumn;
         storedColumn = column;
@@ -251,6 +296,135 @@ SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSIT
     }
     offset = body + length;
   }
+}
+
+// The first offset in [from, to) holding a RowRecord's look: a row number
+// and no format bytes, then a cell record; `to` where there is none.
+uint64_t findRowRecord(Scan& scan, const InputFile& input, uint64_t from, uint64_t to) {
+  to = std::min(to, input.size);
+  for (uint64_t at = from; at + 5 <= to;) {
+    if (!scan.reach(at, 5)) return to;
+    const uint64_t reach = std::min(scan.limit(), to);
+    const uint8_t* bytes = scan.pointer(at);
+    for (uint64_t i = 0; at + i + 5 <= reach; ++i)
+      if (bytes[i] == kRowRecord && bytes[i + 1] == 2 &&
+          (bytes[i + 4] == kCellAtColumnRecord || bytes[i + 4] == kNextCellRecord))
+        return at + i;
+    if (reach < at + 5) return to;
+    at = reach - 4;
+  }
+  return to;
+}
+
+// A stretch of the sheet walked on its own: from `from`, a record's first
+// byte, until the walk stops at or past `to`.
+struct Segment {
+  uint64_t from = 0;
+  uint64_t to = UINT64_MAX;
+  SheetMap map;
+  Walk walk;
+  uint64_t offset = 0;  // where the walk stopped
+  Stopped stopped = Stopped::Reached;
+};
+
+void walkSegment(const InputFile& input, const uint8_t (&startRecord)[SC5_POSITION_SIZE],
+                 int32_t positions, Segment& segment) {
+  Scan scan(input);
+  segment.offset = segment.from;
+  segment.stopped = walkRecords(scan, input, startRecord, positions, segment.offset, segment.to,
+                                segment.map, segment.walk);
+}
+
+// Goes on from `map` and `walk`, the walk standing at `next.from`, with what
+// `next` found from there: what walking on would have found.
+Stopped join(SheetMap& map, Walk& walk, Segment& next, int32_t positions) {
+  const Walk& after = next.walk;
+  if (after.firstRow >= 0 && after.firstRow <= walk.row) return refused(map, "rows out of order");
+  if (after.deferred) {
+    // As walkRecords makes a start, with the last cell before the segment.
+    const int32_t lastPosition = positions - 1;
+    const int32_t readAt = walk.storedRow != after.firstRow - 1 ? 0
+                           : walk.storedColumn >= lastPosition  ? -1
+                                                                : walk.storedColumn + 1;
+    if (readAt >= 0) {
+      RowStart start = after.deferredStart;
+      start.cellsBefore += map.storedCells;
+      put(start.record, kPendingColumn,
+          static_cast<uint16_t>(
+              locatedColumn(after.deferredCellAt, after.deferredColumn, lastPosition, readAt)));
+      map.starts.push_back(start);
+    }
+  }
+  for (RowStart start : next.map.starts) {
+    start.cellsBefore += map.storedCells;
+    map.starts.push_back(start);
+  }
+  map.storedRows += next.map.storedRows;
+  map.storedCells += next.map.storedCells;
+  if (next.map.lastCellRow >= 0) map.lastCellRow = next.map.lastCellRow;
+  map.cellColumns = std::max(map.cellColumns, next.map.cellColumns);
+  walk = after;
+  walk.deferred = false;
+  if (next.stopped == Stopped::Refused) {
+    map = refuse(std::move(map), next.map.why.c_str());
+  } else if (next.stopped == Stopped::End) {
+    map.end = next.map.end;
+    map.splittable = true;
+  }
+  return next.stopped;
+}
+
+}  // namespace
+
+SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSITION_SIZE],
+                  int32_t positions, const MapShape& shape) {
+  uint32_t begin = 0;
+  std::memcpy(&begin, startRecord + kResumeOffset, sizeof begin);
+  const uint64_t span = input.size > begin ? input.size - begin : 0;
+  const uint64_t most = shape.leastSpan > 0 ? span / shape.leastSpan : span;
+  const auto count = static_cast<size_t>(std::clamp<uint64_t>(most, 1, std::max(shape.threads, 1)));
+
+  // Segments from RowRecords found near equal shares of the rest of the
+  // file (the sheet's end is not known before the walk meets it).
+  std::vector<Segment> segments(1);
+  segments[0].from = begin;
+  {
+    Scan scan(input);
+    for (size_t k = 1; k < count; ++k) {
+      const uint64_t share = begin + span * k / count;
+      const uint64_t found = findRowRecord(scan, input, std::max(share, segments.back().from + 1),
+                                           begin + span * (k + 1) / count);
+      if (found >= input.size || found + 5 > begin + span * (k + 1) / count) continue;
+      segments.back().to = found;
+      Segment& segment = segments.emplace_back();
+      segment.from = found;
+      segment.walk.prefixUnknown = true;
+    }
+  }
+  std::vector<std::thread> threads;
+  for (size_t k = 1; k < segments.size(); ++k)
+    threads.emplace_back([&, k] { walkSegment(input, startRecord, positions, segments[k]); });
+  walkSegment(input, startRecord, positions, segments[0]);
+  for (std::thread& thread : threads) thread.join();
+
+  // Each segment joins where the walk before it stops exactly at its
+  // RowRecord; past the first one that does not, the walk goes on alone.
+  SheetMap map = std::move(segments[0].map);
+  Walk walk = segments[0].walk;
+  uint64_t offset = segments[0].offset;
+  Stopped stopped = segments[0].stopped;
+  for (size_t k = 1; k < segments.size() && stopped == Stopped::Reached; ++k) {
+    // A segment that stopped before its first cell still has counts that
+    // wait for the walk before it.
+    if (offset != segments[k].from || segments[k].walk.prefixUnknown) break;
+    stopped = join(map, walk, segments[k], positions);
+    offset = segments[k].offset;
+  }
+  if (stopped == Stopped::Reached) {
+    Scan scan(input);
+    walkRecords(scan, input, startRecord, positions, offset, UINT64_MAX, map, walk);
+  }
+  return map;
 }
 
 }  // namespace sc5host

@@ -40,6 +40,17 @@ struct SheetMap {
   uint32_t end = 0;              // the offset after the SheetEndRecord
 };
 
+// How a map is walked: a sheet with at least `leastSpan` bytes a segment
+// after its start, to the end of the file, is walked in up to `threads`
+// segments side by side, each begun at a RowRecord found by its bytes.  A
+// segment counts only where the walk before it stops exactly at its
+// RowRecord; past one that does not, the walk goes on alone.  The map is
+// the one a single walk makes.
+struct MapShape {
+  int threads = 1;
+  uint64_t leastSpan = uint64_t{8} << 20;
+};
+
 // Maps a sheet from `startRecord`, the position record of the walk before
 // the sheet's first cell (taken at open for sheet 0, after the previous
 // sheet for the others), through its SheetEndRecord.  `positions` is the
@@ -48,6 +59,6 @@ struct SheetMap {
 // the walk does not count carry over as they are.  Reads the input in large
 // pieces; bounded by the input's size.
 SheetMap mapSheet(const InputFile& input, const uint8_t (&startRecord)[SC5_POSITION_SIZE],
-                  int32_t positions);
+                  int32_t positions, const MapShape& shape = {});
 
 }  // namespace sc5host

@@ -79,6 +79,37 @@ Piece readPiece(const Bytes& bytes, int sheet, const uint8_t* sheetRecord,
   return {std::move(lines.lines), reader.place()};
 }
 
+// The map of one walk, checked against the maps walked in segments side by
+// side, segments a few records long (begun at RowRecords, or at bytes that
+// only look like one, as texts may): the same map.
+sc5host::SheetMap mapChecked(const sc5host::InputFile& input,
+                             const uint8_t (&record)[SC5_POSITION_SIZE], int32_t positions) {
+  const sc5host::SheetMap one = sc5host::mapSheet(input, record, positions);
+  for (const int threads : {2, 3, 7})
+    for (const uint64_t leastSpan : {1, 16, 97}) {
+      SCOPED_TRACE(std::to_string(threads) + " segments of at least " + std::to_string(leastSpan));
+      const sc5host::SheetMap split =
+          sc5host::mapSheet(input, record, positions, {threads, leastSpan});
+      EXPECT_EQ(split.splittable, one.splittable);
+      EXPECT_EQ(split.why, one.why);
+      EXPECT_EQ(split.storedRows, one.storedRows);
+      EXPECT_EQ(split.storedCells, one.storedCells);
+      EXPECT_EQ(split.lastCellRow, one.lastCellRow);
+      EXPECT_EQ(split.cellColumns, one.cellColumns);
+      EXPECT_EQ(split.end, one.end);
+      EXPECT_EQ(split.starts.size(), one.starts.size());
+      for (size_t i = 0; i < std::min(split.starts.size(), one.starts.size()); ++i) {
+        const sc5host::RowStart& a = split.starts[i];
+        const sc5host::RowStart& b = one.starts[i];
+        EXPECT_TRUE(a.row == b.row && a.offset == b.offset && a.cellsBefore == b.cellsBefore &&
+                    hex(a.record) == hex(b.record))
+            << "start " << i << ": row " << a.row << " against " << b.row << ", " << hex(a.record)
+            << " against " << hex(b.record);
+      }
+    }
+  return one;
+}
+
 // Reads every sheet sequentially, stopping at each start the map gives,
 // and checks the seams and the pieces there.  Returns the starts checked.
 int checkEveryStart(const Bytes& bytes, bool expectSplittable = true) {
@@ -92,7 +123,7 @@ int checkEveryStart(const Bytes& bytes, bool expectSplittable = true) {
     const int sheet = reader.nextSheet();
     const Reader::Place begin = reader.place();
     const auto positions = static_cast<int32_t>(lines.sheet.columns.size()) + 1;
-    const sc5host::SheetMap map = sc5host::mapSheet(*input, begin.record, positions);
+    const sc5host::SheetMap map = mapChecked(*input, begin.record, positions);
     EXPECT_EQ(map.splittable, expectSplittable) << map.why;
     bool paused = true;
     if (!map.starts.empty()) {
@@ -152,6 +183,10 @@ TEST(sheet_map, starts_are_the_modules_own_records_and_pieces_read_alike) {
       {"records of other types between",
        {row(0), cellAt(1, n), row(1), Record{99, {1, 2, 3}}, nextCell(n)},
        1},
+      {"texts that look like a RowRecord and its first cell",
+       {row(0), cellAt(0, labelBody(std::string("\x11\x02\x07\x00\x32", 5))), row(1),
+        nextCell(labelBody(std::string("a\x11\x02\x00\x00\x30\x01", 7))), row(2), nextCell(n)},
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -219,7 +254,7 @@ TEST(sheet_map, refuses_what_it_cannot_count) {
     Lines lines;
     ASSERT_TRUE(reader.readSheet(lines));
     ASSERT_TRUE(reader.startSheet(lines));
-    const sc5host::SheetMap map = sc5host::mapSheet(*input, reader.place().record, 6);
+    const sc5host::SheetMap map = mapChecked(*input, reader.place().record, 6);
     EXPECT_FALSE(map.splittable);
     EXPECT_FALSE(map.why.empty());
     EXPECT_TRUE(map.starts.empty());

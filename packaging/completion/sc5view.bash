@@ -6,7 +6,7 @@ _sc5view_file() {
   local i
   for ((i = 1; i < ${#COMP_WORDS[@]}; i++)); do
     case ${COMP_WORDS[i - 1]} in
-      -o | --output | --module | -t | --to | --encoding | --compression | --columns | --date-format | --time-format | --delimiter | -j | --jobs | --width | --threads | --sheet) continue ;;
+      -o | --output | --module | -t | --to | --encoding | --compression | --columns | --header-row | --rows | --where | --sort | --missing | --date-format | --time-format | --delimiter | -j | --jobs | --width | --threads | --sheet) continue ;;
     esac
     [[ $i -ne $COMP_CWORD && -f ${COMP_WORDS[i]} && -r ${COMP_WORDS[i]} ]] && printf '%s\n' "${COMP_WORDS[i]}" && return
   done
@@ -80,12 +80,12 @@ _sc5view() {
     -o | --output | --module)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return ;;
-    --columns | --date-format | --time-format | --delimiter | -j | --jobs | --width | --threads)
+    --columns | --header-row | --rows | --where | --sort | --missing | --date-format | --time-format | --delimiter | -j | --jobs | --width | --threads)
       return ;;
   esac
   if [[ $cur == -* ]]; then
-    mapfile -t COMPREPLY < <(compgen -W "-t --to -o --output --list-sheets --sheet --columns --raw --values
-      --date-format --time-format --encoding --delimiter --bom --safe-csv --info -j --jobs --view --no-view --width --compression --threads -q --quiet --module --version
+    mapfile -t COMPREPLY < <(compgen -W "-t --to -o --output --list-sheets --sheet --columns --header-row --rows --where --sort --raw --values
+      --missing --date-format --time-format --encoding --delimiter --bom --safe-csv --info -j --jobs --view --no-view --width --compression --threads -q --quiet --module --version
       -h --help" -- "$cur")
     return
   fi

@@ -14,6 +14,7 @@ most the inputs done since its last event, which are converted again."""
 from __future__ import annotations
 
 import concurrent.futures
+import json
 import os
 import time
 from typing import Any, Optional
@@ -41,7 +42,7 @@ def _made(directory: str, stem: str, fmt: str,
     found = {}
 
     def stamp(sheet: int, page: int) -> bool:
-        path = _sc5filter.output_path(base, fmt, sheet, page)
+        path = _sc5filter.output_path(os.fsencode(base), fmt, sheet, page)
         if path is None:
             return False
         try:
@@ -128,8 +129,8 @@ def convert_one(path: str, directory: str, formats: list[str], options: dict[str
         cut = False
         for fmt in formats:
             before = _made(directory, stem, fmt, sheets)
-            ok, said, cells = _sc5filter.convert(path, directory, fmt, module_path(module), options,
-                                                 run_id)
+            ok, said, cells = _sc5filter.convert(os.fsencode(path), os.fsencode(directory), fmt,
+                                                 module_path(module), options, run_id)
             errors += [message for message in said if message not in errors]
             made = [p for p, stamp in sorted(_made(directory, stem, fmt, sheets).items())
                     if before.get(p) != stamp]
@@ -171,8 +172,8 @@ def _worker_and_client() -> tuple[Any, Any]:
 
 def told(events: Any) -> dict[int, Record]:
     """The inputs of a task done before, by index, from the events of its
-    topic (each a list of (index, record))."""
-    return {index: marked for _, batch in events for index, marked in batch}
+    topic (each a JSON list of [index, record]))."""
+    return {index: marked for _, batch in events for index, marked in json.loads(batch)}
 
 
 def convert_items(items: list[Item], options: dict[str, Any], module: Optional[str],
@@ -202,6 +203,8 @@ def convert_items(items: list[Item], options: dict[str, Any], module: Optional[s
         now = time.monotonic()
         if (now - last_told >= EVENT_SECONDS or len(untold) >= EVENT_INPUTS
                 or index == len(items) - 1):
-            worker.log_event(topic, untold)
+            # As JSON, whose \u escapes carry a file name's surrogates (bytes
+            # of no UTF-8), which the scheduler's own encoding refuses.
+            worker.log_event(topic, json.dumps(untold))
             untold, last_told = [], now
     return [_hashed(record) for record in records]

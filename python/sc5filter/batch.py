@@ -94,7 +94,7 @@ def check(formats: Iterable[str], output: str, options: dict[str, Any]) -> None:
     for fmt in formats:
         if fmt not in _sc5filter.FORMATS:
             raise ValueError(f"unknown format {fmt!r} (one of {', '.join(_sc5filter.FORMATS)})")
-        problem = _sc5filter.plan(fmt, output, options)
+        problem = _sc5filter.plan(fmt, os.fsencode(output), options)
         if problem is not None:
             raise ValueError(problem)
 
@@ -202,7 +202,8 @@ def run(sources: Iterable[str], output: str, formats: Iterable[str] = ("csv",), 
                                if found.error is not None}
     readable = [found for found in inputs if found.error is None]
     owners = _sc5filter.name_owners(
-        [os.path.join(folders[found.path], _stem(found.path)) for found in readable], formats)
+        [os.fsencode(os.path.join(folders[found.path], _stem(found.path))) for found in readable],
+        formats)
     refused.update({
         found.path: f"{found.path}: its outputs would take the names of those of "
                     f"{readable[owner].path}"

@@ -463,6 +463,17 @@ py::tuple optionTable() {
   return py::tuple(rows);
 }
 
+// A file name, or a message naming one, as Python holds file names: the
+// bytes of no UTF-8 sequence as surrogates (os.fsdecode's way), so that a
+// name that is not UTF-8 reaches Python whole rather than raising.  Names
+// come in as bytes (os.fsencode) for the same reason.
+py::str fileSystemText(const std::string& text) {
+  PyObject* decoded =
+      PyUnicode_DecodeFSDefaultAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+  if (decoded == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(decoded);
+}
+
 // Why a conversion of this request cannot be made (sc5view's message for
 // its usage error), or None.
 py::object plan(const std::string& format, const std::string& directory, const py::dict& options) {
@@ -471,7 +482,7 @@ py::object plan(const std::string& format, const std::string& directory, const p
   sc5convert::Job job;
   std::string error;
   if (sc5convert::planJob(request, job, error)) return py::none();
-  return py::str(error);
+  return fileSystemText(error);
 }
 
 // Converts `input` into `directory` as `sc5view -t FORMAT -o DIRECTORY/`
@@ -500,7 +511,9 @@ py::tuple convert(const std::string& input, const std::string& directory, const 
                                    messages.push_back(file + ": " + what);
                                  });
   }
-  return py::make_tuple(ok, messages, read.cells.load());
+  py::list said;
+  for (const std::string& message : messages) said.append(fileSystemText(message));
+  return py::make_tuple(ok, said, read.cells.load());
 }
 
 }  // namespace
@@ -572,7 +585,7 @@ PYBIND11_MODULE(_sc5filter, m) {
           if (info == nullptr) throw py::value_error("unknown format " + format);
           std::string path;
           if (!sc5convert::outputPath(base, *info, sheet - 1, page, path)) return py::none();
-          return py::str(path);
+          return fileSystemText(path);
         });
   m.def("module_path", [](const std::string& path) { return moduleFor(path).path; });
   // The value kinds by their codes (the kinds of sheet_columns).

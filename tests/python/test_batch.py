@@ -64,7 +64,7 @@ def many(tmp_path):
 
 
 def manifest_of(path):
-    with open(path) as f:
+    with open(path, encoding="utf-8", errors="surrogateescape") as f:
         return {os.path.basename(r["input"]): r for r in map(json.loads, f)}
 
 
@@ -340,6 +340,22 @@ def test_links_loops_and_colliding_outputs(tmp_path):
         assert records["wide.sc5"]["input"] == str(top / "linked" / "wide.sc5")
         assert os.path.exists(out / "linked" / "wide.csv")
 
+
+
+def test_a_file_name_that_is_not_utf8(tmp_path):
+    # Linux names are bytes: one that is no UTF-8 converts, and its
+    # messages and manifest name it as Python holds it (surrogates).
+    top = tmp_path / "in"
+    os.makedirs(top)
+    name = os.fsdecode(b"caf\xe9.sc5")
+    shutil.copy(os.path.join(EXAMPLES, "budget.sc5"), top / name)
+    (top / os.fsdecode(b"bad\xff.sc5")).write_bytes(b"not a spreadsheet")
+    counts = batch.run([str(top)], str(tmp_path / "out"), ["csv", "xlsx"], workers=1)
+    assert (counts["converted"], counts["failed"]) == (1, 1)
+    records = manifest_of(tmp_path / "out" / "MANIFEST.jsonl")
+    assert records[name]["status"] == "converted"
+    assert os.fsdecode(b"bad\xff.sc5: not a SuperCalc 5 file") in records[os.fsdecode(b"bad\xff.sc5")]["error"]
+    same_as_sc5view(tmp_path, [top / name], ["csv", "xlsx"])
 
 
 def test_an_input_named_as_another_inputs_further_sheet_gives_way(tmp_path):

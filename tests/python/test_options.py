@@ -113,7 +113,10 @@ def test_a_made_up_option_reaches_the_batch_and_is_missed_where_it_is_written_ou
 
 # A text each option takes, and one it refuses where its row alone cannot say.
 TEXTS = {"columns": ("B:C", "IW"), "delimiter": (";", ";;"), "date_format": ("%d", None),
-         "time_format": ("%H", None)}
+         "time_format": ("%H", None), "rows": ("2:3", "3:2"), "missing": ("NA", None),
+         "sort": ("B,-A", "B,,")}
+# A list each option takes, and one it refuses.
+LISTS = {"sheets": (["3"], ["0"]), "where": (["B > 1000"], ["B >"])}
 
 
 def cases(option: dict[str, Any]) -> tuple[Any, str, Optional[tuple[Any, str]]]:
@@ -122,7 +125,9 @@ def cases(option: dict[str, Any]) -> tuple[Any, str, Optional[tuple[Any, str]]]:
     kind, keyword = option["kind"], option["keyword"]
     fmt = option["formats"][0] if option["formats"] else "csv"
     good: Any = {"flag": True, "number": (option["range"] or (1, 1))[0],
-                 "list": ["3"]}.get(kind)
+                 "list": LISTS[keyword][0] if keyword in LISTS else None}.get(kind)
+    if kind == "list" and keyword not in LISTS:
+        pytest.fail(f"say in LISTS which values {option['name']} takes and refuses")
     if kind == "choice":
         good = option["choices"][-1]
     if kind == "text":
@@ -137,7 +142,7 @@ def cases(option: dict[str, Any]) -> tuple[Any, str, Optional[tuple[Any, str]]]:
     elif kind == "number" and option["range"]:
         bad = (option["range"][1] + 1, fmt)
     elif kind == "list":
-        bad = (["0"], fmt)
+        bad = (LISTS[keyword][1], fmt)
     elif kind == "text" and TEXTS[keyword][1] is not None:
         bad = (TEXTS[keyword][1], fmt)
     return good, fmt, bad

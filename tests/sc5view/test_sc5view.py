@@ -73,6 +73,7 @@ class Formats(unittest.TestCase):
                 run("-t", "csv", *options, source).stdout.decode()))][:18]
             values, raw = column("--values"), column("--raw")
             dotted = column("--values", "--date-format", "%d.%m.%Y", "--time-format", "%H.%M")
+            marked = column("--missing", "NA")
             refused = [run("-t", "csv", *options, source)
                        for options in (["--raw", "--date-format", "%d.%m.%Y"], ["--raw", "--values"])]
         # currency, separators, percent and scientific as the numbers stored
@@ -81,7 +82,10 @@ class Formats(unittest.TestCase):
         self.assertEqual(values[9:16], ["1990-01-01"] * 5 + ["18:00:00", "12:00:00"])
         self.assertEqual(raw[9:16], ["32874"] * 5 + ["0.75", "0.5"])  # serials
         self.assertEqual(dotted[9:16], ["01.01.1990"] * 5 + ["18.00", "12.00"])
-        self.assertEqual(values[16:18], ["#ERR", "#INF"])
+        # An error and an infinity hold no value: an empty field, or the marker.
+        self.assertEqual(values[16:18], ["", ""])
+        self.assertEqual(marked[16:18], ["NA", "NA"])
+        self.assertEqual(raw[16:18], ["#ERR", "#INF"])
         for result in refused:
             self.assertEqual(result.returncode, 2)
         self.assertTrue(refused[0].stderr.startswith(
