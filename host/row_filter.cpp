@@ -17,12 +17,6 @@ namespace sc5host {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 struct Operator {
   std::string_view symbol;
   Comparison comparison;
@@ -132,14 +126,14 @@ bool sameValue(const ViewCell& a, const ViewCell& b) {
 
 std::optional<RowCondition> parseComparison(int32_t column, std::string_view typed,
                                             std::string& error) {
-  const std::string_view text = trimmed(typed);
+  const std::string_view text = trimBlanks(typed);
   for (const Operator& op : kOperators) {
     if (!text.starts_with(op.symbol)) continue;
     RowCondition condition;
     condition.column = column;
     condition.test = RowCondition::Test::Compare;
     condition.comparison = op.comparison;
-    condition.text = std::string(trimmed(text.substr(op.symbol.size())));
+    condition.text = std::string(trimBlanks(text.substr(op.symbol.size())));
     if (condition.text.empty()) {
       error = "nothing to compare with after " + std::string(op.symbol);
       return std::nullopt;
@@ -159,7 +153,7 @@ std::optional<RowCondition> parseComparison(int32_t column, std::string_view typ
 }
 
 std::optional<RowCondition> parseCondition(std::string_view typed, std::string& error) {
-  const std::string_view text = trimmed(typed);
+  const std::string_view text = trimBlanks(typed);
   size_t letters = 0;
   while (letters < text.size() && std::isalpha(static_cast<unsigned char>(text[letters])))
     ++letters;
@@ -169,12 +163,12 @@ std::optional<RowCondition> parseCondition(std::string_view typed, std::string& 
             "\" (a column then a comparison, as in C > 1000, or B ~regex)";
     return std::nullopt;
   }
-  const std::string_view rest = trimmed(text.substr(letters));
+  const std::string_view rest = trimBlanks(text.substr(letters));
   if (rest.starts_with('~')) {
     RowCondition condition;
     condition.column = column;
     condition.test = RowCondition::Test::Matches;
-    condition.text = "~" + std::string(trimmed(rest.substr(1)));
+    condition.text = "~" + std::string(trimBlanks(rest.substr(1)));
     return condition;
   }
   return parseComparison(column, rest, error);
@@ -208,7 +202,7 @@ std::optional<PreparedCondition> prepareCondition(const RowCondition& condition,
       if (!prepared.matcher) return std::nullopt;
       break;
     case RowCondition::Test::Compare: {
-      const std::string_view operand = trimmed(condition.text);
+      const std::string_view operand = trimBlanks(condition.text);
       if (operand.empty()) {
         error = "nothing to compare with";
         return std::nullopt;

@@ -9,12 +9,6 @@ namespace sc5host {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 // The lower-case form of an upper-case letter of the blocks the fold
 // covers; every other code point as it is.
 char32_t foldCodePoint(char32_t c) {
@@ -40,24 +34,6 @@ char32_t foldCodePoint(char32_t c) {
   return c;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The code point of the two-byte sequence at `at`, the only length whose
 // letters the fold changes; 0 when there is none there.
 char32_t twoByteCodePoint(std::string_view text, size_t at) {
@@ -72,20 +48,26 @@ const SortValue kEmpty;
 
 }  // namespace
 
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
 std::optional<std::vector<SortKey>> parseSortKeys(std::string_view typed, std::string& error) {
   std::vector<SortKey> keys;
   std::string_view rest = typed;
   while (true) {
     const size_t comma = rest.find(',');
-    std::string_view part = trimmed(rest.substr(0, comma));
+    std::string_view part = trimBlanks(rest.substr(0, comma));
     SortKey key;
     if (!part.empty() && part.front() == '-') {
       key.descending = true;
-      part = trimmed(part.substr(1));
+      part = trimBlanks(part.substr(1));
     }
     uint16_t column = 0;
     if (!parseColumn(part, column)) {
-      error = "not a sort key: \"" + std::string(trimmed(rest.substr(0, comma))) +
+      error = "not a sort key: \"" + std::string(trimBlanks(rest.substr(0, comma))) +
               "\" (a column, or -column for descending, as in C,-B)";
       return std::nullopt;
     }
@@ -125,7 +107,10 @@ std::string foldedText(std::string_view utf8) {
       out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
       ++i;
     } else if (const char32_t c = twoByteCodePoint(utf8, i); c != 0) {
-      appendUtf8(out, foldCodePoint(c));
+      // Every letter the fold changes stays in the two-byte range.
+      const char32_t lower = foldCodePoint(c);
+      out += static_cast<char>(0xC0 | (lower >> 6));
+      out += static_cast<char>(0x80 | (lower & 0x3F));
       i += 2;
     } else {
       out += static_cast<char>(byte);  // longer sequences, and invalid bytes, as they are

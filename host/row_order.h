@@ -25,6 +25,10 @@ struct SortKey {
   bool operator==(const SortKey&) const = default;
 };
 
+// `text` without the blanks (spaces, tabs) around it, as keys and
+// conditions are typed.
+std::string_view trimBlanks(std::string_view text);
+
 // "C,-B": column letters of either case, each after a - for descending,
 // separated by commas (blanks around them allowed); nothing, with `error`
 // set, for an empty list or anything that is not a column.

@@ -56,6 +56,18 @@ std::string frameWith(const RecordingScreen& s, const std::string& text) {
   return frame;
 }
 
+// The sheet rows the screen's row headings name, from the top.
+std::vector<int> headings(const RecordingScreen& s, int count) {
+  std::vector<int> numbers;
+  for (int y = 1; y <= count; ++y) {
+    std::istringstream line(s.line(y));
+    int number = 0;
+    line >> number;
+    numbers.push_back(number);
+  }
+  return numbers;
+}
+
 void selects(Viewer& v, Range range) {
   ASSERT_TRUE(v.selection().has_value());
   EXPECT_EQ(*v.selection(), range) << rangeName(*v.selection());
@@ -329,6 +341,230 @@ const std::vector<Case>& cases() {
        [](auto&, Viewer& v, auto&) {
          at(v, 0, 2);  // Enter on C's row: to column C
        }},
+      // The ledger's A: a region ("North", "South", "East" in turn from A2,
+      // "Target 42" in A151), B: 1 .. 299 from B2, C: 1.5 times B.
+      {"sort",
+       typed("gB2\n"),
+       {'o'},
+       [](auto&, Viewer& v, RecordingScreen& s) {
+         // Numbers up, then the heading's text; the cursor stays on its row.
+         EXPECT_EQ(v.sheetRowAt(0), 1);
+         EXPECT_EQ(v.sheetRowAt(298), 299);
+         EXPECT_EQ(v.sheetRowAt(299), 0);
+         at(v, 0, 1);
+         EXPECT_EQ(headings(s, 3), (std::vector<int>{2, 3, 4}));
+         says(v, "Sorted by B asc: 300 of 300 rows");
+       }},
+      {"sort",
+       typed("gC2\n"),
+       typed("o") + typed("gA1\n"),
+       [](auto&, Viewer& v, auto&) {
+         says(v, "Sheet1/3 A1: text \"Region\"");
+         says(v, "[300 of 300 rows, sorted by C asc]");
+         at(v, 299, 0);  // the text last
+       }},
+      {"sort-descending",
+       typed("gC2\n"),
+       std::vector<Key>{'O', kCtrlHome},
+       [](auto&, Viewer& v, RecordingScreen& s) {
+         // Descending: the text first, then the numbers down.
+         EXPECT_EQ(headings(s, 4), (std::vector<int>{1, 300, 299, 298}));
+         says(v, "Sheet1/3 A1: text \"Region\"");
+         says(v, "[300 of 300 rows, sorted by C desc]");
+       }},
+      {"sort-further",
+       typed("gA2\nO") + typed("gB2\n"),
+       {'+'},
+       [](auto&, Viewer& v, auto&) {
+         // A down ("Target 42", then South ...), B up within each region.
+         EXPECT_EQ(v.sheetRowAt(0), 150);
+         EXPECT_EQ(v.sheetRowAt(1), 2);
+         EXPECT_EQ(v.sheetRowAt(2), 5);
+         says(v, "Sorted by A desc, B asc: 300 of 300 rows");
+       }},
+      {"sort-further-descending",
+       typed("gA2\no") + typed("gB2\n"),
+       {'-'},
+       [](auto&, Viewer& v, auto&) {
+         // East first, B down within it.
+         EXPECT_EQ(v.sheetRowAt(0), 297);
+         EXPECT_EQ(v.sheetRowAt(1), 294);
+         says(v, "Sorted by A asc, B desc: 300 of 300 rows");
+       }},
+      {"file-order",
+       typed("gC5\nO"),
+       {'u'},
+       [](auto&, Viewer& v, auto&) {
+         EXPECT_EQ(v.shownOrder(), nullptr);
+         at(v, 4, 2);  // on the row it was on
+         says(v, "The file's order");
+       }},
+      {"filter-equal",
+       typed("gA3\n"),
+       std::vector<Key>{'e'},
+       [](auto&, Viewer& v, RecordingScreen& s) {
+         ASSERT_NE(v.shownOrder(), nullptr);
+         EXPECT_EQ(v.shownOrder()->size(), 100u);
+         EXPECT_EQ(headings(s, 3), (std::vector<int>{3, 6, 9}));
+         at(v, 0, 0);
+         says(v, "A = \"South\": 100 of 300 rows (of 300 shown before)");
+       }},
+      {"filter-equal",
+       typed("gA3\ne") + std::vector<Key>{kDown},
+       std::vector<Key>{kRight, 'e'},
+       [](auto&, Viewer& v, auto&) {
+         // B6 = 5: one row left, filters combined.
+         ASSERT_NE(v.shownOrder(), nullptr);
+         EXPECT_EQ(*v.shownOrder(), (std::vector<int32_t>{5}));
+         says(v, "B = 5: 1 of 300 rows (of 100 shown before)");
+       }},
+      {"filter-match",
+       {},
+       typed("|~^(north|target)\n"),
+       [](auto&, Viewer& v, RecordingScreen& s) {
+         ASSERT_NE(v.shownOrder(), nullptr);
+         EXPECT_EQ(v.shownOrder()->size(), 101u);
+         // A1 is left out: the cursor goes to the first row shown.
+         EXPECT_EQ(headings(s, 2), (std::vector<int>{2, 5}));
+         says(v, "A ~ ~^(north|target): 101 of 300 rows");
+       }},
+      {"filter-match",
+       {},
+       typed("|nowhere\n"),
+       [](auto&, Viewer& v, auto&) {
+         EXPECT_EQ(v.shownOrder(), nullptr);
+         says(v, "No row shown has A ~ nowhere: no filter added");
+       }},
+      {"filter-compare",
+       typed("gC1\n"),
+       typed("w> 400\n"),
+       [](auto&, Viewer& v, RecordingScreen& s) {
+         ASSERT_NE(v.shownOrder(), nullptr);
+         EXPECT_EQ(v.shownOrder()->size(), 33u);  // 1.5 x 267 .. 1.5 x 299
+         EXPECT_EQ(headings(s, 2), (std::vector<int>{268, 269}));
+         says(v, "C > 400: 33 of 300 rows");
+       }},
+      {"filter-compare",
+       typed("gA3\ne") + std::vector<Key>{kRight, kRight},
+       typed("w<= 30\n") + std::vector<Key>{kDown},
+       [](auto&, Viewer& v, auto&) {
+         ASSERT_NE(v.shownOrder(), nullptr);
+         EXPECT_EQ(*v.shownOrder(), (std::vector<int32_t>{2, 5, 8, 11, 14, 17, 20}));
+         says(v, "Sheet1/3 C6: number 7.5");
+         says(v, "[7 of 300 rows]");
+       }},
+      {"filter-compare",
+       {},
+       typed("w1000\n"),
+       [](auto&, Viewer& v, auto&) {
+         EXPECT_EQ(v.shownOrder(), nullptr);
+         says(v, "not a comparison");
+       }},
+      {"unfilter",
+       typed("gA3\ne") + std::vector<Key>{kRight, kRight, 'O'},
+       {'X'},
+       [](auto&, Viewer& v, auto&) {
+         // The sort stays.
+         ASSERT_NE(v.shownOrder(), nullptr);
+         EXPECT_EQ(v.shownOrder()->size(), 300u);
+         EXPECT_EQ(v.sheetRowAt(1), 299);
+         says(v, "Every row shown: 300 rows, sorted by C desc");
+       }},
+      // What follows the rows shown.
+      {"go-to",
+       typed("gA3\ne"),
+       typed("gA4\n"),
+       [](auto&, Viewer& v, auto&) {
+         at(v, 0, 0);
+         says(v, "A4 is filtered out: X shows every row");
+       }},
+      {"go-to",
+       typed("gA3\ne"),
+       typed("gb6\n"),
+       [](auto&, Viewer& v, auto&) {
+         at(v, 1, 1);
+         says(v, "Sheet1/3 B6: number 5");
+       }},
+      {"go-to",
+       typed("gC2\nO"),
+       typed("ga301\n"),
+       [](auto&, Viewer& v, auto&) {
+         EXPECT_EQ(v.sheetRowAt(v.row()), 1);  // where it was
+         says(v, "A301 is past the last row of the sheet's cells (row 300)");
+       }},
+      {"find",
+       typed("gC2\nO"),
+       typed("/south\n"),
+       [](auto&, Viewer& v, auto&) {
+         // From C2 (the last row shown) on around the top: A300, not A3.
+         at(v, 1, 0);
+         says(v, "Went on from the top: \"south\" at A300 in Sheet1");
+       }},
+      {"find-next",
+       typed("gC2\nO") + typed("/south\n"),
+       {'n'},
+       [](auto&, Viewer& v, auto&) { EXPECT_EQ(v.sheetRowAt(v.row()), 296); }},
+      {"find-previous",
+       typed("gC2\nO") + typed("/south\n"),
+       {'N'},
+       [](auto&, Viewer& v, auto&) {
+         // Back from A300 around the end: the first South, A3, is shown last.
+         EXPECT_EQ(v.sheetRowAt(v.row()), 2);
+         EXPECT_EQ(v.row(), 298);
+       }},
+      {"find-in-column",
+       typed("gA3\ne") + typed("gB3\n"),
+       typed("\\~^1\\d$\n"),
+       [](auto&, Viewer& v, auto&) {
+         EXPECT_EQ(v.sheetRowAt(v.row()), 11);  // B12 = 11, the first South with two digits
+       }},
+      {"select-down",
+       typed("gC2\nO") + typed("gB300\n"),
+       {kShiftDown, kShiftDown},
+       [](auto&, Viewer& v, auto&) {
+         // The rows of the selection are those shown, not B300:B302.
+         says(v, "B of 3 rows shown: 3 numbers, sum 894  [300 of 300 rows");
+       }},
+      {"copy",
+       typed("gC2\nO") + typed("gB300\n") + std::vector<Key>{kShiftDown, kShiftRight},
+       {'y'},
+       [](auto&, Viewer& v, RecordingScreen& s) {
+         ASSERT_FALSE(s.clipboard().empty());
+         EXPECT_EQ(s.clipboard().back(), "299\t$448.50\n298\t$447.00\n");
+         says(v, "Copied B:C of 2 rows shown as TSV");
+       }},
+      {"copy-value",
+       typed("gA3\ne") + typed("gB6\n") + std::vector<Key>{kShiftUp, kShiftRight},
+       {'Y'},
+       [](auto&, Viewer&, RecordingScreen& s) {
+         ASSERT_FALSE(s.clipboard().empty());
+         EXPECT_EQ(s.clipboard().back(), "2\t3\n5\t7.5\n");
+       }},
+      {"save",
+       typed("gA3\ne") + std::vector<Key>{kShiftDown, kShiftRight},
+       typed("sfiltered.csv\n"),
+       [](ViewerTest& t, Viewer& v, RecordingScreen&) {
+         EXPECT_EQ(ViewerTest::read(t.path("filtered.csv")), "South,2\r\nSouth,5\r\n");
+         says(v, "Saved A:B of 2 rows shown to filtered.csv (csv)");
+       }},
+      {"save",
+       typed("gC2\nO"),
+       typed("ssorted.tsv\n"),
+       [](ViewerTest& t, Viewer& v, RecordingScreen&) {
+         const std::string text = ViewerTest::read(t.path("sorted.tsv"));
+         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kLedgerRows);
+         EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n', text.find('\n') + 1) + 1)),
+                   "Region\tUnits\tRevenue\t\nSouth\t299\t$448.50\t\nNorth\t298\t$447.00\t");
+         says(v, "Saved Sheet1 to sorted.tsv (tsv)");
+       }},
+      {"column-summary",
+       typed("gA3\ne") + std::vector<Key>{kRight},
+       {'i'},
+       [](auto&, Viewer&, RecordingScreen& s) {
+         for (const char* line : {"Column B of Sheet1, the 100 rows shown", "cells       100",
+                                  "numbers     100", "sum         15050", "minimum     2"})
+           EXPECT_TRUE(s.wasSeen(line)) << line << "\n" << s.seen().back();
+       }},
       {"help",
        {},
        {'?'},
@@ -437,6 +673,22 @@ TEST(commands, the_manual_and_the_readme_list_the_table) {
   while (std::getline(rows, line) && std::regex_match(line, parts, row))
     tabled.emplace_back(parts[1], parts[2]);
   EXPECT_EQ(tabled, table);
+}
+
+// A sheet without cells has no rows to sort or keep: the view says so and
+// goes on showing every row.
+TEST_F(Commands, a_sheet_without_cells_is_neither_sorted_nor_filtered) {
+  show(singleSheet({}));
+  press(typed("o"));
+  EXPECT_EQ(viewer_->shownOrder(), nullptr);
+  says(*viewer_, "Sheet1 holds no cell: nothing to sort");
+  press(typed("w> 0\n"));
+  EXPECT_EQ(viewer_->shownOrder(), nullptr);
+  says(*viewer_, "No row shown has A > 0: no filter added");
+  press(typed("e"));
+  EXPECT_EQ(viewer_->shownOrder(), nullptr);
+  press(typed("gA5\n"));
+  at(*viewer_, 4, 0);
 }
 
 // g takes host's references; junk (the hardening suite's among it) is

@@ -4,7 +4,9 @@
 // the same text.
 #pragma once
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "host/file_view.h"
 #include "host/range_totals.h"
@@ -20,6 +22,13 @@ enum class CopyEnd { Done, TooLarge, Stopped };
 // tab, line end or other control character inside a text becomes a space.
 CopyEnd rangeAsTsv(sc5host::FileView& view, const sc5host::Range& range, bool stored,
                    std::string& out, const sc5host::FileView::Progress& progress);
+
+// The same for columns left .. right of `rows` (sheet rows), a line each
+// in the order given, up to the last of them holding a cell there: the
+// lines are gathered by one scan of the rows.
+CopyEnd rowsAsTsv(sc5host::FileView& view, std::span<const int32_t> rows, int32_t left,
+                  int32_t right, bool stored, std::string& out,
+                  const sc5host::FileView::Progress& progress);
 
 // Writes `text` to `path` whole; false with `error` set.
 bool writeClipboardFile(const std::string& path, const std::string& text, std::string& error);

@@ -18,7 +18,6 @@ using sc5host::CellWords;
 using sc5host::columnHeading;
 using sc5host::describeCell;
 using sc5host::Range;
-using sc5host::rangeName;
 using sc5host::reference;
 using sc5host::shownRendering;
 using sc5host::shownText;
@@ -45,7 +44,15 @@ void Viewer::fetch() {
   }
   if (cached_ && cachedSheet_ == view_->sheet() && cachedTop_ == top_ && cachedCount_ == body_)
     return;
-  view_->rows(top_, body_, rows_);
+  if (shown_.active()) {
+    const auto first = static_cast<size_t>(std::min(top_, shownCount()));
+    const size_t count = std::min<size_t>(static_cast<size_t>(body_), shown_.order.size() - first);
+    view_->rowList(std::span(shown_.order).subspan(first, count), rows_);
+    rows_.resize(static_cast<size_t>(body_),
+                 sc5host::ViewRow(static_cast<size_t>(view_->positions())));
+  } else {
+    view_->rows(top_, body_, rows_);
+  }
   // A cell seen past the announced columns widens the sheet.
   if (view_->columnsSeen() > columns()) {
     sheetChanged();
@@ -96,8 +103,8 @@ void Viewer::drawRows() {
   std::string line;
   for (int i = 0; i < body_; ++i) {
     const int32_t row = top_ + i;
-    if (row >= sc5host::kMaxRows) break;
-    const std::string number = std::to_string(row + 1);
+    if (row >= shownCount()) break;
+    const std::string number = std::to_string(sheetRowAt(row) + 1);
     screen_->put(1 + i, 0,
                  std::string(static_cast<size_t>(gutter_ - 1) - number.size(), ' ') + number + " ",
                  Style::Heading);
@@ -206,7 +213,7 @@ std::vector<StatusPart> Viewer::cellStatus(std::vector<size_t>& steps) {
   const CellWords words = describeCell(cursorCell(), view_->sheetStart().dateBase);
   std::vector<StatusPart> parts;
   parts.push_back({{sheetName() + "/" + std::to_string(view_->sheetCount()) + " " +
-                    reference(row_, column_) + ": "}});
+                    reference(sheetRowAt(row_), column_) + ": "}});
   parts.push_back({{words.what}});
   if (words.shown.empty())
     parts.push_back({});
@@ -223,7 +230,7 @@ std::vector<StatusPart> Viewer::cellStatus(std::vector<size_t>& steps) {
 
 std::vector<StatusPart> Viewer::rangeStatus(const Range& range, std::vector<size_t>& steps) {
   std::vector<StatusPart> parts;
-  parts.push_back({{rangeName(range) + ": ", rangeName(range) + " "}});
+  parts.push_back({{selectionName(range) + ": ", selectionName(range) + " "}});
   if (totalled_ != range) {
     parts.push_back({{totalsStopped_ ? "totals stopped (Esc)" : "totalling\u2026"}});
   } else {
@@ -262,6 +269,7 @@ std::string Viewer::statusText() {
   } else {
     parts = cellStatus(steps);
   }
+  if (message_.empty() && view_) rowsStatus(parts, steps);
   return fitStatus(std::move(parts), steps, width_);
 }
 

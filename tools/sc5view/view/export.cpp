@@ -50,7 +50,10 @@ ExportEnd exportSheet(const sc5host::Module& module, const ExportRequest& reques
     error = "not a regular file";
     return ExportEnd::Failed;
   }
-  job.rows = request.range ? RowSpan{request.range->top, request.range->bottom} : RowSpan{};
+  // Rows listed are sheet rows; a range's rows are then places in the list.
+  job.rows = request.range && !request.rows ? RowSpan{request.range->top, request.range->bottom}
+                                            : RowSpan{};
+  job.rowOrder = request.rows;
   job.keepGoing = progress;
   std::string first;  // the first complaint, which says why it failed
   const auto complain = [&first](const std::string&, const std::string& what) {
@@ -72,7 +75,7 @@ ExportEnd exportSheet(const sc5host::Module& module, const ExportRequest& reques
 
 void Viewer::save() {
   const std::optional<Range> range = selection();
-  const std::string what = range ? rangeName(*range) : sheetName();
+  const std::string what = range ? selectionName(*range) : sheetName();
   std::optional<std::string> typed =
       prompt("Save " + what + " as (.csv .tsv .json .jsonl .html .xlsx .ods .txt): ");
   if (!typed || typed->empty()) return;
@@ -106,6 +109,8 @@ void Viewer::save() {
       options_.path == "-" ? "/proc/self/fd/" + std::to_string(sourceFd_) : options_.path;
   request.sheet = view_->sheet();
   request.range = range;
+  // The rows shown, in the order shown, when that is not the file's.
+  if (shown_.active()) request.rows = range ? rowsOf(*range) : shown_.order;
   request.path = path;
   request.encoding = options_.encoding;
   const std::string saving = "Saving " + what + " to " + path;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/encoding.h"
 #include "host/module.h"
@@ -19,7 +20,10 @@ struct ExportRequest {
   std::string input;  // the file to read
   int sheet = 0;
   std::optional<sc5host::Range> range;  // the whole sheet when none
-  std::string path;                     // where to
+  // The sheet rows written, in the order written (the rows a view shows);
+  // none: the range's rows, or every row.
+  std::optional<std::vector<int32_t>> rows;
+  std::string path;  // where to
   sc5host::Encoding encoding = sc5host::Encoding::Cp437;
 };
 

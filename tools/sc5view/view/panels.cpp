@@ -70,8 +70,10 @@ void Viewer::showPanel(const std::vector<std::string>& lines) {
 void Viewer::summarize() {
   const int32_t column = column_;
   ColumnStatistics summary;
+  // Of the rows shown, when a filter leaves some out.
   const bool done = summarizeColumn(*view_, column, summary,
-                                    progress("Summing up column " + columnHeading(column)));
+                                    progress("Summing up column " + columnHeading(column)),
+                                    shown_.filters.empty() ? nullptr : &shown_.order);
   cached_ = false;  // the reading moved
   if (!done) {
     say("Stopped the summary of column " + columnHeading(column));

@@ -15,13 +15,11 @@
 namespace sc5view {
 
 using sc5convert::gridColumns;
-using sc5host::addRange;
 using sc5host::columnHeading;
 using sc5host::difference;
 using sc5host::displayWidth;
 using sc5host::Matcher;
 using sc5host::Range;
-using sc5host::rangeName;
 using sc5host::reference;
 using sc5host::SearchResult;
 using sc5host::searchSheet;
@@ -57,6 +55,7 @@ bool Viewer::open(std::string& error) {
   *watch_ = watch;
   readingAhead_ = true;
   totalled_.reset();
+  shown_ = {};
   cached_ = false;
   sheetChanged();
   return true;
@@ -224,7 +223,8 @@ void Viewer::measure() {
   height_ = screen_->height();
   width_ = screen_->width();
   body_ = std::max(1, height_ - 3);
-  const int lastRow = std::min(top_ + body_, sc5host::kMaxRows);
+  // Rows shown in another order than the file's may be any rows.
+  const int lastRow = shown_.active() ? sc5host::kMaxRows : std::min(top_ + body_, shownCount());
   gutter_ = std::max<int>(4, static_cast<int>(std::to_string(lastRow).size()) + 1);
 }
 
@@ -238,11 +238,11 @@ void Viewer::sheetChanged() {
 
 void Viewer::follow() {
   measure();
-  row_ = std::clamp(row_, 0, sc5host::kMaxRows - 1);
+  row_ = std::clamp(row_, 0, std::max(0, shownCount() - 1));
   column_ = std::clamp(column_, 0, std::max(0, columns() - 1));
   if (row_ < top_) top_ = row_;
   if (row_ >= top_ + body_) top_ = row_ - body_ + 1;
-  top_ = std::clamp(top_, 0, std::max(0, sc5host::kMaxRows - body_));
+  top_ = std::clamp(top_, 0, std::max(0, shownCount() - body_));
   left_ = std::clamp(left_, 0, std::max(0, columns() - 1));
   if (column_ < left_) left_ = column_;
   const auto end = [&](int32_t c) {
@@ -310,7 +310,7 @@ void Viewer::sheetCorner(bool last) {
     return;
   }
   sheetChanged();
-  row_ = std::max(0, view_->rowsSeen() - 1);
+  row_ = std::max(0, shown_.active() ? shownCount() - 1 : view_->rowsSeen() - 1);
   column_ = std::max(0, view_->lastColumnSeen());
 }
 
@@ -321,7 +321,8 @@ void Viewer::anchor() {
   }
   extending_ = true;
   anchor_ = {row_, column_};
-  say("Selecting from " + reference(row_, column_) + ": move to extend, y copies, s saves");
+  say("Selecting from " + reference(sheetRowAt(row_), column_) +
+      ": move to extend, y copies, s saves");
 }
 
 void Viewer::dropSelection() {
@@ -341,8 +342,17 @@ void Viewer::goTo() {
     say(sheetName() + " has columns A to " + columnHeading(columns() - 1));
     return;
   }
+  const int32_t position = shown_.position(row);
+  if (position < 0) {
+    if (row >= shown_.sheetRows)
+      say(reference(row, column) + " is past the last row of the sheet's cells (row " +
+          std::to_string(shown_.sheetRows) + ")");
+    else
+      say(reference(row, column) + " is filtered out: X shows every row");
+    return;
+  }
   startMove(anchor_, extending_, row_, column_);
-  row_ = row;
+  row_ = position;
   column_ = column;
 }
 
@@ -359,6 +369,7 @@ void Viewer::changeSheet(int by) {
   row_ = column_ = top_ = left_ = 0;
   dropSelection();
   totalled_.reset();
+  shown_ = {};
   sheetChanged();
 }
 
@@ -389,15 +400,18 @@ void Viewer::findAgain(bool forward) {
 
 void Viewer::runSearch(bool forward) {
   const std::string what = "\"" + matcher_->typed() + "\"";
-  const SearchResult found = searchSheet(*view_, *matcher_, row_, column_, forward, findColumn_,
-                                         progress("Finding " + what));
+  // Over the rows shown, in the order shown, when that is not the file's.
+  const SearchResult found = shown_.active()
+                                 ? searchShown(forward)
+                                 : searchSheet(*view_, *matcher_, row_, column_, forward,
+                                               findColumn_, progress("Finding " + what));
   cached_ = false;  // the reading moved
   if (found.interrupted) {
     say("Stopped finding " + what);
     return;
   }
   if (found.tooCostly) {
-    say(what + ": the pattern is too costly at " + reference(found.row, found.column));
+    say(what + ": the pattern is too costly at " + reference(sheetRowAt(found.row), found.column));
     return;
   }
   const std::string where =
@@ -412,7 +426,7 @@ void Viewer::runSearch(bool forward) {
   if (view_->columnsSeen() > columns()) sheetChanged();
   if (found.wrapped)
     say(std::string("Went on from the ") + (forward ? "top" : "end") + ": " + what + " at " +
-        reference(row_, column_) + " " + where);
+        reference(sheetRowAt(row_), column_) + " " + where);
 }
 
 // The totals of the selection, once the keys that change it stop coming:
@@ -427,19 +441,19 @@ void Viewer::computeTotals() {
   if (pending_ != kNoKey) return;
   Totals totals;
   Range read = wanted;
-  if (totalled_) {
+  if (totalled_ && !shown_.active()) {
     if (const std::optional<Range> more = difference(*totalled_, wanted)) {
       totals = totals_;
       read = *more;
     }
   }
-  sc5host::FileView::Progress told = progress("Totalling " + rangeName(wanted));
+  sc5host::FileView::Progress told = progress("Totalling " + selectionName(wanted));
   bool escaped = false;
   const sc5host::FileView::Progress stopOnAnyKey = [&](int32_t row) {
     if (!told(row)) escaped = true;
     return !escaped && pending_ == kNoKey;
   };
-  if (!addRange(*view_, read, totals, stopOnAnyKey)) {
+  if (!totalRange(read, totals, stopOnAnyKey)) {
     totalsStopped_ = escaped;
     stoppedAt_ = wanted;
     return;

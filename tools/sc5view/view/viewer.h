@@ -20,6 +20,7 @@
 #include "host/range_totals.h"
 #include "host/search.h"
 #include "screen.h"
+#include "shown_rows.h"
 #include "status_line.h"
 #include "terminal_text.h"
 
@@ -78,6 +79,29 @@ class Viewer {
   void statistics();
   void help();
   void quit();
+  // sorting and filtering (row_view.cpp)
+  void sortBy(bool descending, bool further);
+  void fileOrder();
+  void filterEqual();
+  void filterMatch();
+  void filterCompare();
+  void dropFilters();
+  // Keeps only the rows shown that meet `condition` as well, the cursor on
+  // its row when that stays shown; false, said in the status line, when no
+  // row shown meets it (nothing changes then) or Esc stopped the reading.
+  bool addFilter(const sc5host::RowCondition& condition);
+
+  // ---- the rows shown
+  // The sheet rows shown, in the order shown; null when neither a sort nor
+  // a filter is set: every row, in the file's order.
+  const std::vector<int32_t>* shownOrder() const {
+    return shown_.active() ? &shown_.order : nullptr;
+  }
+  // The same as a list, every row up to the sheet's last stored cell when
+  // nothing is set (the sheet is then read to its end).
+  std::vector<int32_t> rowsShown();
+  // The sheet row at a position of the cursor (row()); -1 past the last.
+  int32_t sheetRowAt(int32_t position) const { return shown_.sheetRow(position); }
 
   // ---- what the tests look at
   int32_t row() const { return row_; }
@@ -122,6 +146,15 @@ class Viewer {
   sc5host::FileView::Progress progress(const std::string& what);
   std::optional<std::string> prompt(const std::string& label, const std::string& initial = {});
   void runSearch(bool forward);
+  // the rows shown (row_view.cpp)
+  int32_t shownCount() const { return shown_.count(); }
+  void reorder(int32_t keepRow);
+  std::vector<int32_t> rowsOf(const sc5host::Range& range) const;
+  std::string selectionName(const sc5host::Range& range) const;
+  void rowsStatus(std::vector<StatusPart>& parts, std::vector<size_t>& steps) const;
+  bool totalRange(const sc5host::Range& range, sc5host::Totals& totals,
+                  const sc5host::FileView::Progress& progress);
+  sc5host::SearchResult searchShown(bool forward);
   // Every message names and texts of the file as a terminal may show them.
   void say(const std::string& message) { message_ = sc5host::terminalSafe(message); }
   void showPanel(const std::vector<std::string>& lines);
@@ -159,6 +192,9 @@ class Viewer {
   sc5host::Totals totals_;
   bool totalsStopped_ = false;  // Esc stopped the totals of `stoppedAt_`
   sc5host::Range stoppedAt_;
+
+  // the rows shown: sort keys and filters
+  ShownRows shown_;
 
   // finding
   std::optional<sc5host::Matcher> matcher_;
