@@ -295,6 +295,13 @@ const std::vector<Case>& cases() {
          EXPECT_TRUE(std::regex_search(frame, table)) << frame;
          at(v, 4, 0);  // Esc (the end of the keys) went back to the sheet
        }},
+      {"frequency",
+       typed("gA5\n"),
+       {'F', kDown, kDown, kEnter},
+       [](auto&, Viewer& v, auto&) {
+         // Enter on East: back to the sheet, only East's rows shown.
+         says(v, "A = \"East\": 98 of 300 rows");
+       }},
       {"frequency", typed("gA5\n"), typed("Fo"),
        [](auto&, Viewer&, RecordingScreen& s) {
          const std::regex table(

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 #include "viewer_fixture.h"
 
@@ -97,6 +98,23 @@ TEST_F(Tables, a_narrow_screen_scrolls_the_statistics_with_the_column_names_kept
   press({'I', kDown, kEnd, kHome});
   EXPECT_TRUE(shows("column B")) << screen();
   EXPECT_TRUE(shows("cells")) << screen();
+}
+
+// Behind a filter the tables count the rows shown: North's 100 rows of A.
+TEST_F(Tables, a_filter_leaves_the_tables_the_rows_shown) {
+  show(ledger());
+  press({'g', 'A', '5', kEnter, 'e'});
+  press({'F'});
+  EXPECT_TRUE(shows("Frequency of column A in Sheet1: 1 values in 100 rows shown")) << screen();
+  press({'g', 'C', '5', kEnter, 'I'});
+  EXPECT_TRUE(shows("Statistics of every column of Sheet1: 4 columns, 100 rows shown")) << screen();
+  // B holds 1, 4, ..., 298 in North's rows: their sum and median.
+  EXPECT_TRUE(std::regex_search(
+      screen(), std::regex("\nB +100 +100 +0 +0 +0 +100 +1 +298 +14950 +149\\.5 +149\\.5")))
+      << screen();
+  // F after F's Enter: the rows of the value kept, then counted again.
+  press({'g', 'B', '5', kEnter, 'F', kEnter, 'F'});
+  EXPECT_TRUE(shows("Frequency of column B in Sheet1: 1 values in 1 rows shown")) << screen();
 }
 
 Bytes longSheet() {

@@ -45,7 +45,7 @@ const std::vector<Command>& table() {
       {{'|'}, "filter-match", "keep the rows whose cell in the cursor's column has a text (~ for a regular expression)", [](Viewer& v) { v.filterMatch(); }},
       {{'w'}, "filter-compare", "keep the rows whose cell in the cursor's column meets a comparison (> 1000, <= 2026-01-01)", [](Viewer& v) { v.filterCompare(); }},
       {{'X'}, "unfilter", "drop every filter: every row shown again", [](Viewer& v) { v.dropFilters(); }},
-      {{'F'}, "frequency", "the frequency table of the cursor's column: each value, its count, percent, a bar (o: by value)", [](Viewer& v) { v.frequency(); }},
+      {{'F'}, "frequency", "the frequency table of the cursor's column: value, count, percent, bar (o: by value, Enter: its rows)", [](Viewer& v) { v.frequency(); }},
       {{'I'}, "column-statistics", "the statistics of every column: counts, distinct values, min, max, sum, mean, median, std dev", [](Viewer& v) { v.statistics(); }},
       {{'?'}, "help", "these keys", [](Viewer& v) { v.help(); }, true},
       {{'q', 'Q'}, "quit", "quit", [](Viewer& v) { v.quit(); }, true},

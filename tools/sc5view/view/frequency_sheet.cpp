@@ -3,6 +3,7 @@
 // or by value.
 #include "host/cell_ref.h"
 #include "host/frequency.h"
+#include "host/row_filter.h"
 #include "table_sheet.h"
 #include "viewer.h"
 
@@ -37,7 +38,11 @@ void Viewer::frequency() {
   const std::string name = columnHeading(column);
   FrequencyTable table;
   FrequencyOrder order = FrequencyOrder::ByCount;
-  const bool done = sc5host::countValues(*view_, column, sc5host::RowSet::every(), table, order,
+  // Of the rows shown, in whatever order they are shown.
+  const std::vector<int32_t>* shown = shownOrder();
+  const sc5host::RowSet rows =
+      shown != nullptr ? sc5host::RowSet::only(*shown) : sc5host::RowSet::every();
+  const bool done = sc5host::countValues(*view_, column, rows, table, order,
                                          progress("Counting the values of column " + name));
   cached_ = false;  // the reading moved
   if (!done) {
@@ -46,15 +51,26 @@ void Viewer::frequency() {
   }
   TableSheet sheet;
   sheet.columns = {{"value"}, {"count", true}, {"percent", true}, {"bar", false, kBarWidth}};
-  sheet.ends = {'o'};
+  sheet.ends = {'o', kEnter};
   for (;;) {
     const bool byCount = order == FrequencyOrder::ByCount;
     fillRows(table, sheet);
     sheet.title = "Frequency of column " + name + " in " + sheetName() + ": " +
                   std::to_string(table.entries.size()) + " values in " +
-                  std::to_string(table.rows) + " rows, by " + (byCount ? "count" : "value");
-    sheet.hint = std::string(byCount ? "o by value" : "o by count") + "  Esc back";
-    if (showTable(sheet) != 'o') return;
+                  std::to_string(table.rows) + (shown != nullptr ? " rows shown" : " rows") +
+                  ", by " + (byCount ? "count" : "value");
+    sheet.hint = std::string(byCount ? "o by value" : "o by count") + "  Enter its rows  Esc back";
+    const Key key = showTable(sheet);
+    if (key == kEnter && !table.entries.empty()) {
+      // Back to the sheet, keeping the rows that show the value.
+      sc5host::RowCondition condition;
+      condition.column = column;
+      condition.test = sc5host::RowCondition::Test::ShownEquals;
+      condition.text = table.entries[sheet.row].shown;
+      addFilter(condition);
+      return;
+    }
+    if (key != 'o') return;
     // The cursor stays on its value.
     const std::string at = sheet.rows.empty() ? std::string() : sheet.rows[sheet.row][0];
     order = byCount ? FrequencyOrder::ByValue : FrequencyOrder::ByCount;

@@ -10,8 +10,12 @@ namespace sc5view {
 void Viewer::statistics() {
   const int32_t last = std::max(0, columns() - 1);
   std::vector<sc5host::ColumnStatistics> all;
-  const int scans = sc5host::columnStatistics(*view_, 0, last, sc5host::RowSet::every(), all,
-                                              progress("Statistics of every column"));
+  // Of the rows shown.
+  const std::vector<int32_t>* shown = shownOrder();
+  const sc5host::RowSet rows =
+      shown != nullptr ? sc5host::RowSet::only(*shown) : sc5host::RowSet::every();
+  const int scans =
+      sc5host::columnStatistics(*view_, 0, last, rows, all, progress("Statistics of every column"));
   cached_ = false;  // the reading moved
   if (scans == 0) {
     say("Stopped the statistics of every column");
@@ -25,7 +29,8 @@ void Viewer::statistics() {
     sheet.rows.push_back(sc5host::statisticsRow(s, dateBase));
   sheet.row = static_cast<size_t>(column_);
   sheet.title = "Statistics of every column of " + sheetName() + ": " + std::to_string(all.size()) +
-                " columns, " + std::to_string(all.empty() ? 0 : all.front().rows) + " rows";
+                " columns, " + std::to_string(all.empty() ? 0 : all.front().rows) +
+                (shown != nullptr ? " rows shown" : " rows");
   sheet.hint = "Enter goes to the column  Esc back";
   sheet.ends = {kEnter};
   if (showTable(sheet) == kEnter && sheet.row < all.size()) {
