@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
   // The summary of a column, over the whole sheet.
   {
     Times summed;
-    sc5host::ColumnSummary summary;
+    sc5host::ColumnStatistics summary;
     for (int i = 0; i < 7; ++i) {
       start = Clock::now();
       sc5host::summarizeColumn(view, 2 + i, summary);
@@ -162,9 +162,9 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "column summary (7 columns): median %.1f ms, slowest %.1f ms (the last: %lld cells, "
-        "%zu%s distinct)\n",
+        "%lld distinct)\n",
         summed.at(0.5), summed.slowest(), static_cast<long long>(summary.totals.cells),
-        summary.distinct, summary.moreDistinct ? "+" : "");
+        static_cast<long long>(summary.distinct));
   }
 
   // The whole sheet sorted by one column, up and down: the column read by

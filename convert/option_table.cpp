@@ -48,7 +48,7 @@ std::vector<ConversionOption> makeTable() {
        "'A = Rent' or 'A ~ ^R' (a regular expression); repeatable, a row meeting every one"},
       {"--sort", "", "sort", &Request::sort,
        "Rows in the order of these columns, as C,-B (- descending; stable; texts in any case; "
-       "empty and error cells last)"},
+       "empty, error and fill cells last)"},
       {"--raw", "", "raw", &Request::raw,
        "Values exactly as stored instead of as shown (dates as serials)",
        {}, false, 0, 0, kRendersText,

@@ -90,7 +90,7 @@ class ChosenRows : public PlanMaker {
         values.reserve(static_cast<size_t>(lastRow_ + 1));
         for (int32_t row = 0; row <= lastRow_; ++row) {
           const sc5host::ViewCell& cell = at(key.column, row);
-          values.push_back(sc5host::sortValue(cell.kind, cell.value, cell.text));
+          values.push_back(sc5host::sortValue(cell.kind, cell.alignment, cell.value, cell.text));
         }
       }
       rows = sc5host::sortRows(rows, choice_.keys, keys);

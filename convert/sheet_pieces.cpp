@@ -126,7 +126,8 @@ class PieceSink : public sc5host::BlockSink {
     generation_ = generation;
     cell_ = cell;
   }
-  int64_t cell() const { return cell_; }
+  // The sheet's cells recorded before the next one (counted from 0).
+  int64_t cellsBefore() const { return cell_; }
 
   // A block ends at the next multiple of the runs' size, so that only the
   // blocks on either side of a seam are short.
@@ -293,7 +294,7 @@ void readPieces(Shared& shared, const SheetToRead& sheet) {
     next.done = next.endedSheet = false;
     index += 1;
     generation = next.generation;
-    sink.reading(index, generation, sink.cell());
+    sink.reading(index, generation, sink.cellsBefore());
     handOnPieces(shared);
   }
 }

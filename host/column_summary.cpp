@@ -1,77 +1,98 @@
-// The column summary and its lines.
+// The column summary and the statistics table's rows.
 #include "column_summary.h"
 
-#include <cstring>
-#include <unordered_set>
+#include <cmath>
 
 #include "cell_ref.h"
 
 namespace sc5host {
 
-bool summarizeColumn(sc5host::FileView& view, int32_t column, ColumnSummary& summary,
-                     const sc5host::FileView::Progress& progress,
-                     const std::vector<int32_t>* rows) {
-  summary = {};
-  summary.column = column;
-  // Values by kind and content: numbers by their bits, texts by their bytes.
-  std::unordered_set<std::string> seen;
-  std::string key;
-  const sc5host::FileView::Visitor visit = [&](const sc5host::Cell& cell) {
-    if (cell.column != column) return true;
-    summary.totals.add(cell);
-    if (cell.kind != CellKind::Text && cell.kind != CellKind::Number) ++summary.others;
-    if (summary.moreDistinct) return true;
-    key.assign(1, static_cast<char>(cell.kind));
-    if (cell.kind == CellKind::Text) {
-      key.append(cell.text);
-    } else {
-      char bits[sizeof cell.value];
-      std::memcpy(bits, &cell.value, sizeof bits);
-      key.append(bits, sizeof bits);
-    }
-    if (seen.size() == kDistinctBound && !seen.contains(key)) {
-      summary.moreDistinct = true;
-      seen.clear();
-      return true;
-    }
-    seen.insert(key);
-    return true;
-  };
-  const sc5host::FileView::ScanEnd end = rows != nullptr
-                                             ? view.scanRows(*rows, visit, progress)
-                                             : view.scan(0, sc5host::kMaxRows, visit, progress);
-  if (end == sc5host::FileView::ScanEnd::Interrupted) return false;
-  summary.distinct = summary.moreDistinct ? kDistinctBound : seen.size();
-  summary.rows = rows != nullptr ? static_cast<int32_t>(rows->size()) : view.rowsSeen();
-  summary.listed = rows != nullptr;
+namespace {
+
+// The statistics in the table's order: the counts, then the numbers'.
+enum Field {
+  kColumn,
+  kCells,
+  kNumbers,
+  kTexts,
+  kEmpty,
+  kErrors,
+  kDistinct,
+  kMinimum,
+  kMaximum,
+  kSum,
+  kMean,
+  kMedian,
+  kDeviation,
+  kFields
+};
+
+}  // namespace
+
+bool summarizeColumn(FileView& view, int32_t column, ColumnStatistics& summary,
+                     const FileView::Progress& progress, const std::vector<int32_t>* rows) {
+  std::vector<ColumnStatistics> one;
+  const RowSet shown = rows != nullptr ? RowSet::only(*rows) : RowSet::every();
+  if (columnStatistics(view, column, column, shown, one, progress) == 0) return false;
+  summary = one.front();
   return true;
 }
 
-std::vector<std::string> summaryLines(const ColumnSummary& s, const std::string& sheet,
-                                      int32_t dateBase) {
+const std::vector<std::string>& statisticsHeadings() {
+  static const std::vector<std::string> kHeadings = {
+      "column", "cells", "numbers", "texts", "empty",  "errors", "distinct",
+      "min",    "max",   "sum",     "mean",  "median", "std dev"};
+  return kHeadings;
+}
+
+std::vector<std::string> statisticsRow(const ColumnStatistics& s, int32_t dateBase) {
   const Totals& t = s.totals;
+  std::vector<std::string> row(kFields);
+  row[kColumn] = columnHeading(s.column);
+  row[kCells] = std::to_string(t.cells);
+  row[kNumbers] = std::to_string(t.numbers);
+  row[kTexts] = std::to_string(t.texts);
+  row[kEmpty] = std::to_string(s.empties());
+  row[kErrors] = std::to_string(s.errors);
+  row[kDistinct] = std::to_string(s.distinct);
+  if (t.numbers > 0) {
+    row[kMinimum] = totalText(t, t.minimum, dateBase);
+    row[kMaximum] = totalText(t, t.maximum, dateBase);
+    row[kSum] = totalText(t, t.sum.value(), dateBase, true);
+    row[kMean] = totalText(t, s.mean(), dateBase);
+    row[kMedian] = totalText(t, s.median, dateBase);
+  }
+  if (!std::isnan(s.deviation)) row[kDeviation] = totalText(t, s.deviation, dateBase, true);
+  return row;
+}
+
+std::vector<std::string> summaryLines(const ColumnStatistics& s, const std::string& sheet,
+                                      int32_t dateBase) {
   std::vector<std::string> lines;
   lines.push_back("Column " + columnHeading(s.column) + " of " + sheet +
                   (s.listed ? ", the " + std::to_string(s.rows) + " rows shown"
                             : ", rows 1 to " + std::to_string(s.rows)));
   lines.emplace_back();
-  const auto line = [&](const char* name, const std::string& value) {
+  const std::vector<std::string> row = statisticsRow(s, dateBase);
+  const auto line = [&](const char* name, Field field) {
     std::string text = name;
     text.resize(12, ' ');
-    lines.push_back(text + value);
+    lines.push_back(text + row[field]);
   };
-  line("cells", std::to_string(t.cells));
-  line("numbers", std::to_string(t.numbers));
-  line("texts", std::to_string(t.texts));
-  if (s.others > 0) line("other values", std::to_string(s.others));
-  line("empty", std::to_string(s.empties()));
-  line("distinct", (s.moreDistinct ? "more than " : "") + std::to_string(s.distinct));
-  if (t.numbers > 0) {
-    line("minimum", totalText(t, t.minimum, dateBase));
-    line("maximum", totalText(t, t.maximum, dateBase));
-    line("sum", totalText(t, t.sum.value(), dateBase, true));
-    line("mean", totalText(t, t.sum.value() / static_cast<double>(t.numbers), dateBase));
+  line("cells", kCells);
+  line("numbers", kNumbers);
+  line("texts", kTexts);
+  if (s.errors > 0) line("errors", kErrors);
+  line("empty", kEmpty);
+  line("distinct", kDistinct);
+  if (s.totals.numbers > 0) {
+    line("minimum", kMinimum);
+    line("maximum", kMaximum);
+    line("sum", kSum);
+    line("mean", kMean);
+    line("median", kMedian);
   }
+  if (!row[kDeviation].empty()) line("std dev", kDeviation);
   return lines;
 }
 

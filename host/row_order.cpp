@@ -126,8 +126,9 @@ int compareTexts(std::string_view a, std::string_view b) {
   return a.compare(b);
 }
 
-SortValue sortValue(CellKind kind, double value, std::string_view utf8) {
+SortValue sortValue(CellKind kind, uint32_t alignment, double value, std::string_view utf8) {
   SortValue out;
+  if (kind == CellKind::Text && alignment == FxAlignRepeat) return out;
   if (kind == CellKind::Number) {
     out.rank = SortValue::Rank::Number;
     out.number = value;
@@ -164,9 +165,9 @@ std::optional<KeyColumn> readKeyColumn(FileView& view, int32_t column, int32_t r
     if (cell.column != column) return true;
     if (cell.kind == CellKind::Text)
       values[static_cast<size_t>(cell.row)] =
-          sortValue(cell.kind, cell.value, view.viewCell(cell).text);
+          sortValue(cell.kind, cell.alignment, cell.value, view.viewCell(cell).text);
     else
-      values[static_cast<size_t>(cell.row)] = sortValue(cell.kind, cell.value, {});
+      values[static_cast<size_t>(cell.row)] = sortValue(cell.kind, cell.alignment, cell.value, {});
     return true;
   };
   if (view.scan(0, static_cast<int32_t>(values.size()) - 1, visit, progress) ==

@@ -51,13 +51,16 @@ std::string foldedText(std::string_view utf8);
 // One row's cell in a key column, as the sort compares it.
 struct SortValue {
   enum class Rank : uint8_t { Number, Text, Last };
-  Rank rank = Rank::Last;  // Last: empty, error, infinity, not-a-number
+  Rank rank = Rank::Last;  // Last: empty, error, infinity, not-a-number, fill
   double number = 0;
   std::string folded;  // Text: foldedText of it
   std::string text;    // Text: its UTF-8
 };
-// A cell of this kind and value (a text's UTF-8) as a sort value.
-SortValue sortValue(CellKind kind, double value, std::string_view utf8);
+// A cell of this kind, alignment and value (a text's UTF-8) as a sort
+// value.  A repeating label (a fill of = or -) is a rule drawn across the
+// sheet, not a value, so it comes last as an empty cell does, as it is an
+// empty field in a CSV of the values.
+SortValue sortValue(CellKind kind, uint32_t alignment, double value, std::string_view utf8);
 
 // a against b under a key of this direction: negative when a comes first.
 // Last values tie with one another and come after all others.

@@ -1,6 +1,6 @@
 // The sort's rules: the key list as typed, the text order (case folded,
 // ties by the bytes), numbers before texts ascending and after them
-// descending, empty and error cells last in both directions, and
+// descending, empty cells, errors and fills last in both directions, and
 // stability over several keys.
 #include "row_order.h"
 
@@ -90,12 +90,13 @@ std::vector<int32_t> allRows(int32_t n) {
   return rows;
 }
 
-SortValue number(double v) { return sc5host::sortValue(CellKind::Number, v, {}); }
-SortValue text(const char* t) { return sc5host::sortValue(CellKind::Text, 0, t); }
-SortValue kind(CellKind k) { return sc5host::sortValue(k, 0, {}); }
+SortValue number(double v) { return sc5host::sortValue(CellKind::Number, 0, v, {}); }
+SortValue text(const char* t) { return sc5host::sortValue(CellKind::Text, 0, 0, t); }
+SortValue kind(CellKind k) { return sc5host::sortValue(k, 0, 0, {}); }
+SortValue fill(const char* t) { return sc5host::sortValue(CellKind::Text, FxAlignRepeat, 0, t); }
 
-TEST(row_order, one_key_orders_numbers_texts_then_empty_and_errors_in_both_directions) {
-  // Rows 0..8 of one column.
+TEST(row_order, one_key_orders_numbers_texts_then_empty_errors_and_fills_in_both_directions) {
+  // Rows 0..9 of one column.
   const sc5host::KeyColumn column{
       number(5),
       text("b"),
@@ -106,6 +107,7 @@ TEST(row_order, one_key_orders_numbers_texts_then_empty_and_errors_in_both_direc
       number(5),
       kind(CellKind::NotANumber),
       kind(CellKind::Infinity),
+      fill("=="),
   };
   struct Case {
     bool descending;
@@ -113,15 +115,15 @@ TEST(row_order, one_key_orders_numbers_texts_then_empty_and_errors_in_both_direc
   };
   const Case cases[] = {
       // Numbers up (the two 5s in file order), texts up, then the last ones in file order.
-      {false, {3, 0, 6, 5, 1, 2, 4, 7, 8}},
+      {false, {3, 0, 6, 5, 1, 2, 4, 7, 8, 9}},
       // Texts down, numbers down (the 5s still in file order), the last ones as before.
-      {true, {1, 5, 0, 6, 3, 2, 4, 7, 8}},
+      {true, {1, 5, 0, 6, 3, 2, 4, 7, 8, 9}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.descending);
     const std::vector<SortKey> keys{{0, c.descending}};
     const std::vector<sc5host::KeyColumn> columns{column};
-    EXPECT_EQ(sc5host::sortRows(allRows(9), keys, columns), c.order);
+    EXPECT_EQ(sc5host::sortRows(allRows(10), keys, columns), c.order);
   }
 }
 

@@ -47,6 +47,15 @@ void says(Viewer& v, const std::string& text) {
   EXPECT_NE(v.statusLine().find(text), std::string::npos) << v.statusLine();
 }
 
+// The last screen seen that shows `text` (a sheet of the view's own that
+// the end of the keys closed).
+std::string frameWith(const RecordingScreen& s, const std::string& text) {
+  std::string frame;
+  for (const std::string& each : s.seen())
+    if (each.find(text) != std::string::npos) frame = each;
+  return frame;
+}
+
 // The sheet rows the screen's row headings name, from the top.
 std::vector<int> headings(const RecordingScreen& s, int count) {
   std::vector<int> numbers;
@@ -265,8 +274,79 @@ const std::vector<Case>& cases() {
          for (const char* line :
               {"Column B of Sheet1, rows 1 to 300", "cells       300", "numbers     299",
                "texts       1", "empty       0", "distinct    300", "minimum     1",
-               "maximum     299", "sum         44850", "mean        150"})
+               "maximum     299", "sum         44850", "mean        150", "median      150",
+               "std dev     86.45808233"})
            EXPECT_TRUE(s.wasSeen(line)) << line << "\n" << s.seen().back();
+       }},
+      {"frequency",
+       typed("gA5\n"),
+       {'F'},
+       [](auto&, Viewer& v, RecordingScreen& s) {
+         // By count, equal counts by value; every row counted, the heading too.
+         EXPECT_TRUE(s.wasSeen("Frequency of column A in Sheet1: 5 values in 300 rows, by count"));
+         const std::regex table(
+             "value +count +percent +bar\n"
+             "North +100 +33\\.33% +\\*{30}\n"
+             "South +100 +33\\.33% +\\*{30}\n"
+             "East +98 +32\\.67% +\\*{29}\n"
+             "Region +1 +0\\.33% +\\*\n"
+             "Target 42 +1 +0\\.33% +\\*\n");
+         const std::string frame = frameWith(s, "Frequency of");
+         EXPECT_TRUE(std::regex_search(frame, table)) << frame;
+         at(v, 4, 0);  // Esc (the end of the keys) went back to the sheet
+       }},
+      {"frequency",
+       typed("gA5\n"),
+       {'F', kDown, kDown, kEnter},
+       [](auto&, Viewer& v, auto&) {
+         // Enter on East: back to the sheet, only East's rows shown.
+         says(v, "A = \"East\": 98 of 300 rows");
+       }},
+      {"frequency", typed("gA5\n"), typed("Fo"),
+       [](auto&, Viewer&, RecordingScreen& s) {
+         const std::regex table(
+             "value +count +percent +bar\nEast +98 .*\nNorth +100 .*\n"
+             "Region +1 .*\nSouth +100 .*\nTarget 42 +1 .*\n");
+         const std::string frame = frameWith(s, "by value");
+         EXPECT_TRUE(std::regex_search(frame, table)) << frame;
+       }},
+      {"column-statistics",
+       {},
+       {'I'},
+       [](auto&, Viewer&, RecordingScreen& s) {
+         EXPECT_TRUE(s.wasSeen("Statistics of every column of Sheet1: 4 columns, 300 rows"));
+         // 1 .. 299 in B (general) and 1.5 times them in C (currency): the
+         // sample deviation of 1 .. n is the root of n (n + 1) / 12.
+         const std::regex table(
+             "column +cells +numbers +texts +empty +errors +distinct +min +max +sum +mean "
+             "+median\\b.*\n"
+             "A +300 +0 +300 +0 +0 +5 *\n"
+             "B +300 +299 +1 +0 +0 +300 +1 +299 +44850 +150 +150\\b.*\n"
+             "C +300 +299 +1 +0 +0 +300 +\\$1\\.50 +\\$448\\.50 +\\$67,275\\.00 +\\$225\\.00 +"
+             "\\$225\\.00\\b.*\n"
+             "D +0 +0 +0 +300 +0 +0 *\n");
+         const std::string frame = frameWith(s, "Statistics of");
+         EXPECT_TRUE(std::regex_search(frame, table)) << frame;
+       }},
+      {"column-statistics",
+       {},
+       {'I', kEnd, kDown},
+       [](auto&, Viewer&, RecordingScreen& s) {
+         // At the last column the rest scroll, the column names stay.
+         const std::regex table(
+             "column +.* +median +std dev\n"
+             "A +0 .*\n"
+             "B +.* 150 +86\\.45808233\n"
+             "C +.* \\$225\\.00 +\\$129\\.69\n"
+             "D +0 .*\n");
+         const std::string frame = frameWith(s, "std dev B: 86.45808233");
+         EXPECT_TRUE(std::regex_search(frame, table)) << frame;
+       }},
+      {"column-statistics",
+       {},
+       {'I', kDown, kDown, kEnter},
+       [](auto&, Viewer& v, auto&) {
+         at(v, 0, 2);  // Enter on C's row: to column C
        }},
       // The ledger's A: a region ("North", "South", "East" in turn from A2,
       // "Target 42" in A151), B: 1 .. 299 from B2, C: 1.5 times B.

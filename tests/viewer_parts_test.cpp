@@ -1,6 +1,6 @@
 // The view's parts on their own: the status line fitted to any width,
 // range totals and searches against what a straight read of generated
-// files gives, the column summary's bounded count of distinct values.
+// files gives, the column summary's count of distinct values.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -298,8 +298,10 @@ TEST(search, a_pattern_that_backtracks_without_end_is_cut_short) {
   EXPECT_EQ(Matcher::make("SOUTH", error)->match("South"), Match::Yes);
 }
 
-TEST(column_summary, counts_distinct_values_up_to_its_bound) {
-  for (const int rows : {50, static_cast<int>(kDistinctBound) + 500}) {
+// Every value is kept (a sheet has at most 32 768 rows), so a column of
+// distinct numbers all through the sheet counts every one.
+TEST(column_summary, counts_distinct_values_exactly_through_a_full_column) {
+  for (const int rows : {50, static_cast<int>(sc5host::kMaxRows)}) {
     SCOPED_TRACE(rows);
     std::vector<sc5build::Record> stream;
     for (int r = 0; r < rows; ++r) {
@@ -307,18 +309,17 @@ TEST(column_summary, counts_distinct_values_up_to_its_bound) {
       stream.push_back(sc5build::cellAt(0, sc5build::numberBody(r % 2 == 0 ? r : -r)));
       stream.push_back(sc5build::nextCell(sc5build::labelBody(r % 3 == 0 ? "x" : "y")));
     }
-    const Bytes bytes = sc5build::singleSheet(stream, 32000, 4);
+    const Bytes bytes = sc5build::singleSheet(stream, 32768, 4);
     sc5host::FileView view(builtModule(), sc5host::memoryInput(bytes), sc5host::Encoding::Cp437);
     sc5host::Failure failure;
     ASSERT_TRUE(view.open(failure)) << failure.message;
-    ColumnSummary numbers, texts;
+    ColumnStatistics numbers, texts;
     ASSERT_TRUE(summarizeColumn(view, 0, numbers));
     ASSERT_TRUE(summarizeColumn(view, 1, texts));
     EXPECT_EQ(numbers.totals.numbers, rows);
-    EXPECT_EQ(numbers.moreDistinct, static_cast<size_t>(rows) > kDistinctBound);
-    EXPECT_EQ(numbers.distinct, std::min<size_t>(static_cast<size_t>(rows), kDistinctBound));
+    EXPECT_EQ(numbers.distinct, rows);
     EXPECT_EQ(numbers.totals.minimum, -(rows % 2 == 0 ? rows - 1 : rows - 2));
-    EXPECT_EQ(texts.distinct, 2u);
+    EXPECT_EQ(texts.distinct, 2);
     EXPECT_EQ(texts.totals.texts, rows);
     EXPECT_EQ(texts.empties(), 0);
   }

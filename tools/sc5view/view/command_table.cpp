@@ -35,7 +35,7 @@ const std::vector<Command>& table() {
       {{'y'}, "copy", "copy the text shown (a selection as TSV)", [](Viewer& v) { v.copy(false); }},
       {{'Y'}, "copy-value", "copy the value stored (a selection as TSV)", [](Viewer& v) { v.copy(true); }},
       {{'s'}, "save", "save the sheet or the selection to a file, its format by its extension", [](Viewer& v) { v.save(); }},
-      {{'i'}, "column-summary", "sum up the cursor's column: counts, distinct values, minimum, maximum, sum, mean", [](Viewer& v) { v.summarize(); }},
+      {{'i'}, "column-summary", "sum up the cursor's column: counts, distinct values, minimum, maximum, sum, mean, median, std dev", [](Viewer& v) { v.summarize(); }},
       {{'o'}, "sort", "sort the rows by the cursor's column, ascending (replacing the sort keys)", [](Viewer& v) { v.sortBy(false, false); }},
       {{'O'}, "sort-descending", "sort the rows by the cursor's column, descending (replacing the sort keys)", [](Viewer& v) { v.sortBy(true, false); }},
       {{'+'}, "sort-further", "sort by the cursor's column as a further key, ascending", [](Viewer& v) { v.sortBy(false, true); }},
@@ -45,6 +45,8 @@ const std::vector<Command>& table() {
       {{'|'}, "filter-match", "keep the rows whose cell in the cursor's column has a text (~ for a regular expression)", [](Viewer& v) { v.filterMatch(); }},
       {{'w'}, "filter-compare", "keep the rows whose cell in the cursor's column meets a comparison (> 1000, <= 2026-01-01)", [](Viewer& v) { v.filterCompare(); }},
       {{'X'}, "unfilter", "drop every filter: every row shown again", [](Viewer& v) { v.dropFilters(); }},
+      {{'F'}, "frequency", "the frequency table of the cursor's column: value, count, percent, bar (o: by value, Enter: its rows)", [](Viewer& v) { v.frequency(); }},
+      {{'I'}, "column-statistics", "the statistics of every column: counts, distinct values, min, max, sum, mean, median, std dev", [](Viewer& v) { v.statistics(); }},
       {{'?'}, "help", "these keys", [](Viewer& v) { v.help(); }, true},
       {{'q', 'Q'}, "quit", "quit", [](Viewer& v) { v.quit(); }, true},
   };

@@ -10,7 +10,7 @@ namespace sc5view {
 
 using sc5convert::columnsOf;
 using sc5host::columnHeading;
-using sc5host::ColumnSummary;
+using sc5host::ColumnStatistics;
 using sc5host::displayWidth;
 using sc5host::summarizeColumn;
 using sc5host::summaryLines;
@@ -69,7 +69,7 @@ void Viewer::showPanel(const std::vector<std::string>& lines) {
 
 void Viewer::summarize() {
   const int32_t column = column_;
-  ColumnSummary summary;
+  ColumnStatistics summary;
   // Of the rows shown, when a filter leaves some out.
   const bool done = summarizeColumn(*view_, column, summary,
                                     progress("Summing up column " + columnHeading(column)),

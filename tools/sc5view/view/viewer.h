@@ -26,6 +26,8 @@
 
 namespace sc5view {
 
+struct TableSheet;
+
 struct ViewerOptions {
   std::string path;  // the file shown; "-" for standard input (never read again)
   sc5host::Encoding encoding = sc5host::Encoding::Cp437;
@@ -72,6 +74,9 @@ class Viewer {
   void copy(bool stored);
   void save();
   void summarize();
+  // Sheets of their own (frequency_sheet.cpp, statistics_sheet.cpp).
+  void frequency();
+  void statistics();
   void help();
   void quit();
   // sorting and filtering (row_view.cpp)
@@ -153,6 +158,9 @@ class Viewer {
   // Every message names and texts of the file as a terminal may show them.
   void say(const std::string& message) { message_ = sc5host::terminalSafe(message); }
   void showPanel(const std::vector<std::string>& lines);
+  // Shows `table` until Esc, q or one of its ending keys (table_sheet.cpp):
+  // that key (Esc for q), or kEndOfInput.
+  Key showTable(TableSheet& table);
   std::string sheetName() const;
 
   const sc5host::Module& module_;
