@@ -4,9 +4,10 @@
 // the totals of a selection of 10 000 rows (one column, and every column)
 // at random places, a selection grown row by row, and the summary of a
 // column; a sort of the whole sheet by one column and filters of it
-// (a comparison, a text, a regular expression, a cell's value), each
-// reading its column from the file as the view does; and the process's
-// peak memory.
+// (a comparison, a text, a regular expression, a cell's value), the
+// frequency table of a column and the statistics of every column (the
+// view's F and I), each reading the file as the view does; and the
+// process's peak memory.
 //
 //   view_bench FILE [SCREEN_ROWS] [JUMPS]
 #include <sys/resource.h>
@@ -20,13 +21,16 @@
 #include <string>
 #include <vector>
 
+#include "column_statistics.h"
 #include "column_summary.h"
 #include "file_view.h"
+#include "frequency.h"
 #include "host_file.h"
 #include "module.h"
 #include "range_totals.h"
 #include "row_filter.h"
 #include "row_order.h"
+#include "row_set.h"
 
 namespace {
 
@@ -236,6 +240,41 @@ int main(int argc, char** argv) {
           "filter %d rows by %s (7 columns): median %.1f ms, slowest %.1f ms (the last kept %zu)\n",
           lastRow + 1, filter.what, filtered.at(0.5), filtered.slowest(), kept);
     }
+  }
+
+  // The frequency table of a column, by count, over every row.
+  {
+    Times counted;
+    sc5host::FrequencyTable table;
+    for (int i = 0; i < 7; ++i) {
+      table = {};
+      start = Clock::now();
+      if (!sc5host::countValues(view, 2 + i, sc5host::RowSet::every(), table)) return 1;
+      counted.add(millisecondsSince(start));
+    }
+    std::printf(
+        "frequency table of a column (7 columns): median %.1f ms, slowest %.1f ms (the last: %lld "
+        "rows, %zu values)\n",
+        counted.at(0.5), counted.slowest(), static_cast<long long>(table.rows),
+        table.entries.size());
+  }
+
+  // The statistics of every column, over every row.
+  {
+    Times described;
+    std::vector<sc5host::ColumnStatistics> statistics;
+    int scans = 0;
+    for (int i = 0; i < 5; ++i) {
+      statistics.clear();
+      start = Clock::now();
+      scans = sc5host::columnStatistics(view, 0, lastColumn, sc5host::RowSet::every(), statistics);
+      described.add(millisecondsSince(start));
+      if (scans == 0) return 1;
+    }
+    std::printf(
+        "statistics of every column (%d columns, 5 times): median %.1f ms, slowest %.1f ms, %d "
+        "scan%s\n",
+        lastColumn + 1, described.at(0.5), described.slowest(), scans, scans == 1 ? "" : "s");
   }
 
   rusage usage{};
