@@ -677,8 +677,12 @@ TEST(commands, the_manual_and_the_readme_list_the_table) {
   std::vector<std::pair<std::string, std::string>> tabled;
   const std::regex row(R"(^\| `([^`]+)` \| (.+) \|$)");
   std::smatch parts;
-  while (std::getline(rows, line) && std::regex_match(line, parts, row))
-    tabled.emplace_back(parts[1], parts[2]);
+  while (std::getline(rows, line) && std::regex_match(line, parts, row)) {
+    // A table's pipe is written \| even inside a code span.
+    std::string keys = parts[1];
+    for (size_t at; (at = keys.find("\\|")) != std::string::npos;) keys.erase(at, 1);
+    tabled.emplace_back(keys, parts[2]);
+  }
   EXPECT_EQ(tabled, table);
 }
 
